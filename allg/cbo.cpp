@@ -1,0 +1,60 @@
+// Conversion context, memory taken from the toolkit, and the statistics line.
+#include "allg/cbo.h"
+
+#include "allg/cms.h"
+#include "allg/csi.h"
+#include "platform/cda/cda.h"
+#include "platform/win/win.h"
+
+CMS_MESSAGE(CBO__OutOfMem, SevFatal, CmsScreenLog, 0, "unable to allocate %lu bytes of virtual memory");
+CMS_MESSAGE(CBO__Stat, SevInfo, CmsScreenLog, 0, "%20s: WS=%5lu, VP=%5lu, Hp=%5lu, %3ld:%02ld' %lu%%");
+
+static constexpr const char* facilityCodes[30] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "CBO", nullptr, "CEI", "CFL",
+    "CMS",   "CSI",   "CTM",   "CVS",   "DDA",   "DDB",   nullptr, "DDD", "DDI", "DDP",
+    "DDU",   nullptr, "RTB",   "RTP",   "VEI",   "W5B",   "W5P",   "W5U", "WPB", "WPP"};
+
+const char* CBO_F_FacilityCode(int32_t facility) {
+  if (facility < 1 || facility > 29) return nullptr;
+  return facilityCodes[facility];
+}
+
+CnvContext* CBO_F_NewContext() {
+  auto* context = static_cast<CnvContext*>(CDAMALLOC(sizeof(CnvContext)));
+  if (context) *context = CnvContext{};
+  return context;
+}
+
+void CBO_F_FreeContext(CnvContext* context) { CDAFREE(context); }
+
+void* CBO_F_Malloc(CnvContext* context, int32_t, uint32_t size) {
+  void* block = CDAMALLOC(size);
+  if (!block) CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
+  Yield();
+  return block;
+}
+
+void* CBO_F_Free(CnvContext*, void* pointer, const char*, int32_t) {
+  Yield();
+  CDAFREE(pointer);
+  return nullptr;
+}
+
+void* CBO_F_Realloc(CnvContext* context, void* pointer, uint32_t size, const char*, int32_t) {
+  if (size == 0) return CBO_F_Free(context, pointer, "allg/cbo", 685);
+  // The toolkit keeps the old block when it cannot grow it, so the caller still owns it.
+  void* block = CDAREALLOC(pointer, size);
+  if (!block) CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
+  Yield();
+  return block;
+}
+
+void CBO_F_Statistics(CnvContext* context, const char* label, int32_t startClock, uint32_t percent) {
+  uint32_t workingSet = 0, inUse = 0, heapTotal = 0;
+  CSI_F_MemoryFigures(&workingSet, &inUse, &heapTotal);
+  int32_t elapsed = startClock != 0 ? WIN_F_ProcessClock() - startClock : 0;
+  long seconds = elapsed / 1000;
+  CMS_F_Signal(context, &CBO__Stat, label, static_cast<unsigned long>(workingSet),
+               static_cast<unsigned long>(inUse), static_cast<unsigned long>(heapTotal), seconds / 60,
+               seconds % 60, static_cast<unsigned long>(percent));
+}

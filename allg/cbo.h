@@ -1,0 +1,107 @@
+// Conversion context, memory taken from the toolkit, progress statistics and the option table.
+#pragma once
+#include <cstdint>
+
+struct CtmState;
+struct CmsState;
+struct CeiState;
+struct CboOption;
+
+// One per conversion; it carries every module's state so that nothing survives a conversion.
+struct CnvContext {
+  void* readerState;        // the front end's format module
+  void* writerState;        // the back end's format module
+  CtmState* ctmState;       // tree manager
+  CmsState* cmsState;       // message router
+  CboOption** optionTable;  // 75 slots, indexed by keyword
+  void* recoveryPoint;      // set only while a framework's catch is in place
+  CeiState* ceiState;       // image conversion
+};
+
+// Facility numbers: the high part of a position code and the facility of a message key.
+enum CboFacility : int32_t {
+  FacCBO = 6,
+  FacCEI = 8,
+  FacCFL = 9,
+  FacCMS = 10,
+  FacCSI = 11,
+  FacCTM = 12,
+  FacCVS = 13,
+  FacDDA = 14,
+  FacDDB = 15,
+  FacDDD = 17,
+  FacDDI = 18,
+  FacDDP = 19,
+  FacDDU = 20,
+  FacRTB = 22,
+  FacRTP = 23,
+  FacVEI = 24,
+  FacW5B = 25,
+  FacW5P = 26,
+  FacW5U = 27,
+  FacWPB = 28,
+  FacWPP = 29,
+};
+
+// Three-letter code of a facility number (1 to 29), or null for a reserved or unknown number.
+const char* CBO_F_FacilityCode(int32_t facility);
+
+// Position code of an allocation: facility × 1000000 + source line.
+#define CBO_POS(facility) (static_cast<int32_t>(facility) * 1000000 + __LINE__)
+
+CnvContext* CBO_F_NewContext();
+void CBO_F_FreeContext(CnvContext* context);
+
+void* CBO_F_Malloc(CnvContext* context, int32_t positionCode, uint32_t size);
+void* CBO_F_Realloc(CnvContext* context, void* pointer, uint32_t size, const char* sourceFile,
+                    int32_t sourceLine);
+// Always returns null, which the caller stores in the pointer it released.
+void* CBO_F_Free(CnvContext* context, void* pointer, const char* sourceFile, int32_t sourceLine);
+
+// One progress line: label right-aligned in 20 columns, memory figures, elapsed time, percent.
+void CBO_F_Statistics(CnvContext* context, const char* label, int32_t startClock, uint32_t percent);
+
+// ---- Option table ----
+
+enum : int16_t {
+  OptAnalyze = 0, OptNoAnalyze, OptFontMapFile, OptNoFontMapFile, OptCharSetDir, OptNoCharSetDir,
+  OptApplLanguage, OptDocLanguage, OptInclude, OptLog, OptNoLog, OptHidden, OptStatistic,
+  OptNoStatistic, OptInfoLine, OptNoInfoLine, OptAutoTest, OptDumpTree, OptTrace, OptNoAutoTest,
+  OptNoDumpTree, OptNoTrace, OptTraceSelect, OptCharSetMap, OptFontMap, OptDirtyChar,
+  OptUserFontInfo, OptNoUserFontInfo, OptApplySpacing, OptNoApplySpacing, OptDocFont, OptHeaderFont,
+  OptLiteralFont, OptNoFillFont, OptHyphenation, OptNoHyphenation, OptVariant, OptNoVariant,
+  OptInlineImage, OptNoInlineImage, OptVersion, OptAlignLineBreak, OptNoAlignLineBreak, OptStyleMap,
+  OptStyleFile, OptNoStyleFile, OptExternConverterOption, OptNoExternConverterOption, OptImagePath,
+  OptNoImagePath, OptIgnorePagebreaks, OptNoIgnorePagebreaks, OptIgnoreFootnotes,
+  OptNoIgnoreFootnotes, OptIgnoreMargins, OptNoIgnoreMargins, OptFlagImages, OptNoFlagImages,
+  OptFlagSpreadsheets, OptNoFlagSpreadsheets, OptFlagDatabases, OptNoFlagDatabases,
+  OptEmulateColumns, OptNoEmulateColumns, OptEmulateBrokenUnder, OptNoEmulateBrokenUnder,
+  OptEmulateNewlines, OptNoEmulateNewlines, OptEmulateSpaceBefore, OptNoEmulateSpaceBefore,
+  OptRunningHeader, OptPageSize, OptPrinter, OptSilent, OptNoSilent,
+  CboOptionCount
+};
+
+struct CboOption {
+  char* text;         // the pair's first keyword until given, then an owned trimmed copy of the option
+  char* value;        // points into text; null while not given
+  CboOption* next;    // next record of a multi-valued option
+  int16_t firstIndex;
+  int16_t secondIndex;
+  int16_t givenIndex;  // form given last
+  uint8_t isSet;
+  uint8_t isUsed;
+  uint8_t isMulti;
+  uint8_t reportUnused;
+};
+
+// Keyword of an index (0 to 74), or null.
+const char* CBO_F_OptionKeyword(int16_t index);
+
+void CBO_F_InitOptions(CnvContext* context);
+CboOption* CBO_F_SetOption(CnvContext* context, const char* text, uint32_t length);
+CboOption* CBO_F_GetOption(CnvContext* context, int16_t index, int16_t markUsed);
+const char* CBO_F_OptionValue(CnvContext* context, const CboOption* record);
+int16_t CBO_F_OptionForm(CnvContext* context, const CboOption* record);
+CboOption* CBO_F_NextOption(CnvContext* context, const CboOption* record);
+void CBO_F_MarkOptionUsed(CnvContext* context, CboOption* record, int16_t flag);
+void CBO_F_FreeOptions(CnvContext* context, int16_t report);

@@ -1,0 +1,4 @@
+// Tree dump hooks.
+#include "allg/ctm.h"
+
+void CTM_F_EndDump(CnvContext*) {}

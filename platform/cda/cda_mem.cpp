@@ -1,0 +1,128 @@
+// Toolkit memory over malloc, with live counters and injected failures, and the recording CDACONVERT.
+#include "platform/cda/cda.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Each block carries its size in front, so live bytes can be counted at release.
+struct BlockHead {
+  uint64_t size;
+  uint64_t pad;  // keeps the user block 16-byte aligned
+};
+
+static unsigned long liveBlocks;
+static unsigned long liveBytes;
+static unsigned long failCountdown;
+
+static bool failNow() {
+  if (failCountdown == 0) return false;
+  return --failCountdown == 0;
+}
+
+extern "C" CDA_API void* CDAMALLOC(uint32_t size) {
+  if (failNow()) return nullptr;
+  auto* head = static_cast<BlockHead*>(std::malloc(sizeof(BlockHead) + (size ? size : 1)));
+  if (!head) return nullptr;
+  head->size = size;
+  ++liveBlocks;
+  liveBytes += size;
+  return head + 1;
+}
+
+extern "C" CDA_API void* CDAREALLOC(void* block, uint32_t size) {
+  if (!block) return CDAMALLOC(size);
+  if (failNow()) return nullptr;
+  auto* head = static_cast<BlockHead*>(block) - 1;
+  uint64_t oldSize = head->size;
+  auto* moved = static_cast<BlockHead*>(std::realloc(head, sizeof(BlockHead) + (size ? size : 1)));
+  if (!moved) return nullptr;  // the old block stays valid
+  moved->size = size;
+  liveBytes = liveBytes - oldSize + size;
+  return moved + 1;
+}
+
+extern "C" CDA_API void CDAFREE(void* block) {
+  if (!block) return;
+  auto* head = static_cast<BlockHead*>(block) - 1;
+  --liveBlocks;
+  liveBytes -= head->size;
+  std::free(head);
+}
+
+CDA_API unsigned long CDA_F_LiveBlocks() { return liveBlocks; }
+CDA_API unsigned long CDA_F_LiveBytes() { return liveBytes; }
+CDA_API void CDA_F_FailAllocation(unsigned long nth) { failCountdown = nth; }
+
+static std::vector<CdaConvertCall> convertCalls;
+static CdaStatus convertStatus = ConvParseFailed;
+
+CDA_API const std::vector<CdaConvertCall>& CDA_F_ConvertCalls() { return convertCalls; }
+CDA_API void CDA_F_ResetConvertCalls() { convertCalls.clear(); }
+CDA_API void CDA_F_SetConvertStatus(CdaStatus status) { convertStatus = status; }
+
+// Item codes of a conversion request that name the files.
+enum : uint16_t { ConvertSourceFile = 4, ConvertTargetFile = 12 };
+
+static std::string itemText(const ItemListEntry& e) {
+  if (!e.address) return std::string();
+  return std::string(static_cast<const char*>(e.address), e.length);
+}
+
+static bool copyFile(const std::string& from, const std::string& to) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return false;
+  FILE* out = std::fopen(to.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  char buf[8192];
+  size_t n;
+  bool ok = true;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+    if (std::fwrite(buf, 1, n, out) != n) ok = false;
+  std::fclose(in);
+  if (std::fclose(out) != 0) ok = false;
+  return ok;
+}
+
+// Records the request. Formats are the upper-case converter names of codes 2 and 10; when they
+// agree the file is copied, otherwise the configured status answers.
+extern "C" CDA_API CdaStatus CDACONVERT(const uint32_t*, const ItemListEntry* items, void*, void*) {
+  CdaConvertCall call;
+  std::string sourceFormat, targetFormat, sourceFile, targetFile;
+  for (const ItemListEntry* e = items; e && e->code != ItemEnd; ++e) {
+    std::string text = itemText(*e);
+    call.items.emplace_back(e->code, text);
+    if (e->code == 2) sourceFormat = text;
+    if (e->code == 10) targetFormat = text;
+    if (e->code == ConvertSourceFile) sourceFile = text;
+    if (e->code == ConvertTargetFile) targetFile = text;
+  }
+  convertCalls.push_back(call);
+  if (!sourceFormat.empty() && sourceFormat == targetFormat)
+    return copyFile(sourceFile, targetFile) ? ConvNormal : ConvFileError;
+  return convertStatus;
+}
+
+CDA_API const char* CDA_F_StatusName(CdaStatus status) {
+  switch (status) {
+    case ConvNormal: return "ConvNormal";
+    case ConvItemDefaulted: return "ConvItemDefaulted";
+    case ConvConvertNote1: return "ConvConvertNote1";
+    case ConvConvertNote2: return "ConvConvertNote2";
+    case ConvEndOfDocument: return "ConvEndOfDocument";
+    case ConvEndOfList: return "ConvEndOfList";
+    case ConvItemMissing: return "ConvItemMissing";
+    case ConvNoMemory: return "ConvNoMemory";
+    case ConvBadRootArgument: return "ConvBadRootArgument";
+    case ConvParseFailed: return "ConvParseFailed";
+    case ConvDefinitionNotFound: return "ConvDefinitionNotFound";
+    case ConvNoSpace: return "ConvNoSpace";
+    case ConvFileError: return "ConvFileError";
+    case ConvWriteFailed: return "ConvWriteFailed";
+    case ConvAborted: return "ConvAborted";
+  }
+  return nullptr;
+}
