@@ -1,0 +1,4 @@
+// Identity of the SEPVEN library: the module name and version its messages and log banner show.
+#include "allg/cms.h"
+
+const CmsIdentity CMS_Identity = {"SEPVEN", "2.9-9"};
