@@ -67,3 +67,85 @@ CsiEnvLookup CSI_F_SetEnvLookup(CsiEnvLookup lookup);
 void CSI_F_MemoryFigures(uint32_t* workingSet, uint32_t* inUse, uint32_t* heapTotal);
 
 // ---- File specifications ----
+#include <cstdio>
+
+// Components keep the delimiters of their syntax, so that node + device + directory + name + type +
+// version gives the specification back: "host::", "dev:", "[a.b]" (VMS), "\\srv", "c:", "\a\" (DOS),
+// "//host", "/a/" (Unix), ".txt", ";3". A component buffer holds CsiPartSize bytes; a component that
+// does not fit makes the specification unparsable (class 8), so no name can overrun one.
+enum : uint32_t {
+  CsiPartSize = 1024,  // one component, terminator included
+  CsiSpecSize = 4096,  // a whole specification, terminator included
+};
+
+// Syntax classes.
+enum : int16_t {
+  CsiPlainSpec = 0,  // a name and a type
+  CsiDosSpec = 1,    // backslashes
+  CsiVmsSpec = 2,
+  CsiDriveSpec = 3,  // a drive letter, a colon, a name and a type
+  CsiUnixSpec = 4,
+  CsiSpecError = 8,
+  CsiNativeSpec = CsiUnixSpec,  // the syntax of this system's file names
+};
+
+// The six components of a parsed specification.
+struct CsiSpecParts {
+  char node[CsiPartSize];
+  char device[CsiPartSize];
+  char directory[CsiPartSize];
+  char name[CsiPartSize];
+  char type[CsiPartSize];
+  char version[CsiPartSize];
+};
+
+int16_t CSI_F_SpecSyntax(const char* spec);
+// Every output is a buffer of CsiPartSize bytes; all are cleared when the result is CsiSpecError.
+int16_t CSI_F_ParseFileSpec(const char* spec, char* node, char* device, char* directory, char* name,
+                            char* type, char* version);
+int16_t CSI_F_ParseParts(const char* spec, CsiSpecParts* parts);
+int16_t CSI_F_ParsePlainSpec(const char* spec, CsiSpecParts* parts);
+int16_t CSI_F_ParseDosSpec(const char* spec, CsiSpecParts* parts);
+int16_t CSI_F_ParseVmsSpec(const char* spec, CsiSpecParts* parts);
+int16_t CSI_F_ParseDriveSpec(const char* spec, CsiSpecParts* parts);
+int16_t CSI_F_ParseUnixSpec(const char* spec, CsiSpecParts* parts);
+// Writes the components (in the source class's syntax) in the target class's syntax into out
+// (CsiSpecSize bytes); null when a class is outside 0 to 7 or the result does not fit.
+char* CSI_F_ComposeFileSpec(char* out, const char* node, const char* device, const char* directory,
+                            const char* name, const char* type, const char* version, int16_t sourceClass,
+                            int16_t targetClass);
+// out holds CsiSpecSize bytes; an unparsable spec is copied unchanged (cut to fit).
+char* CSI_F_ConvertFileSpec(char* out, const char* spec, int16_t targetClass);
+char* CSI_F_NativeFileSpec(char* out, const char* spec);
+// The absolute native form against the current directory.
+char* CSI_F_FullPath(char* out, const char* spec);
+char* CSI_F_ExpandFileSpec(CnvContext* context, const char* spec);
+// As CSI_F_ParseFileSpec, but an unparsable spec gives empty components and the spec (cut to fit) as name.
+int16_t CSI_F_SplitFileSpec(const char* spec, char* node, char* device, char* directory, char* name,
+                            char* type, char* version);
+// An allocated, absolute file name derived from spec (trace, dump, log, option and image files).
+char* CSI_F_BuildFileSpec(CnvContext* context, const char* spec, const char* type, const char* suffix,
+                          int16_t replace, int16_t related, const char* relatedSpec);
+// Opens name, else name completed from each default spec in turn (a null-terminated list of texts);
+// the spec that opened is copied back into name (a buffer of nameSize bytes) when it fits.
+FILE* CSI_F_OpenFile(char* name, uint32_t nameSize, const char* mode, ...);
+// For a VMS directory: its text up to and including the opening bracket; empty otherwise.
+char* CSI_F_DirPrefix(char* out, int16_t specClass, const char* spec, const char* directory);
+// Copies [from, to) and then extra (may be null) into out (CsiPartSize bytes); null when it does not fit.
+char* CSI_F_CopyPart(char* out, const char* from, const char* to, const char* extra);
+// A name that came from a document, cut to name + type when it has a node, a device, an absolute
+// directory or a ".." in it, so that it cannot reach outside the directory it is placed in.
+char* CSI_F_ConfineFileSpec(char* out, const char* spec);
+
+// ---- Binary files (pictures) ----
+// 0, or the error number of the file operation that failed. Times are seconds since 1970; 0 = not given.
+int CSI_F_WriteMacBinary(const char* fileName, const char* macName, const char* fileType,
+                         const char* creator, int32_t creationTime, int32_t modificationTime,
+                         const void* data, uint32_t dataLength);
+// 0, the error number of the file operation that failed, or CsiNoRecordMemory.
+enum : int { CsiNoRecordMemory = 42 };
+int CSI_F_WriteBinary(const char* fileName, uint16_t recordLength, const void* data, uint32_t dataLength);
+// Non-zero when all size × count bytes were written.
+int CSI_F_WriteHuge(const void* data, uint32_t itemSize, uint32_t itemCount, FILE* file);
+void* CSI_F_HugeCopy(void* destination, const void* source, uint32_t count);
+uint32_t CSI_F_Swap32(uint32_t value);
