@@ -1,0 +1,127 @@
+// Picture conversion through CDACONVERT: capabilities, the request's item list, option files and errors.
+#include "allg/vei.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "allg/cbo.h"
+#include "allg/cms.h"
+#include "allg/csi.h"
+#include "platform/cda/cda.h"
+
+CMS_MESSAGE(VEI__OPTFILNOTACC, SevWarning, CmsScreenLog, 0,
+            "option file \"%s\" for \"%s\"->\"%s\" conversion not accessible");
+CMS_MESSAGE(VEI__GRAPHCNVERR, SevError, CmsScreenLog, 0, "error from external \"%s\" to \"%s\" conversion\n\\%s\\");
+
+// Item codes of a conversion request (the option file code is the toolkit's ItemOptionFile).
+enum : uint16_t {
+  ConvertSourceFormat = 2,
+  ConvertTargetFormat = 10,
+  ConvertSourceFile = ItemSourceName,
+  ConvertTargetFile = ItemDestinationName,
+};
+
+// Failures the toolkit has already explained to the user, so no message follows them.
+enum : CdaStatus { ConvQuietFailure = 0x01B48A42 };
+
+static const char optionFileType[] = ".cda$options";
+
+enum : size_t { MaxRequestItems = 6 };  // four names, the option file, the end
+
+int16_t VEI_F_ConversionBit(int16_t sourceIndex, int16_t targetIndex) {
+  if (sourceIndex < 0 || sourceIndex >= CeiFormatCount || targetIndex < 0 || targetIndex >= CeiFormatCount) return 0;
+  return (CEI_F_TargetMask(sourceIndex) >> targetIndex) & 1u ? 1 : 0;
+}
+
+int16_t VEI_F_CanConvert(CnvContext*, int16_t sourceIndex, int16_t targetIndex) {
+  return VEI_F_ConversionBit(sourceIndex, targetIndex);
+}
+
+static void release(CnvContext* context, void* text) {
+  if (text) CBO_F_Free(context, text, "allg/vei", __LINE__);
+}
+
+// The target becomes a copy of the source that owns nothing, so nothing is released twice.
+static void copyImage(CnvContext* context, const CeiImage* source, CeiImage* target) {
+  if ((target->flags & CeiOwnsFileName) && target->fileName != source->fileName) release(context, target->fileName);
+  if ((target->flags & CeiOwnsFormatName) && target->formatName != source->formatName)
+    release(context, target->formatName);
+  *target = *source;
+  target->flags &= static_cast<uint16_t>(~(CeiOwnsFileName | CeiOwnsFormatName | CeiOwnsData));
+}
+
+static std::string upperAscii(const char* text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// An option file is usable when it, or it with the option file type, opens and is not empty.
+static bool optionFileUsable(const char* name) {
+  FILE* f = std::fopen(name, "r");
+  if (!f) f = std::fopen((std::string(name) + optionFileType).c_str(), "r");
+  if (!f) return false;
+  bool filled = std::fgetc(f) != EOF;
+  std::fclose(f);
+  return filled;
+}
+
+struct Request {
+  ItemListEntry items[MaxRequestItems];
+  size_t count = 0;
+  bool add(uint16_t code, const char* text) {
+    size_t n = std::strlen(text);
+    if (n > UINT16_MAX || count + 1 >= MaxRequestItems) return false;
+    items[count++] = ItemListEntry{static_cast<uint16_t>(n), code, text};
+    items[count] = ItemListEntry{0, ItemEnd, nullptr};
+    return true;
+  }
+};
+
+int16_t VEI_F_Convert(CnvContext* context, CeiImage* source, CeiImage* target, int16_t sourceIndex,
+                      int16_t targetIndex, const char* optionFile, char* errorBuffer, uint16_t errorSize) {
+  if (!source || !target || !VEI_F_ConversionBit(sourceIndex, targetIndex)) return CeiNotPossible;
+  // A target that holds its picture in memory is never overwritten.
+  if (target->flags & CeiOwnsData) return CeiNotPossible;
+  if (sourceIndex == targetIndex) {
+    copyImage(context, source, target);
+    return CeiConverted;
+  }
+  if (source->flags & CeiOwnsData) return CeiNotPossible;
+  const char* from = CEI_F_ConverterName(sourceIndex);
+  const char* to = CEI_F_ConverterName(targetIndex);
+  // A format no converter knows cannot be named in a request.
+  if (!from || !to || !source->fileName || !target->fileName) return CeiNotPossible;
+
+  std::string fromName = upperAscii(from), toName = upperAscii(to);
+  Request request;
+  if (!request.add(ConvertSourceFormat, fromName.c_str()) || !request.add(ConvertTargetFormat, toName.c_str()) ||
+      !request.add(ConvertSourceFile, source->fileName) || !request.add(ConvertTargetFile, target->fileName))
+    return CeiNotPossible;
+  if (optionFile && *optionFile) {
+    if (optionFileUsable(optionFile))
+      request.add(ItemOptionFile, optionFile);
+    else
+      CMS_F_Signal(context, &VEI__OPTFILNOTACC, optionFile, fromName.c_str(), toName.c_str());
+  }
+
+  const uint32_t one = 1;
+  uint32_t resultArea[4] = {};
+  errno = 0;
+  CdaStatus status = CDACONVERT(&one, request.items, nullptr, resultArea);
+  if (status == 0 || status == ConvNormal) return CeiConverted;
+
+  int error = errno;
+  const char* text = error ? CSI_F_ErrorText(error) : "system error";
+  if (errorBuffer && errorSize > 0) {
+    size_t n = strnlen(text, errorSize - 1u);
+    std::memcpy(errorBuffer, text, n);
+    errorBuffer[n] = '\0';
+  } else if (status != ConvQuietFailure && status != ConvParseFailed) {
+    CMS_F_Signal(context, &VEI__GRAPHCNVERR, fromName.c_str(), toName.c_str(), text);
+  }
+  return CeiFailed;
+}

@@ -1,0 +1,406 @@
+// Tests of image conversion against the recording CDACONVERT: item lists, copies, option files, errors, naming.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "allg/cbo.h"
+#include "allg/cei.h"
+#include "allg/cms.h"
+#include "allg/vei.h"
+#include "platform/cda/cda.h"
+#include "platform/win/win.h"
+
+namespace {
+
+using Items = std::vector<std::pair<uint16_t, std::string>>;
+
+std::vector<std::string> boxes;
+void recordBox(const char*, const char* text, unsigned) { boxes.emplace_back(text); }
+
+std::string allBoxes() {
+  std::string all;
+  for (const std::string& b : boxes) all += b + "\n";
+  return all;
+}
+
+// A conversion context with messages, options and the image state, and a directory to work in.
+struct ImageFixture : ::testing::Test {
+  void SetUp() override {
+    live = CDA_F_LiveBlocks();
+    boxes.clear();
+    previousSink = WIN_F_SetMessageSink(recordBox);
+    context = CBO_F_NewContext();
+    CMS_F_Init(context, nullptr, "TALVEN", "2.9-6");
+    CBO_F_InitOptions(context);
+    CEI_F_Init(context);
+    CDA_F_ResetConvertCalls();
+    CDA_F_SetConvertStatus(ConvNormal);
+    std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/ceiXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern + "/";
+  }
+  void TearDown() override {
+    release(source);
+    release(target);
+    CEI_F_Exit(context);
+    CBO_F_FreeOptions(context, 0);
+    CMS_F_Exit(context, 1);
+    CBO_F_FreeContext(context);
+    WIN_F_SetMessageSink(previousSink);
+    CDA_F_SetConvertStatus(ConvParseFailed);
+    for (const std::string& f : files) std::remove(f.c_str());
+    rmdir(dir.c_str());
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
+  void release(CeiImage& image) {
+    if (image.flags & CeiOwnsFileName) CBO_F_Free(context, image.fileName, __FILE__, __LINE__);
+    if (image.flags & CeiOwnsFormatName) CBO_F_Free(context, image.formatName, __FILE__, __LINE__);
+    image = CeiImage{};
+  }
+  std::string makeFile(const std::string& name, const std::string& content) {
+    std::string path = dir + name;
+    FILE* f = std::fopen(path.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    std::fputs(content.c_str(), f);
+    std::fclose(f);
+    files.push_back(path);
+    return path;
+  }
+  void setOption(const std::string& text) { CBO_F_SetOption(context, text.c_str(), static_cast<uint32_t>(text.size())); }
+  static CeiImage image(const char* file, const char* format) {
+    CeiImage i{};
+    i.fileName = const_cast<char*>(file);
+    i.formatName = const_cast<char*>(format);
+    return i;
+  }
+  const Items& lastCall() {
+    static const Items none;
+    return CDA_F_ConvertCalls().empty() ? none : CDA_F_ConvertCalls().back().items;
+  }
+
+  unsigned long live = 0;
+  WinMessageSink previousSink = nullptr;
+  CnvContext* context = nullptr;
+  std::string dir;
+  std::vector<std::string> files;
+  CeiImage source{}, target{};
+};
+
+TEST(CeiFormats, IndexAndCapabilities) {
+  EXPECT_EQ(CEI_F_FormatIndex(nullptr, "CGM"), 0);
+  EXPECT_EQ(CEI_F_FormatIndex(nullptr, "WBM"), 11);
+  EXPECT_EQ(CEI_F_FormatIndex(nullptr, "DDIF-BM"), 2);
+  // Unknown names answer "not possible" rather than an index past the table.
+  for (const char* unknown : {"tiff", "BMP", "", "DDIF-B"}) {
+    SCOPED_TRACE(unknown);
+    int16_t index = CEI_F_FormatIndex(nullptr, unknown);
+    EXPECT_EQ(index, CeiNoFormat);
+    EXPECT_EQ(VEI_F_ConversionBit(index, 3), 0);
+    EXPECT_EQ(VEI_F_ConversionBit(3, index), 0);
+    EXPECT_EQ(CEI_F_FormatName(index), nullptr);
+  }
+  EXPECT_EQ(VEI_F_ConversionBit(12, 0), 0);
+  const uint32_t masks[CeiFormatCount] = {0x5B, 0x5A, 0x27C, 0x8, 0x10, 0x23C, 0x5E, 0x80, 0x104, 0x23C, 0x400, 0x800};
+  for (int16_t s = 0; s < CeiFormatCount; ++s)
+    for (int16_t t = 0; t < CeiFormatCount; ++t) EXPECT_EQ(VEI_F_CanConvert(nullptr, s, t), (masks[s] >> t) & 1);
+  EXPECT_EQ(CEI_F_ConverterName(7), nullptr);
+  EXPECT_STREQ(CEI_F_ConverterName(10), "METAFILE");
+}
+
+struct ItemCase {
+  const char* what;
+  const char* sourceFormat;
+  const char* targetFormat;
+  const char* fromName;
+  const char* toName;
+};
+
+// what                        source      target      codes 2 and 10
+const ItemCase itemCases[] = {
+    {"DDIF to EPS", "DDIF", "EPS", "DDIF", "PS"},
+    {"TIFF to MacPaint", "TIFF", "MacPaint", "TIFF", "MACPAINT"},
+    {"CGM to PICT", "CGM", "PICT", "CGM", "PICT"},
+    {"bitmap to TIFF", "DDIF-BM", "TIFF", "DDIF", "TIFF"},
+};
+
+TEST_F(ImageFixture, ItemListOfAConversion) {
+  for (const ItemCase& c : itemCases) {
+    SCOPED_TRACE(c.what);
+    source = image("in.pic", c.sourceFormat);
+    target = image("out.pic", "none");
+    ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, c.targetFormat, nullptr), 0);
+    Items expected = {{2, c.fromName}, {10, c.toName}, {4, "in.pic"}, {12, "out.pic"}};
+    EXPECT_EQ(lastCall(), expected);
+    EXPECT_STREQ(target.formatName, c.targetFormat);
+    EXPECT_EQ(target.flags & CeiOwnsFormatName, 0);
+  }
+  EXPECT_EQ(CDA_F_ConvertCalls().size(), 4u);
+}
+
+TEST_F(ImageFixture, FirstPossibleTargetOfTheList) {
+  source = image("in.wmf", "WMF");
+  target = image("out.x", "none");
+  // Nothing reachable from WMF but WMF: nothing is tried.
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", "TIFF", nullptr), 1);
+  EXPECT_TRUE(CDA_F_ConvertCalls().empty());
+  EXPECT_STREQ(target.formatName, "none");
+  source = image("in.ddif", "DDIF");
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "TIFF", "EPS", nullptr), 0);
+  EXPECT_EQ(CDA_F_ConvertCalls().size(), 1u);
+  EXPECT_STREQ(target.formatName, "EPS");
+}
+
+TEST_F(ImageFixture, FormatsWithoutAConversionPath) {
+  struct {
+    const char* what;
+    const char* format;
+    const char* targetFormat;
+  } cases[] = {
+      {"PCX has no converter name", "PCX", "DDIF-BM"},
+      {"unknown source format", "BMP", "EPS"},
+      {"unknown target format", "TIFF", "JPEG"},
+      {"PCL only copies", "PCL", "EPS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    source = image("in.x", c.format);
+    target = image("out.x", "none");
+    EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, c.targetFormat, nullptr), 1);
+  }
+  EXPECT_TRUE(CDA_F_ConvertCalls().empty());
+}
+
+TEST_F(ImageFixture, EqualFormatsCopyWithoutOwning) {
+  int pictureData = 7;
+  source = image("in.tif", "TIFF");
+  source.data = &pictureData;
+  source.flags = CeiOwnsData;
+  source.height = 1000;
+  target = image(nullptr, nullptr);
+  const char* name = "old.tif";
+  target.fileName = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacCEI), 8));
+  std::strcpy(target.fileName, name);
+  target.flags = CeiOwnsFileName;
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "TIFF", nullptr), 0);
+  EXPECT_TRUE(CDA_F_ConvertCalls().empty());
+  EXPECT_EQ(target.fileName, source.fileName);
+  EXPECT_EQ(target.data, source.data);
+  EXPECT_EQ(target.height, 1000);
+  // The copy owned the source's data as well, which was then freed twice.
+  EXPECT_EQ(target.flags, 0);
+  EXPECT_STREQ(target.formatName, "TIFF");
+  source.flags = 0;
+}
+
+TEST_F(ImageFixture, PictureHeldInMemoryIsNotConverted) {
+  int pictureData = 7;
+  source = image("in.tif", "TIFF");
+  source.data = &pictureData;
+  source.flags = CeiOwnsData;
+  target = image("out.eps", "none");
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 1);
+  EXPECT_TRUE(CDA_F_ConvertCalls().empty());
+  source.flags = 0;
+}
+
+TEST_F(ImageFixture, OptionFileFoundWithItsType) {
+  std::string conv = dir + "conv";
+  makeFile("conv.cda$options", "scale 2\n");
+  source = image("in.ddif", "DDIF");
+  target = image("out.eps", "none");
+  ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, conv.c_str(), nullptr, 0, "EPS", nullptr), 0);
+  Items expected = {{2, "DDIF"}, {10, "PS"}, {4, "in.ddif"}, {12, "out.eps"}, {18, conv}};
+  EXPECT_EQ(lastCall(), expected);
+  EXPECT_EQ(allBoxes(), "");
+}
+
+TEST_F(ImageFixture, OptionFileOfTheOptionWinsOverTheDefault) {
+  std::string given = makeFile("given.opt", "x\n");
+  std::string fallback = makeFile("fallback.opt", "y\n");
+  setOption("ExternConverterOption " + given);
+  source = image("in.ddif", "DDIF");
+  target = image("out.eps", "none");
+  ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, fallback.c_str(), nullptr, 0, "EPS", nullptr), 0);
+  ASSERT_EQ(lastCall().size(), 5u);
+  EXPECT_EQ(lastCall()[4], (std::pair<uint16_t, std::string>{18, given}));
+}
+
+TEST_F(ImageFixture, OptionFileNotAccessible) {
+  std::string empty = makeFile("empty.opt", "");
+  std::string missing = dir + "missing";
+  for (const std::string* name : {&empty, &missing}) {
+    SCOPED_TRACE(*name);
+    boxes.clear();
+    source = image("in.ddif", "DDIF");
+    target = image("out.eps", "none");
+    ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, name->c_str(), nullptr, 0, "EPS", nullptr), 0);
+    EXPECT_EQ(lastCall().size(), 4u);
+    EXPECT_EQ(allBoxes(), "ZENT:W:OPTFILNOTACC, option file \"" + *name + "\" for \"DDIF\"->\"PS\" conversion not accessible\n");
+  }
+}
+
+struct FailureCase {
+  const char* what;
+  CdaStatus status;
+  bool withBuffer;
+  uint16_t bufferSize;
+  const char* boxes;
+  const char* buffer;
+};
+
+// what                           status             buffer  size  boxes                                                                buffer
+const FailureCase failureCases[] = {
+    {"reported", ConvFileError, false, 0,
+     "ZENT:E:GRAPHCNVERR, error from external \"DDIF\" to \"PS\" conversion\n\\system error\\\n", ""},
+    {"silent after a parse failure", ConvParseFailed, false, 0, "", ""},
+    {"silent after the toolkit's own report", 0x01B48A42, false, 0, "", ""},
+    {"into the error buffer", ConvFileError, true, 64, "", "system error"},
+    {"cut to the error buffer", ConvFileError, true, 7, "", "system"},
+    // An empty error buffer turned the failure into a success.
+    {"empty error buffer", ConvFileError, true, 0,
+     "ZENT:E:GRAPHCNVERR, error from external \"DDIF\" to \"PS\" conversion\n\\system error\\\n", ""},
+};
+
+TEST_F(ImageFixture, FailedConversions) {
+  for (const FailureCase& c : failureCases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    CDA_F_SetConvertStatus(c.status);
+    source = image("in.ddif", "DDIF");
+    target = image("out.eps", "none");
+    char buffer[64] = "";
+    EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, c.withBuffer ? buffer : nullptr, c.bufferSize,
+                                 "EPS", nullptr),
+              2);
+    EXPECT_EQ(allBoxes(), c.boxes);
+    EXPECT_STREQ(buffer, c.buffer);
+    EXPECT_STREQ(target.formatName, "none");
+  }
+}
+
+TEST_F(ImageFixture, FailureTriesTheNextTarget) {
+  CDA_F_SetConvertStatus(ConvFileError);
+  source = image("in.ddif", "DDIF");
+  target = image("out.x", "none");
+  char buffer[32];
+  // The second target is the source's own format: a copy that succeeds.
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, buffer, sizeof buffer, "EPS", "DDIF", nullptr), 0);
+  EXPECT_EQ(CDA_F_ConvertCalls().size(), 1u);
+  EXPECT_STREQ(target.formatName, "DDIF");
+}
+
+TEST_F(ImageFixture, MissingOptionValues) {
+  setOption("ImagePath");
+  setOption("ExternConverterOption");
+  source = image("in.ddif", "DDIF");
+  target = image("out.eps", "none");
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+  EXPECT_EQ(allBoxes(),
+            "ZENT:W:MISSVAL, option ImagePath requires value\n"
+            "ZENT:W:MISSVAL, option ExternConverterOption requires value\n");
+  EXPECT_EQ(context->ceiState->imagePath, nullptr);
+  EXPECT_EQ(context->ceiState->callCount, 1);
+  // The options are read on the first call only.
+  boxes.clear();
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+  EXPECT_EQ(allBoxes(), "");
+  EXPECT_EQ(context->ceiState->callCount, 2);
+}
+
+TEST_F(ImageFixture, FileTypeOfTheTargetList) {
+  struct {
+    const char* what;
+    const char* targetName;
+    const char* expected;
+  } cases[] = {
+      {"cut to the current type's length", "a.img", "a.ddi"},
+      {"no type gets none", "b", "b"},
+      {"longer current type", "c.image", "c.ddif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    source = image("in.tif", "TIFF");
+    release(target);
+    target = image(c.targetName, "none");
+    ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, ".ddif", "DDIF-BM", nullptr), 0);
+    EXPECT_STREQ(target.fileName, c.expected);
+    ASSERT_EQ(lastCall().size(), 4u);
+    EXPECT_EQ(lastCall()[3].second, c.expected);
+  }
+}
+
+TEST_F(ImageFixture, ImagePathPlacesSourceAndTarget) {
+  std::string found = makeFile("a.tif", "II*");
+  setOption("ImagePath " + dir);
+  source = image("a.tif", "TIFF");
+  target = image("a.eps", "none");
+  ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+  EXPECT_EQ(source.fileName, found);
+  EXPECT_EQ(source.flags & CeiOwnsFileName, CeiOwnsFileName);
+  EXPECT_EQ(std::string(target.fileName), dir + "a.eps");
+
+  // A source that is not there keeps its name.
+  release(source);
+  release(target);
+  source = image("b.tif", "TIFF");
+  target = image("b.eps", "none");
+  ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+  EXPECT_STREQ(source.fileName, "b.tif");
+  EXPECT_EQ(std::string(target.fileName), dir + "b.eps");
+}
+
+struct PlaceCase {
+  const char* what;
+  const char* targetName;
+  bool imagePath;
+  const char* expected;  // after the directory of the case ("" = none)
+};
+
+// what                                        target               image path  expected
+const PlaceCase placeCases[] = {
+    {"parents cut, into ImagePath", "../../evil.eps", true, "evil.eps"},
+    {"absolute cut, into ImagePath", "/etc/evil.eps", true, "evil.eps"},
+    {"DOS root cut, into ImagePath", "c:\\win\\evil.eps", true, "evil.eps"},
+    {"inside ImagePath kept", "@sub/x.eps", true, "sub/x.eps"},
+    {"parents cut, into the destination", "../../evil.eps", false, "evil.eps"},
+    {"relative name into the destination", "x.eps", false, "x.eps"},
+    {"inside the destination kept", "@deep/x.eps", false, "deep/x.eps"},
+    {"escape from inside cut", "@../x.eps", false, "x.eps"},
+};
+
+TEST_F(ImageFixture, DocumentTargetsStayInsideTheirDirectory) {
+  std::string destination = dir + "dest/";
+  CEI_F_SetTargetDirectory(context, destination.c_str());
+  for (const PlaceCase& c : placeCases) {
+    SCOPED_TRACE(c.what);
+    std::string home = c.imagePath ? dir : destination;
+    if (context->ceiState->imagePath) CBO_F_Free(context, context->ceiState->imagePath, __FILE__, __LINE__);
+    context->ceiState->imagePath = nullptr;
+    if (c.imagePath) {
+      context->ceiState->imagePath = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacCEI), static_cast<uint32_t>(dir.size() + 1)));
+      std::strcpy(context->ceiState->imagePath, dir.c_str());
+    }
+    std::string name = c.targetName[0] == '@' ? home + (c.targetName + 1) : c.targetName;
+    release(target);
+    source = image("in.ddif", "DDIF");
+    target = image(name.c_str(), "none");
+    ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+    EXPECT_EQ(std::string(target.fileName), home + c.expected);
+  }
+}
+
+TEST_F(ImageFixture, WithoutADirectoryNamesStayRelative) {
+  source = image("in.ddif", "DDIF");
+  target = image("../up/x.eps", "none");
+  ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+  EXPECT_STREQ(target.fileName, "x.eps");
+  EXPECT_EQ(lastCall()[3].second, "x.eps");
+}
+
+}  // namespace
