@@ -1,6 +1,8 @@
 // Stand-in for the LIBCDA toolkit: the operations the converters import, their statuses, and test hooks.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ enum : CdaStatus {
   ConvFileError = 0x01B48A0A,
   ConvWriteFailed = 0x01B48A32,
   ConvAborted = 0x01B48C84,
+  // Refusals of the stand-in: caller faults that it reports instead of storing or crashing.
+  ConvInvalidAggregate = 0x01B48A12,  // handle 0, unknown, or not of the root given
+  ConvInvalidItem = 0x01B48A1A,       // code of another type, unknown to the vocabulary, or a wrong length
+  ConvInvalidArgument = 0x01B48A22,   // a null address, a type that cannot be created, a looping chain
+  ConvLibraryNotLoaded = 0x01B48A2A,  // the kernel could not load a converter or find its entry
 };
 
 inline bool CDA_F_Success(CdaStatus status) { return (status & 1) != 0; }
@@ -91,3 +98,92 @@ CDA_API const std::vector<CdaConvertCall>& CDA_F_ConvertCalls();
 CDA_API void CDA_F_ResetConvertCalls();
 // Status CDACONVERT answers when formats differ (and the copy cannot stand in for a conversion).
 CDA_API void CDA_F_SetConvertStatus(CdaStatus status);
+
+// ---- Aggregate store ----
+
+// Aggregates not yet deleted with their root (roots included).
+CDA_API unsigned long CDA_F_LiveAggregates();
+
+// ---- Call log and injected failures ----
+
+enum CdaOperation : int16_t {
+  CdaOpAny = 0,  // matches every operation below
+  CdaOpConvert,
+  CdaOpCreateRoot,
+  CdaOpCreate,
+  CdaOpStore,
+  CdaOpInsert,
+  CdaOpConvertAggregate,
+  CdaOpNext,
+  CdaOpLocate,
+  CdaOpArraySize,
+  CdaOpFindDefinition,
+  CdaOpDeleteRoot,
+  CdaOperationCount
+};
+// The operation's exported name ("CDASTOREITEM"); "any" for CdaOpAny.
+CDA_API const char* CDA_F_OperationName(CdaOperation operation);
+
+// The Nth call of the operation from now (1 = the next one) does nothing and answers status;
+// nth 0 withdraws the failure. One pending failure per operation.
+CDA_API void CDA_F_FailCall(CdaOperation operation, unsigned long nth, CdaStatus status);
+CDA_API void CDA_F_ClearFailures();
+
+struct CdaCall {
+  CdaOperation operation;
+  std::string arguments;  // "root=1 aggregate=2 item=0x0501 ..."
+  CdaStatus status;
+};
+// Logging is off until turned on; the log keeps every toolkit call but the memory calls.
+CDA_API void CDA_F_LogCalls(bool on);
+CDA_API const std::vector<CdaCall>& CDA_F_CallLog();
+CDA_API void CDA_F_ResetCallLog();
+// One line: "CDASTOREITEM(root=1 ...) = ConvNormal".
+CDA_API std::string CDA_F_CallText(const CdaCall& call);
+
+// ---- Dump ----
+
+// A dump in progress: handles are numbered in order of first appearance, and an aggregate met a
+// second time is only named.
+struct CdaDump {
+  std::map<CdaHandle, unsigned long> numbers;
+  std::set<CdaHandle> shown;
+  std::string text;
+};
+// Appends the aggregate and everything it refers to, indented by indent blanks.
+CDA_API void CDA_F_DumpAggregate(CdaDump& dump, CdaHandle aggregate, int indent);
+// Appends one answer of a front end's DDB_F_GETAGGR and the aggregate it handed out.
+CDA_API void CDA_F_DumpStreamStep(CdaDump& dump, unsigned long call, CdaHandle aggregate, uint32_t type,
+                                  CdaStatus status);
+// The dump of one aggregate tree on its own.
+CDA_API std::string CDA_F_DumpTree(CdaHandle aggregate);
+
+// ---- Converter kernel ----
+
+// A front end's routines, as its entry hands them over; the handle slot holds the front end's state.
+using CdaGetAggrRoutine = CdaStatus (*)(void** handle, CdaHandle* aggregate, uint32_t* type);
+using CdaGetPositionRoutine = CdaStatus (*)(void** handle, uint32_t* position, uint32_t* size);
+using CdaCloseRoutine = CdaStatus (*)(void** handle);
+// Entries of the deliverables, exported under the library's name.
+using CdaFrontEndEntry = CdaStatus (*)(const ItemListEntry* items, void* unused, void** handle,
+                                       CdaGetAggrRoutine* getAggr, CdaGetPositionRoutine* getPosition,
+                                       CdaCloseRoutine* close);
+using CdaBackEndEntry = CdaStatus (*)(const uint32_t* one, const ItemListEntry* items, void* unused,
+                                      const uint32_t* kernelContext, void* unused2);
+
+// One conversion: library names ("TALVEN", "TALMOX"), file names and option texts for both ends.
+struct CdaRun {
+  std::string frontEnd;
+  std::string backEnd;
+  std::string input;
+  std::string output;
+  std::vector<std::string> options;
+};
+
+// Runs the front end and the back end; when the result is ConvLibraryNotLoaded, error says why.
+CDA_API CdaStatus CDA_F_Convert(const CdaRun& run, std::string* error);
+// Runs the front end alone and dumps the stream it hands out (back end and output unused).
+CDA_API CdaStatus CDA_F_DumpConversion(const CdaRun& run, std::string* dump, std::string* error);
+// Loads lib<library>.so as the kernel does and resolves a symbol of it; null with error set when
+// either fails.
+CDA_API void* CDA_F_LoadSymbol(const char* library, const char* symbol, std::string* error);

@@ -1,5 +1,5 @@
 // Toolkit memory over malloc, with live counters and injected failures, and the recording CDACONVERT.
-#include "platform/cda/cda.h"
+#include "platform/cda/cda_int.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +89,7 @@ static bool copyFile(const std::string& from, const std::string& to) {
 
 // Records the request. Formats are the upper-case converter names of codes 2 and 10; when they
 // agree the file is copied, otherwise the configured status answers.
-extern "C" CDA_API CdaStatus CDACONVERT(const uint32_t*, const ItemListEntry* items, void*, void*) {
+static CdaStatus convertFile(const ItemListEntry* items) {
   CdaConvertCall call;
   std::string sourceFormat, targetFormat, sourceFile, targetFile;
   for (const ItemListEntry* e = items; e && e->code != ItemEnd; ++e) {
@@ -104,6 +104,14 @@ extern "C" CDA_API CdaStatus CDACONVERT(const uint32_t*, const ItemListEntry* it
   if (!sourceFormat.empty() && sourceFormat == targetFormat)
     return copyFile(sourceFile, targetFile) ? ConvNormal : ConvFileError;
   return convertStatus;
+}
+
+extern "C" CDA_API CdaStatus CDACONVERT(const uint32_t*, const ItemListEntry* items, void*, void*) {
+  CdaStatus status;
+  if (!CDA_F_Injected(CdaOpConvert, &status)) status = convertFile(items);
+  int count = 0;
+  for (const ItemListEntry* e = items; e && e->code != ItemEnd; ++e) ++count;
+  return CDA_F_Log(CdaOpConvert, status, "items=%d", count);
 }
 
 CDA_API const char* CDA_F_StatusName(CdaStatus status) {
@@ -123,6 +131,10 @@ CDA_API const char* CDA_F_StatusName(CdaStatus status) {
     case ConvFileError: return "ConvFileError";
     case ConvWriteFailed: return "ConvWriteFailed";
     case ConvAborted: return "ConvAborted";
+    case ConvInvalidAggregate: return "ConvInvalidAggregate";
+    case ConvInvalidItem: return "ConvInvalidItem";
+    case ConvInvalidArgument: return "ConvInvalidArgument";
+    case ConvLibraryNotLoaded: return "ConvLibraryNotLoaded";
   }
   return nullptr;
 }
