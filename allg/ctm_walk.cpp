@@ -1,0 +1,526 @@
+// Tree walker, copy and disposal, all iterative so that deeply nested documents cannot exhaust the stack.
+#include <cstring>
+
+#include "allg/cbo.h"
+#include "allg/cms.h"
+#include "allg/csi.h"
+#include "allg/ctm.h"
+#include "allg/ctm_int.h"
+
+enum : uint32_t { AllOpcodes = 0xFFFFFFFFu, FirstStackSize = 64 };
+
+// A growable stack through the conversion's memory; a failed growth stops the work, not the program.
+template <typename T>
+struct WorkStack {
+  T* items = nullptr;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+
+  bool push(CnvContext* context, const T& item) {
+    if (count == capacity) {
+      uint32_t grown = capacity ? capacity * 2 : FirstStackSize;
+      auto* moved = static_cast<T*>(CBO_F_Realloc(context, items, grown * sizeof(T), CTM_SOURCE, __LINE__));
+      if (!moved) return false;
+      items = moved;
+      capacity = grown;
+    }
+    items[count++] = item;
+    return true;
+  }
+  T pop() { return items[--count]; }
+  T& top() { return items[count - 1]; }
+  void release(CnvContext* context) {
+    if (items) CBO_F_Free(context, items, CTM_SOURCE, __LINE__);
+    items = nullptr;
+    count = capacity = 0;
+  }
+};
+
+static CtmNode* entryNode(const CtmEntry* entry) { return entry ? entry->node : nullptr; }
+
+// ---- Walker ----
+
+enum WalkStage : int16_t { StageStart, StageEntriesFirst, StageSubTree, StageEntriesLast, StagePost };
+
+struct WalkFrame {
+  CtmNode* node;
+  int32_t index;     // the entry being walked
+  int16_t stage;
+  int16_t selected;
+  int16_t pending;   // the walk of entry index has been started and needs its closing step
+};
+
+struct Walk {
+  CnvContext* context;
+  CtmVisitCallback pre;
+  CtmVisitCallback post;
+  CtmFilterCallback filter;
+  int16_t entriesFirst;
+  const uint32_t* mask;
+};
+
+static bool selectedOpcode(const Walk& walk, int16_t opcode) {
+  if (opcode <= CtmOpNull || opcode > CtmOpLast) return false;
+  return ((*walk.mask >> (opcode - CtmOpParagraph)) & 1u) != 0;
+}
+
+// The node of entry index, or null (an empty entry, or an index past the end).
+static CtmNode* nodeAt(CnvContext* context, CtmNode* blockNode, int32_t index) {
+  CtmBlock* block = ctmRawBlock(blockNode);
+  if (!block || index < 0 || index >= block->length) return nullptr;
+  return CTM_F_BlockElement(context, blockNode, index);
+}
+
+enum EntryStep { EntryWalk, EntryDone };
+
+// Advances the frame to the next entry to walk; *child receives its node (null for an empty entry).
+static EntryStep nextEntry(const Walk& walk, WalkFrame& frame, CtmNode** child) {
+  CtmNode* node = frame.node;
+  bool useFilter = walk.filter && frame.selected;
+  if (frame.pending) {
+    frame.pending = 0;
+    if (useFilter && !walk.filter(walk.context, node, CtmOpBlock, frame.index + 1, 1)) return EntryDone;
+    ++frame.index;
+  }
+  for (;;) {
+    CtmBlock* block = ctmRawBlock(node);  // read again: a callback may have changed the block
+    if (!block || frame.index >= block->length) return EntryDone;
+    if (!useFilter) break;
+    int32_t lengthBefore = block->length;
+    CtmNode* nodeBefore = nodeAt(walk.context, node, frame.index);
+    if (walk.filter(walk.context, node, CtmOpBlock, frame.index, 0)) break;
+    // "Ask again" promises a changed block; when nothing changed, the entry is passed over instead.
+    block = ctmRawBlock(node);
+    if (block && block->length == lengthBefore && nodeAt(walk.context, node, frame.index) == nodeBefore)
+      ++frame.index;
+  }
+  *child = nodeAt(walk.context, node, frame.index);
+  frame.pending = 1;
+  return EntryWalk;
+}
+
+CtmNode* CTM_F_WalkTree(CnvContext* context, CtmNode* node, CtmVisitCallback pre, CtmVisitCallback post,
+                        CtmFilterCallback filter, int16_t entriesFirst, const int16_t* opcodeList) {
+  CtmState* state = context ? context->ctmState : nullptr;
+  uint32_t localMask = AllOpcodes;
+  uint32_t* mask = state ? &state->walkMask : &localMask;
+  if (opcodeList) {
+    *mask = 0;
+    for (const int16_t* p = opcodeList; *p > CtmOpNull && *p <= CtmOpLast; ++p)
+      *mask |= 1u << (*p - CtmOpParagraph);
+  }
+  Walk walk{context, pre, post, filter, entriesFirst, mask};
+  CtmNode* result = node;
+  WorkStack<WalkFrame> stack;
+  if (node) stack.push(context, WalkFrame{node, 0, StageStart, 0, 0});
+  while (stack.count) {
+    WalkFrame& frame = stack.top();
+    CtmNode* current = frame.node;
+    bool isBlock = current->opcode == CtmOpBlock;
+    CtmNode* child = nullptr;
+    switch (frame.stage) {
+      case StageStart:
+        if (!ctmCheckNode(context, current, "CTM_F_WalkTree")) {
+          stack.pop();
+          break;
+        }
+        frame.selected = selectedOpcode(walk, current->opcode);
+        frame.stage = (isBlock && entriesFirst) ? StageEntriesFirst : StageSubTree;
+        if (pre && frame.selected) pre(context, current, current->opcode, CtmNotInBlock, 0);
+        break;
+      case StageEntriesFirst:
+      case StageEntriesLast:
+        if (nextEntry(walk, frame, &child) == EntryDone) {
+          frame.stage = frame.stage == StageEntriesFirst ? StageSubTree : StagePost;
+          frame.index = 0;
+          frame.pending = 0;
+        } else if (child && !stack.push(context, WalkFrame{child, 0, StageStart, 0, 0})) {
+          stack.count = 0;
+        }
+        break;
+      case StageSubTree:
+        frame.stage = (isBlock && !entriesFirst) ? StageEntriesLast : StagePost;
+        child = current->subTree;
+        if (child && !stack.push(context, WalkFrame{child, 0, StageStart, 0, 0})) stack.count = 0;
+        break;
+      default: {
+        bool root = stack.count == 1;
+        int16_t selected = frame.selected;
+        stack.pop();
+        if (post && selected) {
+          CtmNode* replacement = post(context, current, current->opcode, CtmNotInBlock, 1);
+          if (replacement && root) result = replacement;
+        }
+        break;
+      }
+    }
+  }
+  stack.release(context);
+  if (opcodeList) *mask = AllOpcodes;
+  return result;
+}
+
+// ---- Copy ----
+
+static const char* copyOf(CnvContext* context, const char* text) { return ctmCopyText(context, text); }
+
+// Copies an owned or borrowed text field and marks it owned.
+static void copyField(CnvContext* context, const char** field, uint16_t* flags, uint16_t owned) {
+  if (!*field) {
+    *flags = static_cast<uint16_t>(*flags & ~owned);
+    return;
+  }
+  *field = copyOf(context, *field);
+  *flags = static_cast<uint16_t>(*field ? (*flags | owned) : (*flags & ~owned));
+}
+
+// A counted text: its bytes, terminated behind them, while the length stays what it was.
+static const char* copyCounted(CnvContext* context, const CtmText* text) {
+  uint32_t n = text->length > 0 ? static_cast<uint32_t>(text->length) : 0;
+  return text->text ? ctmCopyBytes(context, text->text, n) : nullptr;
+}
+
+static CtmText* copyData(CnvContext* context, const CtmText* data) {
+  auto* copy = static_cast<CtmText*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmText)));
+  if (!copy) return nullptr;
+  *copy = *data;
+  copy->text = copyCounted(context, data);
+  copy->flags = static_cast<uint16_t>(copy->text ? (copy->flags | CtmTextOwned) : (copy->flags & ~CtmTextOwned));
+  return copy;
+}
+
+// Replaces every text and array that the byte copy shares with the source by a copy of its own.
+static void deepCopy(CnvContext* context, int16_t opcode, void* object) {
+  switch (opcode) {
+    case CtmOpText: {
+      auto* o = static_cast<CtmText*>(object);
+      o->text = copyCounted(context, o);
+      o->flags = static_cast<uint16_t>(o->text ? (o->flags | CtmTextOwned) : (o->flags & ~CtmTextOwned));
+      break;
+    }
+    case CtmOpFont: {
+      auto* o = static_cast<CtmFont*>(object);
+      copyField(context, &o->name, &o->flags, CtmFontNameOwned);
+      break;
+    }
+    case CtmOpImage: {
+      auto* o = static_cast<CtmImage*>(object);
+      copyField(context, &o->fileName, &o->flags, CtmImageFileOwned);
+      copyField(context, &o->formatName, &o->flags, CtmImageFormatOwned);
+      if (o->data) o->data = copyData(context, o->data);
+      o->flags = static_cast<uint16_t>(o->data ? (o->flags | CtmImageDataOwned) : (o->flags & ~CtmImageDataOwned));
+      break;
+    }
+    case CtmOpTabLayout: {
+      auto* o = static_cast<CtmTabLayout*>(object);
+      copyField(context, &o->name, &o->flags, CtmTabNameOwned);
+      if (o->stops) {
+        uint32_t bytes = static_cast<uint32_t>(o->count > 0 ? o->count : 0) * sizeof(CtmTabStop);
+        auto* stops = static_cast<CtmTabStop*>(CBO_F_Malloc(context, CBO_POS(FacCTM), bytes));
+        if (stops && bytes) CSI_F_HugeMemCpy(stops, o->stops, bytes);
+        o->stops = stops;
+        if (!stops) o->count = 0;
+      }
+      o->flags = static_cast<uint16_t>(o->stops ? (o->flags | CtmTabStopsOwned) : (o->flags & ~CtmTabStopsOwned));
+      break;
+    }
+    case CtmOpVarDef: {
+      auto* o = static_cast<CtmVarDef*>(object);
+      copyField(context, &o->name, &o->flags, CtmVarNameOwned);
+      break;
+    }
+    case CtmOpVarRef: {
+      auto* o = static_cast<CtmVarRef*>(object);
+      copyField(context, &o->name, &o->flags, CtmVarNameOwned);
+      break;
+    }
+    case CtmOpIndexEntry: {
+      auto* o = static_cast<CtmIndexEntry*>(object);
+      copyField(context, &o->term, &o->flags, CtmIndexTermOwned);
+      copyField(context, &o->sortText, &o->flags, CtmIndexSortOwned);
+      copyField(context, &o->seeText, &o->flags, CtmIndexSeeOwned);
+      break;
+    }
+    case CtmOpSubtreeDescriptor: {
+      auto* o = static_cast<CtmSubtreeDescriptor*>(object);
+      copyField(context, &o->formatName, &o->flags, CtmDescFormatOwned);
+      copyField(context, &o->title, &o->flags, CtmDescTitleOwned);
+      copyField(context, &o->subject, &o->flags, CtmDescSubjectOwned);
+      copyField(context, &o->author, &o->flags, CtmDescAuthorOwned);
+      copyField(context, &o->operatorName, &o->flags, CtmDescOperatorOwned);
+      copyField(context, &o->keywords, &o->flags, CtmDescKeywordsOwned);
+      break;
+    }
+    case CtmOpStyleDescriptor: {
+      auto* o = static_cast<CtmStyleDescriptor*>(object);
+      copyField(context, &o->name, &o->flags, CtmStyleNameOwned);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+CtmNode* CTM_F_CopyElement(CnvContext* context, const CtmNode* node) {
+  const char* name = "CTM_F_CopyElement";
+  if (!ctmCheckNode(context, node, name)) return nullptr;
+  int16_t opcode = node->opcode;
+  CtmNode* copy = ctmNewNode(context, opcode);
+  if (!copy) return nullptr;
+  if (opcode == CtmOpBlock || opcode == CtmOpLabelReference || opcode <= CtmOpNull || opcode > CtmOpLast) {
+    CMS_F_Signal(context, &CTM__InvOpCd, name, static_cast<int>(opcode));
+  } else if (uint32_t size = ctmObjectSize(opcode); size && node->object) {
+    void* object = CBO_F_Malloc(context, CBO_POS(FacCTM), size);
+    if (object) {
+      std::memcpy(object, node->object, size);
+      deepCopy(context, opcode, object);
+    }
+    copy->object = object;
+  }
+  if (const CtmAnnotation* source = node->annotation) {
+    auto* annotation = static_cast<CtmAnnotation*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmAnnotation)));
+    if (annotation) {
+      annotation->label = nullptr;
+      annotation->groupKind = source->groupKind;
+      annotation->groupValue = source->groupValue;
+      copy->annotation = annotation;
+      if (source->label) CTM_F_ReplaceLabel(context, copy, source->label);
+    }
+  }
+  return copy;
+}
+
+// One node of the source still to be copied, and where its copy goes.
+struct CopyTask {
+  const CtmNode* source;  // null: an empty entry
+  CtmNode* target;        // the copy it attaches to; null for the root
+  int16_t asSubTree;      // 1: the target's SubTree, 0: the next entry of the target's block
+};
+
+static CtmNode* copyOne(CnvContext* context, const CtmNode* source) {
+  if (CtmBlock* block = ctmRawBlock(source)) return CTM_F_CreateBlock(context, block->blockOpcode);
+  return CTM_F_CopyElement(context, source);
+}
+
+// Queues the SubTree and the entries so that the entries come off the stack in their order.
+static bool queueChildren(CnvContext* context, WorkStack<CopyTask>& stack, const CtmNode* source, CtmNode* copy) {
+  if (source->subTree && !stack.push(context, CopyTask{source->subTree, copy, 1})) return false;
+  CtmBlock* block = ctmRawBlock(source);
+  if (!block) return true;
+  const CtmEntry* last = block->head;
+  while (last && last->next) last = last->next;
+  for (const CtmEntry* e = last; e; e = e->prev)
+    if (!stack.push(context, CopyTask{entryNode(e), copy, 0})) return false;
+  return true;
+}
+
+CtmNode* CTM_F_CopyTree(CnvContext* context, const CtmNode* node) {
+  if (!node) return nullptr;
+  CtmNode* root = copyOne(context, node);
+  if (!root) return nullptr;
+  WorkStack<CopyTask> stack;
+  bool ok = queueChildren(context, stack, node, root);
+  while (ok && stack.count) {
+    CopyTask task = stack.pop();
+    CtmNode* copy = task.source ? copyOne(context, task.source) : nullptr;
+    if (task.asSubTree)
+      CTM_F_EntrySubTree(context, task.target, copy);
+    else
+      CTM_F_AppendBlock(context, task.target, copy);
+    if (copy) ok = queueChildren(context, stack, task.source, copy);
+  }
+  stack.release(context);
+  return root;
+}
+
+// ---- Disposal ----
+
+static void releaseData(CnvContext* context, CtmText* data) {
+  if (!data) return;
+  if (data->flags & CtmTextOwned) ctmRelease(context, data->text);
+  ctmRelease(context, data);
+}
+
+static void releaseIf(CnvContext* context, const void* part, uint16_t flags, uint16_t owned) {
+  if (flags & owned) ctmRelease(context, part);
+}
+
+// Releases what the object of a non-Block node owns, then the object.
+static void releaseObject(CnvContext* context, CtmNode* node) {
+  void* object = node->object;
+  if (!object) return;
+  switch (node->opcode) {
+    case CtmOpText: {
+      auto* o = static_cast<CtmText*>(object);
+      releaseIf(context, o->text, o->flags, CtmTextOwned);
+      break;
+    }
+    case CtmOpFont: {
+      auto* o = static_cast<CtmFont*>(object);
+      releaseIf(context, o->name, o->flags, CtmFontNameOwned);
+      break;
+    }
+    case CtmOpImage: {
+      auto* o = static_cast<CtmImage*>(object);
+      releaseIf(context, o->fileName, o->flags, CtmImageFileOwned);
+      releaseIf(context, o->formatName, o->flags, CtmImageFormatOwned);
+      if (o->flags & CtmImageDataOwned) releaseData(context, o->data);
+      break;
+    }
+    case CtmOpTabLayout: {
+      auto* o = static_cast<CtmTabLayout*>(object);
+      releaseIf(context, o->name, o->flags, CtmTabNameOwned);
+      releaseIf(context, o->stops, o->flags, CtmTabStopsOwned);
+      break;
+    }
+    case CtmOpVarDef: {
+      auto* o = static_cast<CtmVarDef*>(object);
+      releaseIf(context, o->name, o->flags, CtmVarNameOwned);
+      break;
+    }
+    case CtmOpVarRef: {
+      auto* o = static_cast<CtmVarRef*>(object);
+      releaseIf(context, o->name, o->flags, CtmVarNameOwned);
+      break;
+    }
+    case CtmOpIndexEntry: {
+      auto* o = static_cast<CtmIndexEntry*>(object);
+      releaseIf(context, o->term, o->flags, CtmIndexTermOwned);
+      releaseIf(context, o->sortText, o->flags, CtmIndexSortOwned);
+      releaseIf(context, o->seeText, o->flags, CtmIndexSeeOwned);
+      break;
+    }
+    case CtmOpSubtreeDescriptor: {
+      auto* o = static_cast<CtmSubtreeDescriptor*>(object);
+      releaseIf(context, o->formatName, o->flags, CtmDescFormatOwned);
+      releaseIf(context, o->title, o->flags, CtmDescTitleOwned);
+      releaseIf(context, o->subject, o->flags, CtmDescSubjectOwned);
+      releaseIf(context, o->author, o->flags, CtmDescAuthorOwned);
+      releaseIf(context, o->operatorName, o->flags, CtmDescOperatorOwned);
+      releaseIf(context, o->keywords, o->flags, CtmDescKeywordsOwned);
+      break;
+    }
+    case CtmOpStyleDescriptor: {
+      auto* o = static_cast<CtmStyleDescriptor*>(object);
+      // A lookup must never find a style whose node is gone.
+      ctmUnregisterStyle(context, node);
+      releaseIf(context, o->name, o->flags, CtmStyleNameOwned);
+      break;
+    }
+    default:
+      break;
+  }
+  ctmRelease(context, object);
+  node->object = nullptr;
+}
+
+static void releaseNode(CnvContext* context, CtmNode* node) {
+  if (node->annotation) {
+    ctmRelease(context, node->annotation->label);
+    ctmRelease(context, node->annotation);
+  }
+  node->magic = 0;
+  ctmRelease(context, node);
+}
+
+// Releases a block's entries and list parameters, and the record; queues the entry nodes when asked.
+static void releaseBlock(CnvContext* context, CtmBlock* block, WorkStack<CtmNode*>* queue) {
+  CtmEntry* entry = block->head;
+  while (entry) {
+    CtmEntry* next = entry->next;
+    CtmNode* node = entry->node;
+    // A node already queued (held twice by a damaged tree) has lost its magic and is not queued again.
+    if (queue && node && node->magic == CtmNodeMagic) {
+      node->magic = 0;
+      queue->push(context, node);
+    }
+    ctmRelease(context, entry);
+    entry = next;
+  }
+  ctmRelease(context, block->listParams);
+  block->magic = 0;
+  ctmRelease(context, block);
+}
+
+static bool checkBlockRecord(CnvContext* context, const CtmBlock* block, const char* name) {
+  if (!block) {
+    CMS_F_Signal(context, &CTM__NullObj, name);
+    return false;
+  }
+  if (block->magic != CtmBlockMagic) {
+    CMS_F_Signal(context, &CTM__InvBlNdTp, name, static_cast<int>(block->magic));
+    return false;
+  }
+  return true;
+}
+
+// Releases every queued node with its SubTree chain and entries, without recursion.
+static void disposeQueued(CnvContext* context, WorkStack<CtmNode*>& queue) {
+  while (queue.count) {
+    CtmNode* node = queue.pop();
+    if (CtmNode* sub = node->subTree; sub && sub->magic == CtmNodeMagic) {
+      sub->magic = 0;
+      queue.push(context, sub);
+    }
+    if (node->opcode == CtmOpBlock) {
+      auto* block = static_cast<CtmBlock*>(node->object);
+      if (block && block->magic == CtmBlockMagic) releaseBlock(context, block, &queue);
+      node->object = nullptr;
+    } else {
+      releaseObject(context, node);
+    }
+    releaseNode(context, node);
+  }
+  queue.release(context);
+}
+
+void CTM_F_DisposeBlockNode(CnvContext* context, CtmBlock* block) {
+  if (!checkBlockRecord(context, block, "CTM_F_DisposeBlockNode")) return;
+  WorkStack<CtmNode*> queue;
+  releaseBlock(context, block, &queue);
+  disposeQueued(context, queue);
+}
+
+void CTM_F_DisposeBlockObject(CnvContext* context, CtmBlock* block) {
+  if (!checkBlockRecord(context, block, "CTM_F_DisposeBlockObject")) return;
+  releaseBlock(context, block, nullptr);
+}
+
+// The node leaves its parent, and its children forget it, so that no link names released memory.
+static void unlink(CnvContext* context, CtmNode* node) {
+  if (node->superTree) CTM_F_UpdateSuperTree(context, node, nullptr, CtmNotInBlock);
+  if (CtmNode* sub = node->subTree; sub && sub->magic == CtmNodeMagic && sub->superTree == node) {
+    sub->superTree = nullptr;
+    sub->parentIndex = CtmNotInBlock;
+  }
+  if (CtmBlock* block = ctmRawBlock(node))
+    for (CtmEntry* e = block->head; e; e = e->next)
+      if (e->node && e->node->magic == CtmNodeMagic && e->node->superTree == node) {
+        e->node->superTree = nullptr;
+        e->node->parentIndex = CtmNotInBlock;
+      }
+}
+
+int16_t CTM_F_DisposeElement(CnvContext* context, CtmNode* node) {
+  if (!ctmCheckNode(context, node, "CTM_F_DisposeElement")) return 0;
+  unlink(context, node);
+  if (node->opcode == CtmOpBlock) {
+    if (node->object) CTM_F_DisposeBlockObject(context, static_cast<CtmBlock*>(node->object));
+    node->object = nullptr;
+  } else {
+    releaseObject(context, node);
+  }
+  releaseNode(context, node);
+  return 0;
+}
+
+int16_t CTM_F_DisposeTree(CnvContext* context, CtmNode* node) {
+  if (!node) return 0;
+  if (!ctmCheckNode(context, node, "CTM_F_DisposeTree")) return 0;
+  if (node->superTree) CTM_F_UpdateSuperTree(context, node, nullptr, CtmNotInBlock);
+  WorkStack<CtmNode*> queue;
+  node->magic = 0;
+  queue.push(context, node);
+  disposeQueued(context, queue);
+  return 0;
+}
