@@ -167,9 +167,16 @@ static void placeFiles(CnvContext* context, const CeiState* state, CeiImage* sou
   }
   confineTarget(context, state, target);
   const char* home = state->imagePath ? state->imagePath : state->targetDirectory;
-  if (home && target->fileName && CSI_F_ParseParts(target->fileName, &p) != CsiSpecError && !p.device[0] &&
-      !p.directory[0])
+  if (!home || !target->fileName || inside(target->fileName, state->imagePath) ||
+      inside(target->fileName, state->targetDirectory))
+    return;
+  if (CSI_F_ParseParts(target->fileName, &p) != CsiSpecError && !p.device[0] && !p.directory[0]) {
     setFileName(context, target, std::string(home) + p.name + p.type);
+  } else if (target->fileName[0] != '/') {
+    // A relative name with a subdirectory, once confined, still belongs below the directory.
+    char native[CsiSpecSize];
+    setFileName(context, target, std::string(home) + CSI_F_NativeFileSpec(native, target->fileName));
+  }
 }
 
 int16_t CEI_F_ConvertImage(CnvContext* context, CeiImage* source, CeiImage* target, const char* defaultOptionFile,

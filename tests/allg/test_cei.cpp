@@ -372,6 +372,9 @@ const PlaceCase placeCases[] = {
     {"relative name into the destination", "x.eps", false, "x.eps"},
     {"inside the destination kept", "@deep/x.eps", false, "deep/x.eps"},
     {"escape from inside cut", "@../x.eps", false, "x.eps"},
+    {"relative subdirectory below the destination", "sub/x.eps", false, "sub/x.eps"},
+    {"relative subdirectory below ImagePath", "sub/x.eps", true, "sub/x.eps"},
+    {"name the parsers refuse below ImagePath", "a[1].eps", true, "a[1].eps"},
 };
 
 TEST_F(ImageFixture, DocumentTargetsStayInsideTheirDirectory) {
