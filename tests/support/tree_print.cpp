@@ -105,7 +105,7 @@ const Field cell[] = {FLD(CtmCell, row, F16, NG),           FLD(CtmCell, column,
                       FLD(CtmCell, borderLeft, F16, 1),     FLD(CtmCell, borderRight, F16, 1),
                       FLD(CtmCell, borderBottom, F16, 1),   FLG(CtmCell, flags, cellFlags), END};
 const Field descriptor[] = {
-    FLD(CtmSubtreeDescriptor, parserName, FText, 0),   FLD(CtmSubtreeDescriptor, creationTime, F32, 0),
+    FLD(CtmSubtreeDescriptor, parserName, FText, 1),   FLD(CtmSubtreeDescriptor, creationTime, F32, 0),
     FLD(CtmSubtreeDescriptor, revisionTime, F32, 0),   FLD(CtmSubtreeDescriptor, formatName, FText, 0),
     FLD(CtmSubtreeDescriptor, title, FText, 0),        FLD(CtmSubtreeDescriptor, subject, FText, 0),
     FLD(CtmSubtreeDescriptor, author, FText, 0),       FLD(CtmSubtreeDescriptor, operatorName, FText, 0),
@@ -150,7 +150,7 @@ std::string number(int64_t value, bool wide) {
 
 void counted(std::string& out, const CtmText* t) {
   if (!t->text) {
-    out += "null length=" + std::to_string(t->length);
+    if (t->length != CtmNotGiven) out += "null length=" + std::to_string(t->length);
     return;
   }
   size_t n = t->length > 0 ? static_cast<size_t>(t->length) : 0;
@@ -179,7 +179,8 @@ void printField(std::string& out, const Field& f, const char* object) {
     case FText: {
       const char* t;
       std::memcpy(&t, at, sizeof t);
-      if (!t) return;
+      // A default of 1 marks a field whose default is the empty text.
+      if (!t || (f.defaultValue == 1 && !*t)) return;
       quote(value, t, std::strlen(t));
       break;
     }
@@ -214,6 +215,7 @@ void printField(std::string& out, const Field& f, const char* object) {
     }
     case FStops: {
       auto* tabs = reinterpret_cast<const CtmTabLayout*>(object);
+      if (!tabs->stops) return;
       value = "[";
       for (int32_t i = 0; tabs->stops && i < tabs->count; ++i) {
         const CtmTabStop& s = tabs->stops[i];
@@ -256,7 +258,7 @@ std::string TEST_F_PrintNode(const CtmNode* node) {
     if (fields && !node->object) out += " <no object>";
     if (fields && node->object)
       for (const Field* f = fields; f->name; ++f) {
-        if (f == fields && f->type == FCounted) out += ' ';
+        if (f == fields && f->type == FCounted && static_cast<const CtmText*>(node->object)->text) out += ' ';
         printField(out, *f, static_cast<const char*>(node->object));
       }
   }
