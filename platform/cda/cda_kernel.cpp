@@ -169,11 +169,13 @@ CDA_API CdaStatus CDA_F_DumpConversion(const CdaRun& run, std::string* dump, std
       uint32_t type = 0;
       status = conversion.getAggr(&conversion.handle, &aggregate, &type);
       CDA_F_DumpStreamStep(stream, call, aggregate, type, status);
-      if (ended || status != ConvNormal) break;
+      bool goesOn = status == ConvNormal || status == ConvConvertNote1 || status == ConvConvertNote2;
+      if (ended || !goesOn) break;
       if (type == DdifAggSegment) ++depth;
       if (type == DdifAggEndOfSegment && --depth <= 0) ended = true;
     }
     if (ended && status == ConvEndOfDocument) status = ConvNormal;
+    if (status == ConvConvertNote1 || status == ConvConvertNote2) status = ConvNormal;
     finish(conversion, context);
   }
   CDA_F_DeleteRootsFrom(mark);

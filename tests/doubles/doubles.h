@@ -43,6 +43,6 @@ struct BackEndRecord {
   std::vector<RecordedPull> pulls;
 };
 
-// Clears the record; after the first answer that is not ConvNormal, extraPulls more are made.
+// Clears the record; after the first failing answer, extraPulls more are made.
 DOUBLE_API void RECORDBE_F_Reset(unsigned extraPulls);
 DOUBLE_API const BackEndRecord& RECORDBE_F_Record();

@@ -56,7 +56,8 @@ extern "C" DOUBLE_API CdaStatus RECORDBE(const uint32_t* one, const ItemListEntr
   for (size_t n = 0; n < PullMax; ++n) {
     RecordedPull p = pull(root, *kernelContext);
     record.pulls.push_back(p);
-    if (p.status == ConvNormal) continue;
+    // A real back end takes the two notes where it expects ConvNormal.
+    if (p.status == ConvNormal || p.status == ConvConvertNote1 || p.status == ConvConvertNote2) continue;
     if (ending == ConvNormal) ending = p.status;
     if (after++ >= extraPulls) break;
   }

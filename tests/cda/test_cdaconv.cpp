@@ -1,0 +1,136 @@
+// Tests of the cdaconv command line: help, usage errors, format choice and missing converters.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/message_recorder.h"
+#include "tools/cdaconv.h"
+
+namespace {
+
+struct Result {
+  int exitStatus;
+  std::string out;
+  std::string err;
+};
+
+static std::string readAll(FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[512];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+static Result run(std::vector<std::string> args) {
+  args.insert(args.begin(), "cdaconv");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  int status = CDACONV_F_Main(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {status, readAll(out), readAll(err)};
+}
+
+static std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes) {
+  std::string path = dir + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Points the kernel at an empty directory, so that no converter can be found whatever is built.
+struct NoConverters {
+  std::string saved;
+  bool hadValue;
+  explicit NoConverters(const std::string& dir) {
+    const char* old = std::getenv("CDA_LIBRARY_PATH");
+    hadValue = old != nullptr;
+    if (old) saved = old;
+    setenv("CDA_LIBRARY_PATH", dir.c_str(), 1);
+  }
+  ~NoConverters() {
+    if (hadValue)
+      setenv("CDA_LIBRARY_PATH", saved.c_str(), 1);
+    else
+      unsetenv("CDA_LIBRARY_PATH");
+  }
+};
+
+TEST(Cdaconv, HelpAndVersion) {
+  Result help = run({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out.rfind("usage: cdaconv [-f FORMAT] [-t FORMAT] [-O \"OPTION TEXT\"]... INPUT OUTPUT\n", 0), 0u);
+  EXPECT_NE(help.out.find("cdaconv --ddif INPUT\n"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  Result version = run({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, "cdaconv 1.0\n");
+}
+
+TEST(Cdaconv, UsageErrorsGiveOneLineAndStatus2) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"no arguments", {}, "cdaconv: missing INPUT (see cdaconv --help)\n"},
+      {"no output", {"in.rtf"}, "cdaconv: missing OUTPUT (see cdaconv --help)\n"},
+      {"dump without input", {"--ddif"}, "cdaconv: missing INPUT (see cdaconv --help)\n"},
+      {"option without value", {"a.rtf", "b.wp", "-f"}, "cdaconv: missing argument after -f (see cdaconv --help)\n"},
+      {"unknown input format", {"-f", "Word6", "a", "b"}, "cdaconv: unknown format name Word6 (see cdaconv --help)\n"},
+      {"unknown output format", {"-t", "doc", "a", "b"}, "cdaconv: unknown format name doc (see cdaconv --help)\n"},
+      {"unknown option", {"-x", "a", "b"}, "cdaconv: unknown option -x (see cdaconv --help)\n"},
+      {"too many files", {"a", "b", "c"}, "cdaconv: unexpected argument c (see cdaconv --help)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Result r = run(row.args);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, row.line);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Cdaconv, FormatsComeFromNamesBytesAndExtensions) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  NoConverters none(dir);
+  std::string wp = writeFile(dir, "a.doc", std::string("\xFFWPC\x10\0\0\0", 8));
+  std::string rtf = writeFile(dir, "b.txt", "{\\rtf1\\ansi hello}");
+  std::string word5 = writeFile(dir, "c.dat", std::string("\x31\xBE\0\0\0\xAB\0\0", 8));
+  std::string plain = writeFile(dir, "d.txt", "just text");
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string said;
+  };
+  const Row rows[] = {
+      {"WordPerfect by its bytes", {wp, dir + "/out.rtf"}, 1, "cannot load libTALVEN.so from " + dir},
+      {"RTF by its bytes", {rtf, dir + "/out.wp"}, 1, "cannot load libKIVN.so from " + dir},
+      {"Word 5 by its bytes", {word5, dir + "/out.rtf"}, 1, "cannot load libSEPVEN.so from " + dir},
+      {"input format named in any case", {"-f", "word5", plain, dir + "/o.rtf"}, 1, "cannot load libSEPVEN.so"},
+      {"dump names the front end", {"--ddif", rtf}, 1, "cannot load libKIVN.so"},
+      {"unrecognised bytes", {plain, dir + "/o.rtf"}, 2, "cannot tell the format of " + plain + "; give it with -f"},
+      {"unknown extension", {rtf, dir + "/o.doc"}, 2, "cannot tell the output format of " + dir + "/o.doc"},
+      {"missing input", {dir + "/none.rtf", dir + "/o.wp"}, 1, "cannot open " + dir + "/none.rtf"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Result r = run(row.args);
+    EXPECT_EQ(r.exitStatus, row.exitStatus);
+    EXPECT_NE(r.err.find(row.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
