@@ -302,7 +302,7 @@ TEST_F(Tree, ReparentingKeepsOneNodeInOnePlace) {
   EXPECT_EQ(CTM_F_BlockElement(context, other, 1), nullptr);
   EXPECT_EQ(CTM_F_BlockElement(context, other, 3), n);
   // A node overwritten in its entry forgets the place, so no link outlives its parent.
-  CtmNode* m = text("m");
+  CtmNode* m = CTM_F_CreateText(context, "m");
   CTM_F_EntryBlock(context, other, m, 3);
   EXPECT_EQ(n->superTree, nullptr);
   EXPECT_EQ(n->parentIndex, CtmNotInBlock);
