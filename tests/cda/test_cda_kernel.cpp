@@ -1,5 +1,8 @@
 // Tests of the converter kernel with the scripted front end and the recording back end.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "ddif/ddv.h"
 #include "platform/cda/cda.h"
@@ -7,12 +10,24 @@
 
 namespace {
 
+// The kernel looks beside the executable unless told otherwise; the doubles lie beside the
+// libraries, which the test has loaded already, so their own directory is the one to name.
+static void pointKernelAtDoubles() {
+  const char* given = std::getenv("CDA_LIBRARY_PATH");
+  if (given && *given) return;
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&SCRIPTFE_F_SetScript), &info), 0);
+  std::string path = info.dli_fname;
+  setenv("CDA_LIBRARY_PATH", path.substr(0, path.rfind('/')).c_str(), 1);
+}
+
 struct Kernel : ::testing::Test {
   unsigned long aggregatesBefore = 0;
   unsigned long blocksBefore = 0;
   CdaRun run{"SCRIPTFE", "RECORDBE", "in.doc", "out.wp", {"Log conv.log", "Statistic"}};
 
   void SetUp() override {
+    pointKernelAtDoubles();
     aggregatesBefore = CDA_F_LiveAggregates();
     blocksBefore = CDA_F_LiveBlocks();
     RECORDBE_F_Reset(2);
