@@ -15,6 +15,7 @@ CMS_MESSAGE(DDI__SysMsg, SevInfo, CmsScreenLog, 0, "%s");
 enum : uint32_t { NoRoutine = 0 };
 enum : uint16_t { ScalarIndex = 0 };
 enum : uint32_t { NoAddInfo = 0 };
+enum : uint16_t { LowByte = 0xFF };
 
 static bool failing(CdaStatus status) { return status != 0 && !CDA_F_Success(status); }
 
@@ -58,7 +59,7 @@ void DDI_F_StoreHandle(DdifBuilder* builder, CdaHandle value, CdaHandle aggregat
 }
 
 void DDI_F_StoreBool(DdifBuilder* builder, CdaHandle aggregate, int16_t value, uint32_t item) {
-  uint8_t lowByte = static_cast<uint8_t>(value & 0xFF);
+  uint8_t lowByte = static_cast<uint8_t>(value & LowByte);
   store(builder, aggregate, item, sizeof lowByte, &lowByte, ScalarIndex, NoAddInfo, "StoreBool");
 }
 

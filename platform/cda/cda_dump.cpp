@@ -11,6 +11,8 @@ enum { DumpDepthMax = 64, IndentStep = 2 };
 
 // Bytes below this are controls; Latin-1 0x80 to 0x9F are controls too.
 enum : unsigned char { FirstPrintable = 0x20, Delete = 0x7F, FirstHigh = 0x80, FirstLatinPrintable = 0xA0 };
+// A Latin-1 byte from 0x80 up becomes a two-byte UTF-8 sequence.
+enum : unsigned char { Utf8LeadTwo = 0xC0, Utf8Follow = 0x80, Utf8FollowBits = 0x3F, Utf8FollowShift = 6 };
 
 static void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 static void appendf(std::string& out, const char* format, ...) {
@@ -67,8 +69,8 @@ static void appendQuoted(std::string& out, const char* bytes, uint32_t length, b
     if (c < FirstPrintable || c == Delete || (c >= FirstHigh && (!latin1 || c < FirstLatinPrintable))) {
       appendf(out, "\\x%02X", c);
     } else if (c >= FirstHigh) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      out += static_cast<char>(Utf8LeadTwo | (c >> Utf8FollowShift));
+      out += static_cast<char>(Utf8Follow | (c & Utf8FollowBits));
     } else {
       out += static_cast<char>(c);
     }

@@ -212,7 +212,7 @@ extern "C" CDA_API CdaStatus CDACONVERTAGGREGATE(CdaHandle root, uint32_t kernel
       status = ConvInvalidArgument;
     else
       status = CDA_F_KernelPull(kernelContext, &handle, &handedType);
-    if (status != ConvInvalidArgument) CDA_F_NoteReached(root, handle);
+    CDA_F_NoteReached(root, handle);
   }
   if (aggregate) *aggregate = handle;
   if (type) *type = static_cast<uint16_t>(handedType);
