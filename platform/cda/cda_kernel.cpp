@@ -106,6 +106,7 @@ static CdaStatus startFrontEnd(const CdaRun& run, CdaFrontEndEntry entry, Kernel
                            &conversion.close);
   if (!CDA_F_Success(status)) return status;  // the front end has closed itself
   if (!conversion.getAggr || !conversion.close) {
+    if (conversion.close) conversion.close(&conversion.handle);
     if (error) *error = "lib" + run.frontEnd + ".so handed over no routines";
     return ConvInvalidArgument;
   }
