@@ -7,6 +7,34 @@
 #include "ddif/ddv.h"
 #include "platform/cda/cda.h"
 
+struct AttributeBlock;
+struct PageRecord;
+struct PageSetEntry;
+struct StyleMapEntry;
+struct TableGrid;
+struct WindowRecord;
+
+// One family of fonts; every (size class, style) of it gets one DDIF font id.
+struct FontFamily {
+  char* familyName;
+  char* lookupName;  // what a document's font name is matched against
+  int32_t minSize;   // size classes in tenths of a point; 0 = no limit
+  int32_t maxSize;
+  int32_t idBase;    // 10000 + 32 × position in the list
+  uint32_t variants; // bit s: the font of slot s is defined
+  uint8_t foundry;
+  uint8_t normalFace;
+  uint8_t boldFace;
+  uint8_t italicFace;
+  uint8_t boldItalicFace;
+  uint8_t spacing;
+  uint8_t registry;
+  int16_t addedAtRunTime;  // names are owned copies
+  FontFamily* cursor;      // first family only: the one found last
+  FontFamily* next;
+  FontFamily* previous;
+};
+
 // The front end's DDIF production context, one per conversion.
 struct DdifBuilder {
   CnvContext* context;
@@ -28,7 +56,7 @@ struct DdifBuilder {
   uint32_t headerType;
   uint32_t currentType;
   uint32_t currentItem;
-  // The font family list comes here.
+  FontFamily* fontList;
   uint32_t defaultFont;
   uint16_t pageEntryCount;
   uint16_t externalRefCount;
@@ -36,9 +64,11 @@ struct DdifBuilder {
   CdaStatus firstFailure;  // the first failing status of the conversion; ConvNormal (or 0) while none
   uint32_t footnoteCount;
   uint16_t renditionIndex;
-  // The page records and the table grids come here.
+  PageRecord* pageRecords;
+  TableGrid* grids;
   uint16_t hyphenation;
-  // The style-name map comes here.
+  StyleMapEntry* styleMap;
+  CdaHandle lastHeaderPrivate;  // last of the header's private list
 };
 
 extern const CmsMessage DDI__CdaError;
@@ -89,3 +119,76 @@ CdaHandle DDI_F_PrivateReference(DdifBuilder* builder, CdaHandle anchor, const c
 
 // After DDB_F_GETAGGR handed out the current aggregate, which now belongs to the kernel.
 void DDI_F_ForgetCurrent(DdifBuilder* builder);
+
+// Kind of a nested private list.
+enum : int32_t { PrivateKindBool = 0, PrivateKindInteger = 1, PrivateKindString = 2, PrivateKindReference = 4,
+                 PrivateKindList = 5 };
+
+// ---- Builder set-up: descriptor, header and root segment ----
+
+DdifBuilder* DDI_F_NewBuilder(CnvContext* context);
+void DDI_F_InitBuilder(CnvContext* context, DdifBuilder* builder, int16_t hyphenation, StyleMapEntry* styleMap);
+void DDI_F_FreeBuilder(DdifBuilder* builder);
+void DDI_F_Descriptor(DdifBuilder* builder);
+void DDI_F_Header(DdifBuilder* builder);
+void DDI_F_Definitions(DdifBuilder* builder);
+// Lists end with a null entry.
+void DDI_F_HeaderInfo(DdifBuilder* builder, const char* const* first, const char* date, const char* const* second,
+                      const char* const* third);
+// targetNumber, when given, receives the reference's number.
+CdaHandle DDI_F_ExternalRef(DdifBuilder* builder, int16_t* targetNumber, const char* fileName, int16_t number,
+                            int16_t postScript);
+CdaHandle DDI_F_ParagraphStyle(DdifBuilder* builder, const char* name, int16_t hyphenated, uint32_t size);
+CdaHandle DDI_F_TextBlockType(DdifBuilder* builder);
+void DDI_F_PageNumberVariables(DdifBuilder* builder, CdaHandle attributes);
+CdaHandle DDI_F_VariableDefinition(DdifBuilder* builder, const char* name, int16_t useFormat, CdaHandle format,
+                                   uint32_t value6, uint32_t numericValue, const char* textValue);
+CdaHandle DDI_F_TypeDefinitionPlain(DdifBuilder* builder, const char* name, const char* flow, const char* typeClass,
+                                    uint32_t code, const char* kind);
+CdaHandle DDI_F_TypeDefinition(DdifBuilder* builder, const char* name, const char* flow, const char* typeClass,
+                               uint32_t code, const char* kind, const char* variableName, const char* variableText,
+                               uint32_t value6);
+
+// ---- Fonts and text attributes ----
+
+void DDI_F_FontList(DdifBuilder* builder);
+int32_t DDI_F_FontDefinitions(DdifBuilder* builder, CdaHandle attributes);
+// size in centipoints; with a block, its fontStyle is set.
+int32_t DDI_F_DefineFont(DdifBuilder* builder, AttributeBlock* block, int32_t size, const char* name, int16_t italic,
+                         int16_t bold);
+int16_t DDI_F_FindFamily(DdifBuilder* builder, const char* lookupName);
+int32_t DDI_F_FindVariant(FontFamily* family, uint8_t style, int32_t sizeClass);
+char* DDI_F_FontName(DdifBuilder* builder, const FontFamily* family, uint8_t style, int32_t sizeClass);
+int32_t DDI_F_SizeClass(int32_t size);
+void DDI_F_NewFontDef(DdifBuilder* builder, int32_t id, const char* name);
+void DDI_F_FreeFontList(DdifBuilder* builder);
+void DDI_F_TextAttributes(DdifBuilder* builder, const AttributeBlock* block);
+void DDI_F_FontSize(DdifBuilder* builder, int32_t value);
+void DDI_F_AddRendition(DdifBuilder* builder, uint32_t code);
+void DDI_F_MarkText(DdifBuilder* builder);
+// Element renditionIndex of the current attributes' rendition array, which then grows by one.
+void DDI_F_StoreRendition(DdifBuilder* builder, uint32_t code);
+
+// ---- The current segment and its attributes, each created when missing ----
+
+void DDI_F_EnsureSegment(DdifBuilder* builder);
+void DDI_F_EnsureAttributes(DdifBuilder* builder);      // new attributes get format kind 0
+void DDI_F_EnsureSizeAttributes(DdifBuilder* builder);  // ... format kind 2
+void DDI_F_EnsurePlainAttributes(DdifBuilder* builder); // ... no format kind
+void DDI_F_EnsureAlignment(DdifBuilder* builder);
+void DDI_F_EnsureParagraph(DdifBuilder* builder);
+void DDI_F_EnsureVariables(DdifBuilder* builder);
+void DDI_F_NextVariable(DdifBuilder* builder);
+
+// ---- Page layouts, geometries and galleys ----
+
+void DDI_F_PageRecord(DdifBuilder* builder, AttributeBlock* block, PageRecord* record);
+void DDI_F_PageDescription(DdifBuilder* builder, AttributeBlock* block, PageSetEntry* entry, int16_t kind,
+                           int32_t side);
+CdaHandle DDI_F_PageLayout(DdifBuilder* builder, PageSetEntry* first, int32_t side);
+void DDI_F_PageLayoutPrivates(DdifBuilder* builder, PageSetEntry* entry, CdaHandle layout);
+CdaHandle DDI_F_PageFrame(DdifBuilder* builder, int32_t x0, int32_t y0, int32_t width, int32_t height);
+CdaHandle DDI_F_GalleySegment(DdifBuilder* builder, WindowRecord* record, const char* name, const char* nextName);
+void DDI_F_WindowGalleys(DdifBuilder* builder, WindowRecord* windows, PageSetEntry* entry);
+// Without a galley the type selects no page.
+CdaHandle DDI_F_SelectPageType(DdifBuilder* builder, const char* name, const char* galley);

@@ -1,0 +1,183 @@
+// Front-end entry and conversion run: the state of a front-end conversion and the kernel's routines.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/cda/cda.h"
+
+struct CnvContext;
+struct CtmNode;
+struct DdifBuilder;
+struct PageRecord;
+struct StyleMapEntry;
+struct TableGrid;
+
+// What the format module supplies: read the whole stream into a tree, and free its reader state.
+using ReadCallback = int16_t (*)(FILE* stream, const char* sourceName, CtmNode** treeRoot, CnvContext* context);
+using DisposeCallback = int16_t (*)(CnvContext* context);
+
+// Next thing DDB_F_GETAGGR hands out.
+enum DdbPhase : int16_t {
+  PhaseDescriptor = 0,
+  PhaseHeader = 1,
+  PhaseRootSegment = 2,
+  PhaseContent = 3,
+  PhaseFinished = 4,
+};
+
+// Kind of nested pass running.
+enum : int32_t { SubPassNone = 0, SubPassWindow = 1, SubPassTitles = 2, SubPassFootnotes = 4 };
+
+// Bits of FrontEndState.flags.
+enum : uint16_t {
+  FlagFootnoteDefinitionPending = 0x0001,
+  FlagRunPostPass = 0x0002,
+  FlagsSetAtStart = 0x0FFC,  // bits 2 to 11
+};
+
+// Open modes of the source file.
+enum : int16_t { OpenText = 1, OpenBinary = 2 };
+
+struct FrontEndState {
+  int16_t phase;
+  DdifBuilder* builder;
+  DdifBuilder* savedBuilder;
+  void* contentStack;
+  int32_t subPass;
+  CdaStatus status;
+  int32_t subStep;
+  CtmNode* treeRoot;
+  CtmNode* currentNode;
+  CtmNode* parentNode;
+  int32_t indexInParent;
+  CtmNode* rootStyle;
+  CtmNode* styleBlocks;
+  CnvContext* context;
+  ReadCallback readCallback;
+  DisposeCallback releaseCallback;
+  TableGrid* currentGrid;
+  CdaHandle prePassList;
+  StyleMapEntry* styleMap;
+  const char* styleFile;  // owned by the option table
+  int16_t maxDepth;
+  int16_t depth;
+  int16_t stackTop;
+  uint32_t nodesEmitted;
+  uint32_t nodesAtLastTrace;
+  uint32_t nodeCount;
+  int32_t titleCount;
+  uint32_t headerLevelsSeen;
+  int32_t flowOpen;
+  int32_t tableCount;
+  int32_t unitDivisor;
+  char yearText[8];
+  char monthText[12];
+  char dayText[12];
+  char timeText[12];
+  const char* chunkStart;
+  int32_t chunkLength;
+  int32_t lineUsed;
+  int32_t maxTextChunk;
+  int32_t startClock;
+  char* versionText;
+  char* formatName;
+  char* inputKey;
+  char* sourceName;
+  char* givenSourceName;
+  char* item12Text;
+  char* item18Text;
+  char* traceName;
+  char* logName;
+  char* dumpName;
+  char* hiddenText;
+  char* traceSelect;
+  uint32_t traceDepth;
+  uint8_t closeWithBreak;
+  uint8_t advance;
+  uint8_t pending;
+  uint8_t ready;
+  uint8_t skipSubtree;
+  uint8_t parseOk;
+  uint8_t statistic;
+  uint8_t autoTest;
+  uint8_t dumpTree;
+  uint8_t infoLine;
+  uint8_t hyphenation;
+  uint8_t trace;
+  int32_t pageCount;
+  uint16_t flags;
+};
+
+// Shared font identity and sizes of the nodes whose records point here (reference-counted).
+struct AttributeBlock {
+  int32_t refCount;
+  const char* pageName;  // page description the following content uses
+  int32_t fontId;
+  int32_t fontScale;     // centipoints the width scale of the font in force adds; 0 at normal width
+  int32_t fontSize;      // centipoints
+  int32_t paragraphFontSize;
+  int32_t minFontSize;
+  int32_t maxFontSize;
+  int32_t contentValue;
+  uint8_t contentFlag;
+  uint8_t fontStyle;     // 0 normal, 1 bold, 2 italic, 3 bold italic
+};
+
+// What a node inherits from its ancestors; shared by a node and its descendants until one changes it.
+struct NodeRecord {
+  int32_t refCount;
+  int16_t windowRole;     // 1 header, 2 footer while a page block's window is converted
+  uint8_t endsParagraph;
+  uint8_t inTitle;
+  CtmNode* paragraph;
+  CtmNode* headerLevel;
+  CtmNode* footnote;
+  CtmNode* font;
+  CtmNode* tabLayout;
+  CtmNode* language;
+  CtmNode* charSet;
+  CtmNode* table;
+  CtmNode* cell;
+  CtmNode* style;
+  PageRecord* pageRecord;
+  AttributeBlock* attributes;
+};
+
+// The kernel's three routines; the handle slot holds the FrontEndState.
+extern "C" {
+CdaStatus DDB_F_GETAGGR(void** handleSlot, CdaHandle* aggregate, uint32_t* type);
+CdaStatus DDB_F_GETPOSITION(void** handleSlot, uint32_t* position, uint32_t* size);
+CdaStatus DDB_F_CLOSE(void** handleSlot);
+}
+
+// Sets up the conversion and reads the whole source; on failure the conversion is already closed.
+CdaStatus DDB_F_Start(const ItemListEntry* items, void** handleSlot, ReadCallback read,
+                      DisposeCallback release, const char* defaultExtension, const char* formatName,
+                      int16_t openMode);
+
+// What a front-end library's entry does with the kernel's six pointers.
+CdaStatus DDB_F_Entry(const ItemListEntry* items, void* unused, void** handleSlot, CdaGetAggrRoutine* getAggr,
+                      CdaGetPositionRoutine* getPosition, CdaCloseRoutine* close, ReadCallback read,
+                      DisposeCallback release, const char* defaultExtension, const char* formatName,
+                      int16_t openMode);
+
+void DDB_F_InitState(FrontEndState* state, CnvContext* context, const char* formatName);
+void DDB_F_ReadItemList(FrontEndState* state, const ItemListEntry* items);
+int16_t DDB_F_FileNames(FrontEndState* state, const char* defaultExtension);
+int16_t DDB_F_Parse(FrontEndState* state, int16_t openMode);
+
+// ---- Pre-pass and content pass ----
+
+void DDB_F_PrePass(FrontEndState* state);
+void DDB_F_StartContent(FrontEndState* state);
+// 1 when the builder's current aggregate is ready to be handed out, 0 when the content is exhausted.
+int16_t DDB_F_NextAggregate(FrontEndState* state);
+// Releases the node records of a whole subtree and disposes of its nodes.
+void DDB_F_ReleaseNode(FrontEndState* state, CtmNode* node);
+
+// Read and release callbacks of a library whose format module is not there: the file is refused.
+int16_t DDB_F_RefuseRead(FILE* stream, const char* sourceName, CtmNode** treeRoot, CnvContext* context);
+int16_t DDB_F_NoRelease(CnvContext* context);
+
+// Exports of a deliverable: its entry, named like the library, and WEP.
+#define DDB_EXPORT extern "C" __attribute__((visibility("default")))

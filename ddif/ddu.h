@@ -1,0 +1,134 @@
+// Front-end utilities: options applied to the state, Include files, progress points, case and time texts.
+#pragma once
+#include <cstdint>
+#include <ctime>
+
+struct CnvContext;
+struct CboOption;
+struct FrontEndState;
+
+void DDU_F_InitFlags(FrontEndState* state);
+void DDU_F_ApplyOptions(FrontEndState* state);
+// When the option is given in this form: the slot's text is replaced by a copy of the value (null
+// when empty). Marks the option used.
+void DDU_F_OptionText(FrontEndState* state, int16_t index, char** slot);
+CboOption* DDU_F_OptionNumber(FrontEndState* state, int16_t index, uint32_t* slot, uint32_t defaultValue);
+char* DDU_F_UpperCase(char* text);
+char* DDU_F_LowerCase(char* text);
+unsigned char DDU_F_UpperChar(unsigned char c);
+unsigned char DDU_F_LowerChar(unsigned char c);
+void DDU_F_Include(FrontEndState* state, CboOption* record);
+void DDU_F_StatPoint(FrontEndState* state, const char* label);
+// An allocated 14-digit time stamp (year, month, day, hour, minute, second) of time; 0 means now.
+char* DDU_F_TimeStamp(CnvContext* context, time_t time);
+// An allocated text formatted as printf does.
+char* DDU_F_Format(CnvContext* context, const char* format, ...);
+
+// ---- Style-name map ----
+
+enum StyleKind : int16_t {
+  StyleKindFooter = 1,
+  StyleKindFootnote = 2,
+  StyleKindHeader = 3,
+  StyleKindIndexEntry = 4,
+  StyleKindList = 5,
+  StyleKindTable = 6,
+  StyleKindText = 7,
+  StyleKindTitle = 8,
+  StyleKindTocEntry = 9,
+  StyleKindTextBlock = 1000,
+  StyleKindTitleName = 1001,
+  StyleKindPage = 1002,
+};
+
+struct StyleMapEntry {
+  StyleMapEntry* next;
+  const char* defaultName;
+  const char* mappedName;  // points into the option table, or at the default name
+  int16_t kind;
+};
+
+// The map, head first; the StyleFile value (owned by the option table) or null goes to the slot.
+StyleMapEntry* DDU_F_StyleMap(CnvContext* context, const char** styleFileSlot);
+void DDU_F_FreeStyleMap(CnvContext* context, StyleMapEntry* map);
+void DDU_F_SplitPair(char* text, char** name, char** mapped);
+// The mapped name of a kind, or "VNDR$NoStyle".
+const char* DDU_F_MappedStyle(const StyleMapEntry* map, int16_t kind);
+const char* DDU_F_ParagraphStyle(const StyleMapEntry* map, const char** nameOut, int32_t unused, int16_t footnote,
+                                 int16_t header, int16_t footer, int16_t table);
+
+// ---- Page records ----
+
+enum : int16_t { WindowRoleFrame = 0, WindowRoleHeader = 1, WindowRoleFooter = 2, WindowRoleFootnote = 3 };
+// Side markers of a description.
+enum : int16_t { PageSideAll = 0, PageSideLeft = 1, PageSideRight = 2, PageSideFirst = 3, PageSideFirstNoBreak = 4 };
+// Description slots of a page record.
+enum : int { PageSlotFirst = 0, PageSlotAll = 1, PageSlotLeft = 2, PageSlotRight = 3, PageSlots = 4 };
+// How a description is handed to the builder.
+enum : int16_t { PageDescPlain = 0, PageDescFirst = 1, PageDescFollowing = 2, PageDescWindows = 3 };
+enum : int { PageNameSize = 32 };
+
+struct CtmNode;
+
+struct WindowRecord {
+  WindowRecord* next;
+  int16_t role;
+  uint32_t definition;  // flow segment built for the window
+  int16_t number;       // among the windows of its role, from 1
+  int32_t rect[4];      // x0, y0, x1, y1 in centipoints, y from the bottom of the page
+  CtmNode* window;
+};
+
+struct PageSetEntry {
+  PageSetEntry* next;
+  WindowRecord* windows;
+  WindowRecord* frame;  // role 0: the text frame
+  int32_t pageNumber;
+  char name[PageNameSize];
+  char followOnName[PageNameSize];
+  char geometryName[PageNameSize];
+  char galleyText[PageNameSize];
+  char bodyGalleyName[PageNameSize];
+  char followOnGalleyName[PageNameSize];
+  uint32_t lastGalley;
+  int32_t pageBox[4];  // 0, 0, width, height
+  int32_t margins[4];  // left, top, right, bottom
+  int32_t nesting;
+  int16_t sideMarker;
+};
+
+struct PageRecord {
+  PageRecord* next;
+  PageSetEntry* slots[PageSlots];
+  int32_t side;  // 1, or 2 for landscape
+};
+
+// A zeroed description with its frame record.
+PageSetEntry* DDU_F_NewPageSetEntry(CnvContext* context);
+void DDU_F_FreePageSetEntry(CnvContext* context, PageSetEntry* entry);
+void DDU_F_FreePageRecords(CnvContext* context, PageRecord* records);
+
+// ---- Table grids ----
+
+struct CellRecord {
+  CellRecord* next;  // next cell of the row, in column order
+  int32_t rect[4];   // x0, y0, x1, y1
+  CtmNode* cell;
+  int32_t measures[4];
+  int32_t height;
+  int32_t width;
+  int16_t row;
+  int16_t column;
+};
+
+struct TableGrid {
+  TableGrid* next;  // the builder's list of grids
+  int32_t totalWidth;
+  int32_t totalHeight;
+  CellRecord** rows;  // rows + 1 entries, the last null
+  int16_t rowCount;
+  int16_t columnCount;
+};
+
+// Releases each grid's rows, then the grid.
+void DDU_F_FreeGrids(CnvContext* context, TableGrid* grids);
