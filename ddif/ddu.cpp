@@ -168,6 +168,11 @@ static void includeFile(FrontEndState* state, CboOption* record, IncludeChain& c
     return;
   }
   FILE* file = std::fopen(fullName.c_str(), "r");
+  // File names are case-sensitive here: a defaulted ".OPT" is also looked for as ".opt".
+  if (!file && fullName.size() > 4 && fullName.compare(fullName.size() - 4, 4, ".OPT") == 0) {
+    std::string lower = fullName.substr(0, fullName.size() - 4) + ".opt";
+    file = std::fopen(lower.c_str(), "r");
+  }
   if (!file) return;
   chain.push_back(fullName);
   std::string line;

@@ -1,0 +1,235 @@
+// Tests of the front-end run: item lists, options and Include files, file names, failures and the close.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "allg/ctm.h"
+#include "ddif/ddb.h"
+#include "ddif/ddi.h"
+#include "platform/cda/cda.h"
+#include "tests/support/message_recorder.h"
+
+namespace {
+
+int releaseCalls;
+enum ReadBehaviour { ReadParagraph, ReadFails, ReadNoTree, ReadFatal };
+ReadBehaviour behaviour = ReadParagraph;
+
+CMS_MESSAGE(TST__Fatal, SevFatal, CmsScreenLog, 0, "reader gave up");
+
+int16_t readCallback(FILE*, const char*, CtmNode** root, CnvContext* context) {
+  switch (behaviour) {
+    case ReadFails: return 1;
+    case ReadNoTree: return 0;
+    case ReadFatal: CMS_F_Signal(context, &TST__Fatal); return 0;
+    case ReadParagraph: break;
+  }
+  *root = CTM_F_CreateParagraph(context, CTM_F_CreateTextCopy(context, "hello"));
+  return 0;
+}
+
+int16_t releaseCallback(CnvContext*) {
+  ++releaseCalls;
+  return 0;
+}
+
+struct Items {
+  std::vector<std::string> texts;
+  std::vector<ItemListEntry> entries;
+  void add(uint16_t code, const std::string& text) { texts.push_back(text), entries.push_back({0, code, nullptr}); }
+  const ItemListEntry* list() {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      entries[i].length = static_cast<uint16_t>(texts[i].size());
+      entries[i].address = texts[i].data();
+    }
+    entries.push_back({0, ItemEnd, nullptr});
+    return entries.data();
+  }
+};
+
+struct Run : ::testing::Test {
+  std::string dir;
+  std::string source;
+  unsigned long blocksBefore = 0;
+  MessageRecorder boxes;
+  void SetUp() override {
+    dir = TEST_F_TempDir();
+    source = dir + "/doc.wp";
+    FILE* f = std::fopen(source.c_str(), "wb");
+    std::fputs("x", f);
+    std::fclose(f);
+    behaviour = ReadParagraph;
+    releaseCalls = 0;
+    blocksBefore = CDA_F_LiveBlocks();
+  }
+  void TearDown() override {
+    EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore) << "the conversion left toolkit memory behind";
+    std::string command = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  CdaStatus start(Items& items, void** handle) {
+    return DDB_F_Start(items.list(), handle, readCallback, releaseCallback, ".doc", "WORDP", OpenBinary);
+  }
+  void writeFile(const std::string& name, const std::string& text) {
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+};
+
+TEST_F(Run, SequenceOfAggregatesAndClose) {
+  Items items;
+  items.add(ItemSourceName, source);
+  void* handle = nullptr;
+  ASSERT_EQ(start(items, &handle), ConvNormal);
+  std::vector<uint32_t> types;
+  std::vector<CdaStatus> statuses;
+  for (int i = 0; i < 40; ++i) {
+    CdaHandle aggregate = 0;
+    uint32_t type = 0;
+    CdaStatus status = DDB_F_GETAGGR(&handle, &aggregate, &type);
+    types.push_back(type);
+    statuses.push_back(status);
+    if (status == ConvEndOfDocument && types.size() > 6) break;
+  }
+  ASSERT_GE(types.size(), 5u);
+  EXPECT_EQ(types[0], 2u);
+  EXPECT_EQ(types[1], 3u);
+  EXPECT_EQ(types[2], 4u);
+  // The content ends with type 20 and the conversion's status, and every later call says the end.
+  size_t end = 3;
+  while (end < types.size() && types[end] != 20) ++end;
+  ASSERT_LT(end + 1, types.size());
+  EXPECT_EQ(statuses[end], ConvNormal);
+  for (size_t i = end + 1; i < types.size(); ++i) {
+    EXPECT_EQ(types[i], 20u);
+    EXPECT_EQ(statuses[i], ConvEndOfDocument);
+  }
+  uint32_t position = 0, size = 0;
+  EXPECT_EQ(DDB_F_GETPOSITION(&handle, &position, &size), ConvNormal);
+  EXPECT_EQ(position, 100u);
+  EXPECT_EQ(size, 1000u);
+  EXPECT_EQ(DDB_F_CLOSE(&handle), ConvNormal);
+  EXPECT_EQ(releaseCalls, 1);
+  EXPECT_EQ(handle, nullptr);
+}
+
+TEST_F(Run, FailuresOfTheStart) {
+  struct Case {
+    const char* name;
+    bool withSource;
+    const char* sourceName;  // null: the test's file
+    ReadBehaviour read;
+    CdaStatus expected;
+    const char* firstMessage;
+  };
+  const Case cases[] = {
+      {"no source name", false, nullptr, ReadParagraph, ConvFileError, "ZENT:E:SRCFLNM, Source Filename Missing"},
+      {"empty source name", true, "", ReadParagraph, ConvFileError, "ZENT:E:SRCFLNM, Source Filename Missing"},
+      {"source cannot be opened", true, "/nonexistent/a.wp", ReadParagraph, ConvFileError,
+       "ZENT:E:OPNSRC, Can't open Source-File: /nonexistent/a.wp"},
+      {"read callback fails", true, nullptr, ReadFails, ConvParseFailed, nullptr},
+      {"read callback leaves no tree", true, nullptr, ReadNoTree, ConvParseFailed, nullptr},
+      {"fatal message while reading", true, nullptr, ReadFatal, ConvAborted, "ZENT:F:FATAL, reader gave up"},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    behaviour = c.read;
+    releaseCalls = 0;
+    Items items;
+    if (c.withSource) items.add(ItemSourceName, c.sourceName ? c.sourceName : source);
+    void* handle = reinterpret_cast<void*>(1);
+    EXPECT_EQ(start(items, &handle), c.expected) << c.name;
+    EXPECT_EQ(handle, nullptr) << c.name << ": the conversion is closed";
+    EXPECT_EQ(releaseCalls, 1) << c.name;
+    if (c.firstMessage) {
+      ASSERT_FALSE(boxes.boxes().empty()) << c.name;
+      EXPECT_EQ(boxes.boxes()[0].text, c.firstMessage) << c.name;
+    }
+  }
+  // The system's text follows the refused file.
+  behaviour = ReadParagraph;
+  boxes.clear();
+  Items items;
+  items.add(ItemSourceName, "/nonexistent/a.wp");
+  void* handle = nullptr;
+  start(items, &handle);
+  ASSERT_GE(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].text, "ZENT:I:SYSMSG, No such file or directory");
+}
+
+TEST_F(Run, ItemListAndOptions) {
+  writeFile("first.opt",
+            "wordp_input Statistic\n"
+            "WORDP=NoStatistic\n"
+            "RTF Trace\n"
+            "WORDP Include " + dir + "/second\n"
+            "WORDP Version dx\n");
+  writeFile("second.opt", "WORDP Hidden show\r\nWORDP NoDumpTree");
+  Items items;
+  items.add(ItemSourceName, dir + "/ignored.wp");
+  items.add(ItemSourceName, source);
+  items.add(ItemOptionFile, "first18");
+  items.add(ItemOptionFile, "second18");
+  items.add(ItemDestinationName, "out.rtf");
+  items.add(ItemOptionText, "DumpTree");
+  items.add(ItemOptionText, "Include " + dir + "/first");
+  items.add(ItemOptionText, "Log " + dir + "/conv");
+  void* handle = nullptr;
+  ASSERT_EQ(start(items, &handle), ConvNormal);
+  auto* state = static_cast<FrontEndState*>(handle);
+  EXPECT_STREQ(state->givenSourceName, source.c_str()) << "the later code-4 entry wins";
+  EXPECT_STREQ(state->sourceName, source.c_str());
+  EXPECT_STREQ(state->item18Text, "first18") << "the first code-18 entry wins";
+  EXPECT_STREQ(state->item12Text, "out.rtf");
+  EXPECT_EQ(state->statistic, 1) << "wordp_input Statistic applies";
+  EXPECT_EQ(state->trace, 0) << "lines of another format do not apply";
+  EXPECT_STREQ(state->hiddenText, "SHOW") << "the nested file is read before the next line";
+  EXPECT_EQ(state->dumpTree, 0) << "the last form given wins";
+  EXPECT_STREQ(state->versionText, "DX");
+  EXPECT_EQ(state->maxTextChunk, 80);
+  EXPECT_NE(std::string(state->traceName).find("/doc.trc"), std::string::npos);
+  EXPECT_EQ(std::string(state->traceName).find(dir), std::string::npos) << "the trace file lies in the current directory";
+  EXPECT_NE(std::string(state->dumpName).find("/doc.dmp"), std::string::npos);
+  EXPECT_EQ(std::string(state->logName), dir + "/conv.log") << "the log name gets its default type";
+  bool invalid = false;
+  for (const RecordedBox& b : boxes.boxes()) invalid |= b.text == "ZENT:W:INVOPT, Invalid Option: =NoStatistic";
+  EXPECT_TRUE(invalid) << "an equals sign after the key begins the option text";
+  DDB_F_CLOSE(&handle);
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/conv.log").substr(0, 27), "\n    This is TALVEN V2.9-6\n");
+}
+
+TEST_F(Run, IncludeFilesThatLoopAreRefused) {
+  writeFile("self.opt", "WORDP Include " + dir + "/self\nWORDP Statistic");
+  Items items;
+  items.add(ItemSourceName, source);
+  items.add(ItemOptionText, "Include " + dir + "/self");
+  void* handle = nullptr;
+  ASSERT_EQ(start(items, &handle), ConvNormal);
+  auto* state = static_cast<FrontEndState*>(handle);
+  EXPECT_EQ(state->statistic, 1) << "the rest of the file is still read; its last line keeps its last character";
+  bool refused = false;
+  for (const RecordedBox& b : boxes.boxes()) refused |= b.text.find("ZENT:W:INCLOOP") == 0;
+  EXPECT_TRUE(refused);
+  DDB_F_CLOSE(&handle);
+}
+
+TEST_F(Run, UnreadOptionsAreReportedOnlyAfterASuccessfulParse) {
+  for (ReadBehaviour read : {ReadParagraph, ReadFails}) {
+    boxes.clear();
+    behaviour = read;
+    Items items;
+    items.add(ItemSourceName, source);
+    items.add(ItemOptionText, "CharSetDir /x");
+    void* handle = nullptr;
+    if (start(items, &handle) == ConvNormal) DDB_F_CLOSE(&handle);
+    bool reported = false;
+    for (const RecordedBox& b : boxes.boxes()) reported |= b.text == "ZENT:W:INVOPT, Invalid Option: CharSetDir /x";
+    EXPECT_EQ(reported, read == ReadParagraph);
+  }
+}
+
+}  // namespace
