@@ -233,3 +233,29 @@ TEST_F(Run, UnreadOptionsAreReportedOnlyAfterASuccessfulParse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A toolkit failure that does not end the run is not lost: the end of the content reports it.
+TEST_F(Run, FirstFailingToolkitStatusEndsTheContent) {
+  Items items;
+  items.add(ItemSourceName, source);
+  void* handle = nullptr;
+  CDA_F_FailCall(CdaOpStore, 5, ConvInvalidItem);
+  ASSERT_EQ(start(items, &handle), ConvNormal);
+  CDA_F_ClearFailures();
+  CdaStatus status = ConvNormal;
+  uint32_t type = 0;
+  for (int i = 0; i < 100 && !(type == 20 && i > 3); ++i) {
+    CdaHandle aggregate = 0;
+    status = DDB_F_GETAGGR(&handle, &aggregate, &type);
+  }
+  EXPECT_EQ(type, 20u);
+  EXPECT_EQ(status, ConvInvalidItem) << "this gave ConvNormal over incomplete DDIF";
+  bool reported = false;
+  for (const RecordedBox& b : boxes.boxes()) reported |= b.text.find("ZENT:E:CDAERROR, CDA-Errorcondition in") == 0;
+  EXPECT_TRUE(reported);
+  DDB_F_CLOSE(&handle);
+}
+
+}  // namespace
