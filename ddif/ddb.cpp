@@ -47,9 +47,9 @@ static void dateTexts(FrontEndState* state) {
   char text[64] = "";
   struct tm broken;
   if (localtime_r(&now, &broken)) std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &broken);
-  char weekday[16] = "", month[16] = "";
+  char weekday[16] = "", month[sizeof state->monthText] = "";
   int day = 0, hours = 0, minutes = 0, seconds = 0, year = 0;
-  std::sscanf(text, "%15s%15s%d%d:%d:%d%d", weekday, month, &day, &hours, &minutes, &seconds, &year);
+  std::sscanf(text, "%15s%11s%d%d:%d:%d%d", weekday, month, &day, &hours, &minutes, &seconds, &year);
   std::snprintf(state->monthText, sizeof state->monthText, "%s", month);
   std::snprintf(state->yearText, sizeof state->yearText, "%4d", year);
   std::snprintf(state->dayText, sizeof state->dayText, "%d", day);

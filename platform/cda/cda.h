@@ -103,6 +103,11 @@ CDA_API void CDA_F_SetConvertStatus(CdaStatus status);
 
 // Aggregates not yet deleted with their root (roots included).
 CDA_API unsigned long CDA_F_LiveAggregates();
+// The handle the next creation will give; every handle from it on is newer.
+CDA_API CdaHandle CDA_F_HandleMark();
+// Deletes every root created at or after the mark, with all its aggregates, as the kernel does
+// after a conversion.
+CDA_API void CDA_F_DeleteRootsFrom(CdaHandle mark);
 
 // ---- Call log and injected failures ----
 

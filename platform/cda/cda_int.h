@@ -31,10 +31,6 @@ struct CdaAggregate {
 
 // The aggregate of a handle, or null for 0 and unknown handles.
 CdaAggregate* CDA_F_Find(CdaHandle handle);
-// The handle the next creation will give; every handle from it on is newer.
-CdaHandle CDA_F_HandleMark();
-// Deletes every root created at or after the mark, with all its aggregates.
-void CDA_F_DeleteRootsFrom(CdaHandle mark);
 // A segment handed to root by the kernel: its type definitions become visible there.
 void CDA_F_NoteReached(CdaHandle root, CdaHandle aggregate);
 

@@ -25,7 +25,7 @@ static CdaAggregate* findRoot(CdaHandle handle) {
   return a && a->root == a->self ? a : nullptr;
 }
 
-CdaHandle CDA_F_HandleMark() { return nextHandle; }
+CDA_API CdaHandle CDA_F_HandleMark() { return nextHandle; }
 
 CDA_API unsigned long CDA_F_LiveAggregates() { return static_cast<unsigned long>(aggregates.size()); }
 
@@ -54,7 +54,7 @@ static void releaseRoot(CdaAggregate* root) {
   }
 }
 
-void CDA_F_DeleteRootsFrom(CdaHandle mark) {
+CDA_API void CDA_F_DeleteRootsFrom(CdaHandle mark) {
   std::vector<CdaHandle> roots;
   for (auto& [handle, a] : aggregates)
     if (handle >= mark && a->root == handle) roots.push_back(handle);

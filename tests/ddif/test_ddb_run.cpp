@@ -54,6 +54,7 @@ struct Run : ::testing::Test {
   std::string dir;
   std::string source;
   unsigned long blocksBefore = 0;
+  CdaHandle mark = 0;
   MessageRecorder boxes;
   void SetUp() override {
     dir = TEST_F_TempDir();
@@ -64,8 +65,10 @@ struct Run : ::testing::Test {
     behaviour = ReadParagraph;
     releaseCalls = 0;
     blocksBefore = CDA_F_LiveBlocks();
+    mark = CDA_F_HandleMark();
   }
   void TearDown() override {
+    CDA_F_DeleteRootsFrom(mark);  // the kernel's part: the aggregates handed out are its own
     EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore) << "the conversion left toolkit memory behind";
     std::string command = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
