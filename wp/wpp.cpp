@@ -27,6 +27,7 @@ void WPP_F_InitState(CnvContext*, WpState* state, CtmNode** rootSlot) {
   if (rootSlot) *rootSlot = nullptr;
   state->statStream = stdout;
   state->lineSpacing = SingleSpacing;
+  state->graphicOffset = -1;
 }
 
 int16_t WPP_F_StrCaseCmp(CnvContext* context, const char* a, const char* b) {
@@ -236,7 +237,7 @@ int16_t WPP_F_ReadDocument(FILE* stream, const char* sourceName, CtmNode** treeR
 // ---- Release ----
 
 static void disposeNode(CnvContext* context, CtmNode** node) {
-  if (*node) CTM_F_DisposeTree(context, *node);
+  if (*node) WPR_F_Free(context, *node);
   *node = nullptr;
 }
 

@@ -89,8 +89,7 @@ static bool scanToBreak(CnvContext* c, WpState* s, uint8_t* end, WpCode* code, u
         s->currentText = nullptr;
         CtmNode* window = s->windowNode;
         s->windowNode = nullptr;
-        CTM_F_AppendBlock(c, s->windowBlock, window);
-        WPP_F_ParseNested(c, s, window);
+        if (WPR_F_AppendTo(c, s->windowBlock, window)) WPP_F_ParseNested(c, s, window);
       }
     }
     if (isCode(code, WpGroupControl, WpCodeHardPage)) break;
@@ -100,8 +99,7 @@ static bool scanToBreak(CnvContext* c, WpState* s, uint8_t* end, WpCode* code, u
 
 static void newSection(CnvContext* c, WpState* s, uint8_t* start, uint8_t* stop) {
   CtmNode* page = WPR_F_CopyPageLayout(c, s, s->curNode[WpCurPage]);
-  if (!page) return;
-  CTM_F_AppendBlock(c, s->sectionBlock, page);
+  if (!WPR_F_AppendTo(c, s->sectionBlock, page)) return;
   int32_t i = newRecord(c, &s->sections, &s->sectionCount, &s->sectionCapacity);
   if (i < 0) return;
   WpSection& section = s->sections[i];
@@ -201,12 +199,12 @@ static int32_t openParagraph(CnvContext* c, WpState* s, CtmNode* block, uint8_t*
   if (s->headingLevel) {
     entry = s->headingLevel;
     s->headingLevel = nullptr;
-    CTM_F_AppendBlock(c, block, entry);
     CTM_F_EntrySubTree(c, entry, para);
+    if (!WPR_F_AppendTo(c, block, entry)) return -1;
     auto* o = static_cast<CtmParagraph*>(para->object);
     if (o && o->alignment == CtmAlignJustified) o->alignment = CtmAlignLeft;
-  } else {
-    CTM_F_AppendBlock(c, block, para);
+  } else if (!WPR_F_AppendTo(c, block, para)) {
+    return -1;
   }
   CtmNode* below = para;
   if (s->tabSetSeen) {
@@ -375,7 +373,7 @@ static void emitParagraph(CnvContext* c, WpState* s, WpParagraph* r, bool notes,
   if (r->noText && textCount == 0) {
     int32_t index = 0;
     if (CTM_F_BlockSuperTree(c, entry, &index) == block && index >= 0) CTM_F_DeleteBlockEntry(c, block, index);
-    CTM_F_DisposeTree(c, entry);
+    WPR_F_Free(c, entry);
     r->entry = nullptr;
     return;
   }
@@ -386,7 +384,7 @@ static void emitParagraph(CnvContext* c, WpState* s, WpParagraph* r, bool notes,
     CtmNode* font = WPR_F_CopyFont(c, s->curNode[WpCurFont]);
     if (font) {
       CTM_F_EntrySubTree(c, above, font);
-      CTM_F_DisposeTree(c, content);
+      WPR_F_Free(c, content);
       CTM_F_EntrySubTree(c, font, CTM_F_CreateEmpty(c));
       r->content = nullptr;
     }
@@ -541,7 +539,7 @@ void WPP_F_ParseDocument(CnvContext* c, WpState* s) {
 
   s->lineSpacing = SingleSpacing;
   s->lineHeight = DefaultLineHeight;
-  if (s->curNode[WpCurFont]) CTM_F_DisposeTree(c, s->curNode[WpCurFont]);
+  if (s->curNode[WpCurFont]) WPR_F_Free(c, s->curNode[WpCurFont]);
   s->curNode[WpCurFont] = nullptr;
   WPR_F_DefaultFont(c, s);
   s->fontSize = DefaultFontSize;
@@ -550,13 +548,13 @@ void WPP_F_ParseDocument(CnvContext* c, WpState* s) {
     emitSection(c, s, &s->sections[i], i == 0 ? FirstSectionMinimum : LaterSectionMinimum);
 
   for (CtmNode*& node : s->curNode) {
-    if (node) CTM_F_DisposeTree(c, node);
+    if (node) WPR_F_Free(c, node);
     node = nullptr;
   }
   for (void*& object : s->curObj) object = nullptr;
-  if (s->enhBlock) CTM_F_DisposeTree(c, s->enhBlock);
+  if (s->enhBlock) WPR_F_Free(c, s->enhBlock);
   s->enhBlock = nullptr;
-  if (s->headingLevel) CTM_F_DisposeTree(c, s->headingLevel);
+  if (s->headingLevel) WPR_F_Free(c, s->headingLevel);
   s->headingLevel = nullptr;
   s->currentBlock = s->paraBlock = nullptr;
   s->currentText = nullptr;

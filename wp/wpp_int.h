@@ -221,6 +221,7 @@ struct WpState {
   uint8_t* image;
   uint8_t* docStart;
   uint8_t* graphic;
+  int32_t graphicOffset;  // file offset of the graphic packet, -1 for none
   uint8_t* initStart;
   uint8_t* initEnd;
   uint8_t* poolStart;
@@ -373,6 +374,10 @@ void WPR_F_StartParagraph(CnvContext* context, WpState* state, CtmNode* block);
 int16_t WPR_F_MapChar(WpState* state, uint8_t* character, int16_t charSet);
 // Appends a node to the state's current block.
 bool WPR_F_Append(CnvContext* context, WpState* state, CtmNode* node);
+// Frees a node and everything below it.
+void WPR_F_Free(CnvContext* context, CtmNode* node);
+// Appends a node to a block; a node the block did not take is freed. True when it was taken.
+bool WPR_F_AppendTo(CnvContext* context, CtmNode* block, CtmNode* node);
 
 CtmNode* WPR_F_DefaultLanguage(CnvContext* context, WpState* state);
 CtmNode* WPR_F_DefaultPageLayout(CnvContext* context, WpState* state);

@@ -146,15 +146,55 @@ int16_t WPR_F_Signed(const uint8_t* record, uint32_t offset) { return static_cas
 
 // ---- Node routines ----
 
+// ---- Release ----
+
+enum : int32_t { SmallTreeHeight = 12 };
+
+// True when the tree below node is at most height levels high.
+static bool smallTree(const CtmNode* node, int32_t height) {
+  if (!node) return true;
+  if (height <= 0) return false;
+  if (!smallTree(node->subTree, height - 1)) return false;
+  if (node->opcode == CtmOpBlock && node->object)
+    for (const CtmEntry* e = static_cast<const CtmBlock*>(node->object)->head; e; e = e->next)
+      if (!smallTree(e->node, height - 1)) return false;
+  return true;
+}
+
+static void freeSmall(CnvContext* context, CtmNode* node) {
+  if (!node) return;
+  freeSmall(context, node->subTree);
+  if (node->opcode == CtmOpBlock && node->object)
+    for (CtmEntry* e = static_cast<CtmBlock*>(node->object)->head; e; e = e->next) {
+      CtmNode* entry = e->node;
+      e->node = nullptr;
+      freeSmall(context, entry);
+    }
+  CTM_F_DisposeElement(context, node);
+}
+
+// The small trees the reader frees itself (current nodes, attribute chains, empty paragraphs) are freed
+// node by node, which needs no memory; larger ones go to the tree manager.
+void WPR_F_Free(CnvContext* context, CtmNode* node) {
+  if (!node) return;
+  if (smallTree(node, SmallTreeHeight))
+    freeSmall(context, node);
+  else
+    CTM_F_DisposeTree(context, node);
+}
+
+// A node that no block took (memory ran out for its entry) is freed, so nothing is left unreachable.
+bool WPR_F_AppendTo(CnvContext* context, CtmNode* block, CtmNode* node) {
+  if (!node) return false;
+  if (block) CTM_F_AppendBlock(context, block, node);
+  if (block && node->superTree == block) return true;
+  WPR_F_Free(context, node);
+  return false;
+}
+
 // A node made where there is no block to take it (in the initial codes, say) is freed at once.
 bool WPR_F_Append(CnvContext* context, WpState* state, CtmNode* node) {
-  if (!node) return false;
-  if (state->currentBlock) {
-    CTM_F_AppendBlock(context, state->currentBlock, node);
-    return true;
-  }
-  CTM_F_DisposeTree(context, node);
-  return false;
+  return WPR_F_AppendTo(context, state->currentBlock, node);
 }
 
 CtmNode* WPR_F_NewText(CnvContext* context, const uint8_t* bytes, int32_t n) {
@@ -193,8 +233,7 @@ CtmNode* WPR_F_CopyPageLayout(CnvContext* context, WpState* state, CtmNode* node
 void WPR_F_StartParagraph(CnvContext* context, WpState* state, CtmNode* block) {
   if (state->currentText || !block) return;
   CtmNode* font = WPR_F_CopyFont(context, state->curNode[WpCurFont]);
-  if (!font) return;
-  CTM_F_AppendBlock(context, block, font);
+  if (!WPR_F_AppendTo(context, block, font)) return;
   CtmNode* last = font;
   int32_t n = state->enhBlock ? CTM_F_BlockLength(context, state->enhBlock) : 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -213,7 +252,7 @@ void WPR_F_StartParagraph(CnvContext* context, WpState* state, CtmNode* block) {
 
 // Frees the node that held a slot before and puts the new one in.
 static CtmNode* setCurrent(CnvContext* context, WpState* state, WpCurrent slot, CtmNode* node, bool freeOld) {
-  if (freeOld && state->curNode[slot]) CTM_F_DisposeTree(context, state->curNode[slot]);
+  if (freeOld && state->curNode[slot]) WPR_F_Free(context, state->curNode[slot]);
   state->curNode[slot] = node;
   state->curObj[slot] = node ? node->object : nullptr;
   return node;

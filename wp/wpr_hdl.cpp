@@ -262,7 +262,7 @@ void WPR_F_DoAttributeOn(WpCode* code) {
   if (int16_t enh = attributeEnhancement(a)) {
     if (CtmEnhancement* e = WPR_F_CurEnh(s)) e->code = enh;
     if (s->enhBlock && CTM_F_BlockLength(c, s->enhBlock) < WpMaxEnhancements)
-      if (CtmNode* copy = WPR_F_CopyEnhancement(c, s->curNode[WpCurEnh])) CTM_F_AppendBlock(c, s->enhBlock, copy);
+      WPR_F_AppendTo(c, s->enhBlock, WPR_F_CopyEnhancement(c, s->curNode[WpCurEnh]));
   } else if (font && font->size > s->largestFont) {
     s->largestFont = font->size;
   }
@@ -290,7 +290,7 @@ void WPR_F_DoAttributeOff(WpCode* code) {
     auto* o = node ? static_cast<CtmEnhancement*>(node->object) : nullptr;
     if (!o || o->code != enh) continue;
     CTM_F_DeleteBlockEntry(c, s->enhBlock, i);
-    CTM_F_DisposeTree(c, node);
+    WPR_F_Free(c, node);
     break;
   }
 }
@@ -511,7 +511,7 @@ void WPR_F_DoTabSet(WpCode* code) {
   int32_t count = 0;
   for (int32_t i = 0; i < WpTabStops; ++i)
     if (WPR_F_Word(rec, FldTabPositions + 2 * i) != TabUnused) ++count;
-  if (s->curNode[WpCurTab]) CTM_F_DisposeTree(c, s->curNode[WpCurTab]);
+  if (s->curNode[WpCurTab]) WPR_F_Free(c, s->curNode[WpCurTab]);
   CtmNode* node = CTM_F_CreateTabLayout(c, count, nullptr, s->alignChars);
   s->curNode[WpCurTab] = node;
   s->curObj[WpCurTab] = node ? node->object : nullptr;
@@ -542,7 +542,7 @@ void WPR_F_DoHeadingMark(WpCode* code) {
   uint8_t level = rec[FldHeadingLevel];
   if (level > 15) return;
   // A mark that no paragraph took is replaced, not kept.
-  if (s->headingLevel) CTM_F_DisposeTree(code->context, s->headingLevel);
+  if (s->headingLevel) WPR_F_Free(code->context, s->headingLevel);
   s->headingLevel = CTM_F_CreateHeaderLevel(code->context, nullptr, level + 1);
 }
 
@@ -661,8 +661,7 @@ void WPR_F_DoEmbeddedText(WpCode* code) {
   if (n > 0 && s->paraBlock) {
     forget(s);
     CtmNode* enh = CTM_F_CreateEnhancement(c, nullptr, CtmEnhHidden);
-    if (enh) {
-      CTM_F_AppendBlock(c, s->paraBlock, enh);
+    if (WPR_F_AppendTo(c, s->paraBlock, enh)) {
       CtmNode* font = WPR_F_CopyFont(c, s->curNode[WpCurFont]);
       CTM_F_EntrySubTree(c, enh, font);
       if (font) CTM_F_EntrySubTree(c, font, WPR_F_NewText(c, kept, n));

@@ -74,6 +74,7 @@ static bool takeEntry(WpState* state, const WpIndexEntry* e, uint32_t size) {
       break;
     case WpPacketGraphic:
       state->graphic = e->length == 2 ? packet : nullptr;
+      state->graphicOffset = e->length == 2 ? static_cast<int32_t>(e->offset) : -1;
       break;
     default:
       break;
