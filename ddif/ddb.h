@@ -8,6 +8,7 @@
 struct CnvContext;
 struct CtmNode;
 struct DdifBuilder;
+struct NodeRecord;
 struct PageRecord;
 struct StyleMapEntry;
 struct TableGrid;
@@ -106,6 +107,12 @@ struct FrontEndState {
   uint8_t trace;
   int32_t pageCount;
   uint16_t flags;
+  // Node records by the number a node's user value holds (1-based); the table owns them.
+  NodeRecord** records;
+  int32_t recordCount;     // numbers given out so far
+  int32_t recordCapacity;
+  int32_t liveRecords;
+  int32_t contentCapacity;  // entries of contentStack
 };
 
 // Shared font identity and sizes of the nodes whose records point here (reference-counted).
@@ -141,6 +148,7 @@ struct NodeRecord {
   CtmNode* style;
   PageRecord* pageRecord;
   AttributeBlock* attributes;
+  int32_t number;  // what the user values of its nodes hold
 };
 
 // The kernel's three routines; the handle slot holds the FrontEndState.
@@ -174,6 +182,56 @@ void DDB_F_StartContent(FrontEndState* state);
 int16_t DDB_F_NextAggregate(FrontEndState* state);
 // Releases the node records of a whole subtree and disposes of its nodes.
 void DDB_F_ReleaseNode(FrontEndState* state, CtmNode* node);
+
+// ---- Node records (pre-pass) ----
+
+// The record a node's user value names, or null.
+NodeRecord* DDB_F_NodeRecord(const FrontEndState* state, const CtmNode* node);
+// Hangs the record on the node (one more reference); a record the node held before loses its reference.
+void DDB_F_HangRecord(FrontEndState* state, CtmNode* node, NodeRecord* record);
+NodeRecord* DDB_F_RootRecord(FrontEndState* state);
+NodeRecord* DDB_F_CopyRecord(FrontEndState* state, const NodeRecord* record);
+NodeRecord* DDB_F_OwnRecord(FrontEndState* state, CtmNode* node);
+NodeRecord* DDB_F_OwnAttributes(FrontEndState* state, CtmNode* node);
+// One reference less; the record (and a block no other record uses) is freed at the last.
+void DDB_F_DropRecord(FrontEndState* state, NodeRecord* record);
+// Frees every record and block still there, and the table; called once the tree is gone.
+void DDB_F_FreeRecords(FrontEndState* state);
+CtmNode* DDB_F_PreNode(CtmNode* node, FrontEndState* state);
+void DDB_F_PreSubTree(CtmNode* node, FrontEndState* state);
+// Font values of the record's attribute block from a Font node.
+void DDB_F_ResolveFont(CtmNode* fontNode, FrontEndState* state, NodeRecord* record);
+// Pre-pass handlers that the page-set, picture, title and footnote passes complete.
+void DDB_F_PrePageLayout(CtmNode* node, FrontEndState* state);
+void DDB_F_PageBlockWindows(CtmNode* blockNode, FrontEndState* state);
+void DDB_F_Graphic(CtmNode* imageNode, FrontEndState* state);
+void DDB_F_PreDescriptor(CtmNode* node, FrontEndState* state);
+void DDB_F_PreVarRef(CtmNode* node, FrontEndState* state);
+void DDB_F_TitleDefinition(CtmNode* node, FrontEndState* state);
+void DDB_F_FootnoteDefinition(CtmNode* node, FrontEndState* state);
+void DDB_F_MoveFootnoteMark(FrontEndState* state, CtmNode* footnote);
+
+// Deepest nesting the passes walk; what lies deeper is released unseen, so neither pass can overflow.
+enum : int32_t { DdbMaxNesting = 30000 };
+
+// ---- Content pass ----
+
+// What a level's close emits.
+enum : int16_t { CloseNothing = 0, CloseShared = 1, CloseSegment = 2, CloseLineBreak = 3 };
+
+// One open level of the content pass.
+struct ContentLevel {
+  int16_t closeAction;
+  CtmNode* levelNode;
+};
+
+int16_t DDB_F_Step(FrontEndState* state);
+void DDB_F_ContentNode(FrontEndState* state);
+void DDB_F_Advance(FrontEndState* state);
+void DDB_F_CloseElement(FrontEndState* state);
+void DDB_F_ParagraphAttributes(FrontEndState* state, CtmNode* paragraph, const NodeRecord* record);
+void DDB_F_TabStops(FrontEndState* state, CtmNode* tabLayout);
+void DDB_F_Language(FrontEndState* state, CtmNode* language, const char* decimals);
 
 // Read and release callbacks of a library whose format module is not there: the file is refused.
 int16_t DDB_F_RefuseRead(FILE* stream, const char* sourceName, CtmNode** treeRoot, CnvContext* context);

@@ -192,3 +192,73 @@ CdaHandle DDI_F_GalleySegment(DdifBuilder* builder, WindowRecord* record, const 
 void DDI_F_WindowGalleys(DdifBuilder* builder, WindowRecord* windows, PageSetEntry* entry);
 // Without a galley the type selects no page.
 CdaHandle DDI_F_SelectPageType(DdifBuilder* builder, const char* name, const char* galley);
+
+// ---- Segments, directives and paragraph items ----
+
+CdaHandle DDI_F_NewSegment(DdifBuilder* builder);
+void DDI_F_EndSegment(DdifBuilder* builder);
+void DDI_F_LineBreak(DdifBuilder* builder);
+void DDI_F_Directive(DdifBuilder* builder, int16_t hard, uint32_t code);
+// A directive of code 2 chained after the current aggregate, which stays current.
+void DDI_F_InsertBreak(DdifBuilder* builder, int16_t hard);
+void DDI_F_SegmentKind(DdifBuilder* builder, const char* typeName, const char* kind, uint32_t code);
+void DDI_F_SegmentTypeName(DdifBuilder* builder, const char* name);
+void DDI_F_SegmentTypeFromName(DdifBuilder* builder, const AttributeBlock* block);
+void DDI_F_RightIndent(DdifBuilder* builder, int32_t value);
+void DDI_F_LeftIndent(DdifBuilder* builder, int32_t value);
+void DDI_F_FirstIndent(DdifBuilder* builder, int32_t value);
+void DDI_F_SpaceAbove(DdifBuilder* builder, int32_t value);
+void DDI_F_SpaceBelow(DdifBuilder* builder, int32_t value);
+// value in centipoints; the extra spacing beyond the paragraph's font sizes is stored.
+void DDI_F_LineSpacing(DdifBuilder* builder, const AttributeBlock* block, int32_t value, int16_t flag);
+void DDI_F_KeepWithNext(DdifBuilder* builder, uint32_t value);
+void DDI_F_KeepLines(DdifBuilder* builder, int16_t first, int16_t second);
+void DDI_F_Alignment(DdifBuilder* builder, uint32_t alignment);
+void DDI_F_ParagraphName(DdifBuilder* builder, const char* text);
+CdaHandle DDI_F_TabStop(DdifBuilder* builder, uint32_t alignment, int32_t position, char leader);
+void DDI_F_TabList(DdifBuilder* builder, CdaHandle firstTabStop);
+// characters: the decimal characters, or null for the separator of the index.
+void DDI_F_Language(DdifBuilder* builder, uint32_t index, const char* characters);
+void DDI_F_ScriptPosition(DdifBuilder* builder, uint32_t value);
+
+// ---- Text blocks, tables, frames and links ----
+
+struct CellRecord;
+
+CdaHandle DDI_F_Margins(DdifBuilder* builder, int32_t m1, int32_t m2, int32_t m3, int32_t m4);
+// margins: the cell record's four measures (null for none).
+void DDI_F_TextBlock(DdifBuilder* builder, int32_t height, int32_t width, uint32_t cellFlags, uint32_t rowNumber,
+                     int16_t top, int16_t bottom, int16_t left, int16_t right, const int32_t* margins);
+// rect: x0, y0, x1, y1.
+void DDI_F_Galley(DdifBuilder* builder, const int32_t* rect, const char* name);
+void DDI_F_TableAttributes(DdifBuilder* builder, uint32_t vSpace, uint32_t hSpace, uint32_t rows, uint32_t columns,
+                           uint32_t padding, uint32_t ruleCode, uint32_t alignment, int32_t indent,
+                           int32_t spaceAbove, int32_t spaceBelow);
+void DDI_F_TableFrame(DdifBuilder* builder, const TableGrid* grid, uint32_t frameValue);
+void DDI_F_ImageFrame(DdifBuilder* builder, int32_t width, int32_t height, uint32_t alignment, int16_t formFlag);
+void DDI_F_Link(DdifBuilder* builder, uint32_t reference, int32_t width, int32_t height, uint32_t format,
+                uint32_t referenceType, int16_t keepSize);
+void DDI_F_ImageContent(DdifBuilder* builder, uint32_t reference, int32_t width, int32_t height, int16_t content);
+void DDI_F_CellFlow(DdifBuilder* builder, const char* label);
+
+// ---- Footnotes, titles, variables and index entries ----
+
+// A piece of a title text: kind 2 literal text, 1 variable name.
+struct TitlePiece {
+  TitlePiece* next;
+  char* position;
+  char* text;
+  int32_t length;
+  int16_t kind;
+};
+
+void DDI_F_Footnote(DdifBuilder* builder);
+CdaHandle DDI_F_FootnoteDefinition(DdifBuilder* builder);
+CdaHandle DDI_F_TitleDefinition(DdifBuilder* builder, uint32_t number, const TitlePiece* parts);
+// With labelForm the segment is the label of a footnote; item is 0x1809 or 0x180C.
+void DDI_F_VariableSegment(DdifBuilder* builder, const char* name, uint32_t item, int16_t labelForm);
+void DDI_F_VariableRefItems(DdifBuilder* builder, CdaHandle attributes, uint32_t form);
+void DDI_F_TitleVariableRef(DdifBuilder* builder, CdaHandle attributes, uint32_t number, int16_t labelFlag);
+// Piece lists end with a null entry; the first piece is the entry's own.
+void DDI_F_IndexEntry(DdifBuilder* builder, char* const* items, char* const* sorts, const char* seeText,
+                      int16_t showPage, int16_t highlight, int16_t highlightPage, int16_t highlightSee);

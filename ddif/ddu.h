@@ -128,7 +128,44 @@ struct TableGrid {
   CellRecord** rows;  // rows + 1 entries, the last null
   int16_t rowCount;
   int16_t columnCount;
+  CtmNode* table;  // while its table is handed out: found again when a nested table closes
 };
 
 // Releases each grid's rows, then the grid.
 void DDU_F_FreeGrids(CnvContext* context, TableGrid* grids);
+
+// Rows and columns a document's table may have; cells beyond are left out of the grid.
+enum : int16_t { DduMaxTableRows = 1024, DduMaxTableColumns = 64 };
+
+void DDU_F_TableGeometry(FrontEndState* state, CtmNode* table, TableGrid* grid);
+void DDU_F_TableSize(FrontEndState* state, CtmNode* node, TableGrid* grid);
+// The cell record of a row and column, or null outside the grid.
+CellRecord* DDU_F_FindCell(CellRecord* const* rows, int32_t row, int32_t column);
+void DDU_F_CellGeometry(FrontEndState* state, CtmNode* node, TableGrid* grid, int32_t* largestFontSize);
+void DDU_F_CellContent(FrontEndState* state, CtmNode* node, int32_t* largestLine, int32_t* paragraphs,
+                       int32_t* textLength, int32_t* largestFontSize);
+// Cuts the next chunk of a text at the last blank before the line is full; 0 when the rest fits, 1 cut.
+// A null position starts at the text; later calls advance it by the previous chunk.
+int16_t DDU_F_FillLine(const char** position, int32_t* chunk, int32_t* used, const char* start, int32_t length,
+                       int32_t limit);
+// Cuts text in place at the separator from its end backwards; the pieces (last first) and a null entry
+// go to pieces, which has room for limit + 1 entries.
+void DDU_F_SplitText(char** pieces, int32_t limit, char* text, char separator, int16_t direction);
+
+// ---- Case changes of the text below a node ----
+
+void DDU_F_UpperText(CnvContext* context, CtmNode* node);
+void DDU_F_LowerText(CnvContext* context, CtmNode* node);
+
+// ---- Walks over SubTree chains and block entries, with a stack of their own ----
+
+struct DduWalk {
+  CtmNode** nodes;
+  int32_t count;
+  int32_t capacity;
+};
+void DDU_F_WalkPush(CnvContext* context, DduWalk* walk, CtmNode* node);
+CtmNode* DDU_F_WalkPop(DduWalk* walk);
+// Pushes the node's block entries and then its SubTree, so that the SubTree comes out first.
+void DDU_F_WalkChildren(CnvContext* context, DduWalk* walk, CtmNode* node);
+void DDU_F_WalkFree(CnvContext* context, DduWalk* walk);

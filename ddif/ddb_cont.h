@@ -1,0 +1,26 @@
+// Content pass internals shared by its files: the open levels and the handlers of the larger node kinds.
+#pragma once
+#include "ddif/ddb.h"
+
+struct CtmNode;
+
+// The level of the current node (L) and of its parent (P, null at the root).
+ContentLevel* DDB_F_Level(FrontEndState* state);
+ContentLevel* DDB_F_ParentLevel(FrontEndState* state);
+// The node's record, or an empty one with a default block for a node that has none.
+const NodeRecord* DDB_F_ContentRecord(FrontEndState* state, const CtmNode* node);
+// The pending segment of the parent goes out first; true when the handler must stop here.
+bool DDB_F_Split(FrontEndState* state);
+// The level closes with a line break when the node ends a paragraph, else with nothing.
+void DDB_F_CloseWithBreakOrNot(FrontEndState* state);
+
+void DDB_F_ContentImage(FrontEndState* state, CtmNode* node);
+void DDB_F_ContentVarRef(FrontEndState* state, CtmNode* node);
+void DDB_F_ContentIndexEntry(FrontEndState* state, CtmNode* node);
+void DDB_F_ContentTable(FrontEndState* state, CtmNode* node);
+void DDB_F_ContentCell(FrontEndState* state, CtmNode* node);
+void DDB_F_ContentParagraph(FrontEndState* state, CtmNode* node);
+// When a table's level closes: its grid is no longer current, the enclosing table's is.
+void DDB_F_TableClosed(FrontEndState* state, CtmNode* table);
+// True when the cell has a place in the grid of the table being handed out.
+bool DDB_F_CellInGrid(FrontEndState* state, const CtmNode* cell);

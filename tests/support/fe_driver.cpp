@@ -1,0 +1,85 @@
+// Test helper: a kernel stand-in for the front-end framework, over a tree built in code.
+#include "tests/support/fe_driver.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "ddif/ddb.h"
+#include "ddif/ddi.h"
+#include "tests/support/message_recorder.h"
+
+namespace {
+
+const std::function<CtmNode*(CnvContext*)>* currentBuild = nullptr;
+int releases = 0;
+
+int16_t readTree(FILE*, const char*, CtmNode** root, CnvContext* context) {
+  *root = currentBuild ? (*currentBuild)(context) : nullptr;
+  return 0;
+}
+
+int16_t releaseReader(CnvContext*) {
+  ++releases;
+  return 0;
+}
+
+enum : uint32_t { TypeEnd = 20 };
+enum : unsigned long { MostCalls = 50000000 };
+
+}  // namespace
+
+FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOptions& options) {
+  FeRun run;
+  std::string dir = TEST_F_TempDir();
+  std::string source = dir + "/doc.txt";
+  if (FILE* f = std::fopen(source.c_str(), "w")) {
+    std::fputs("document\n", f);
+    std::fclose(f);
+  }
+  std::vector<ItemListEntry> items;
+  for (const std::string& text : options.options)
+    items.push_back({static_cast<uint16_t>(text.size()), ItemOptionText, text.data()});
+  items.push_back({static_cast<uint16_t>(source.size()), ItemSourceName, source.data()});
+  items.push_back({0, ItemEnd, nullptr});
+
+  run.blocksBefore = CDA_F_LiveBlocks();
+  currentBuild = &build;
+  releases = 0;
+  void* handle = nullptr;
+  run.startStatus = DDB_F_Start(items.data(), &handle, readTree, releaseReader, ".txt", "WORDP", OpenText);
+  currentBuild = nullptr;
+  CdaHandle root = 0;
+  if (handle) {
+    auto* state = static_cast<FrontEndState*>(handle);
+    if (state->builder) root = state->builder->root;
+    CdaDump dump;
+    int after = -1;
+    bool contentStarted = false;
+    for (unsigned long call = 1; call < MostCalls && after < options.callsAfterEnd; ++call) {
+      CdaHandle aggregate = 0;
+      uint32_t type = 0;
+      CdaStatus status = DDB_F_GETAGGR(&handle, &aggregate, &type);
+      run.types.push_back(type);
+      run.statuses.push_back(status);
+      if (aggregate) ++run.aggregates;
+      if (options.dump) {
+        size_t mark = dump.text.size();
+        CDA_F_DumpStreamStep(dump, call, aggregate, type, status);
+        if (call > 3) contentStarted = true;
+        if (contentStarted) run.content += dump.text.substr(mark);
+      }
+      if (after >= 0) ++after;
+      if (after < 0 && type == TypeEnd && status == ConvEndOfDocument) after = 0;
+    }
+    run.dump = dump.text;
+    DDB_F_GETPOSITION(&handle, &run.position, &run.size);
+    run.treeConsumed = static_cast<FrontEndState*>(handle)->treeRoot == nullptr;
+    DDB_F_CLOSE(&handle);
+  }
+  run.releaseCalls = releases;
+  if (root) CDADELETEROOTAGGREGATE(root);
+  run.blocksAfter = CDA_F_LiveBlocks();
+  std::remove(source.c_str());
+  rmdir(dir.c_str());
+  return run;
+}
