@@ -281,9 +281,13 @@ TEST_F(Handlers, TabNibbles) {
                         {180000, 2, '.'}, {216000, 1, '.'}, {252000, 3, '.'}, {288000, 0, ' '}};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(tabs->stops[i].position, stops[i].position);
-    EXPECT_EQ(tabs->stops[i].alignment, stops[i].alignment);
-    EXPECT_EQ(tabs->stops[i].leader, stops[i].leader);
+    // The stops are packed, so their fields are copied out before they are compared.
+    int32_t position = tabs->stops[i].position;
+    int16_t alignment = tabs->stops[i].alignment;
+    uint8_t leader = tabs->stops[i].leader;
+    EXPECT_EQ(position, stops[i].position);
+    EXPECT_EQ(alignment, stops[i].alignment);
+    EXPECT_EQ(leader, stops[i].leader);
   }
   EXPECT_STREQ(tabs->name, ".,");
   EXPECT_EQ(s->tabPos[8], -1);
