@@ -344,8 +344,9 @@ enum : uint32_t { RenditionConcealed = 8, ScriptSubscript = 4, ScriptSuperscript
 static void hiddenText(FrontEndState* s) {
   ContentLevel* l = DDB_F_Level(s);
   const char* hidden = s->hiddenText;
-  if (!hidden) {
-    l->closeAction = CloseNothing;
+  // Without a setting the hidden text is plain text of the segment around it.
+  if (!hidden || !*hidden) {
+    shareOrNothing(s);
     return;
   }
   l->closeAction = CloseShared;

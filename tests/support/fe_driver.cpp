@@ -2,10 +2,12 @@
 #include "tests/support/fe_driver.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "ddif/ddb.h"
 #include "ddif/ddi.h"
+#include "ddif/ddv.h"
 #include "tests/support/message_recorder.h"
 
 namespace {
@@ -24,6 +26,48 @@ int16_t releaseReader(CnvContext*) {
 }
 
 enum : uint32_t { TypeEnd = 20 };
+
+uint32_t word(CdaHandle root, CdaHandle aggregate, uint32_t item, std::string* text = nullptr) {
+  void* address = nullptr;
+  uint32_t length = 0, addInfo = 0, value = 0;
+  if (CDALOCATEITEM(root, aggregate, item, &address, &length, 0, &addInfo) != ConvNormal || !address) return 0;
+  if (text) text->assign(static_cast<const char*>(address), length);
+  if (length >= sizeof value) std::memcpy(&value, address, sizeof value);
+  return text ? length : value;
+}
+
+// One line of the summary for an answer.
+std::string summaryLine(CdaHandle root, CdaHandle aggregate, uint32_t type, CdaStatus status, bool last) {
+  if (last) return std::string("Finish ") + (CDA_F_StatusName(status) ? CDA_F_StatusName(status) : "?");
+  std::string line;
+  switch (type) {
+    case DdifAggSegment: {
+      std::string name;
+      line = "Segment";
+      if (word(root, aggregate, DdifItemSegmentTypeName, &name)) line += " " + name;
+      break;
+    }
+    case DdifAggText:
+    case DdifAggCharSetText: {
+      std::string text;
+      uint32_t n = word(root, aggregate, type == DdifAggText ? DdifItemTextContent : DdifItemCharSetTextContent, &text);
+      line = (type == DdifAggText ? "Text " : "Text33 ") + std::to_string(n);
+      if (n <= 16) line += " \"" + text + "\"";
+      break;
+    }
+    case DdifAggHardDirective: line = "Hard " + std::to_string(word(root, aggregate, DdifItemHardDirectiveCode)); break;
+    case DdifAggSoftDirective: line = "Soft " + std::to_string(word(root, aggregate, DdifItemSoftDirectiveCode)); break;
+    case DdifAggGalley: line = "Galley"; break;
+    case TypeEnd: line = "End"; break;
+    default: line = "Type " + std::to_string(type); break;
+  }
+  CdaHandle next = 0;
+  if (aggregate && CDANEXTAGGREGATE(aggregate, &next) == ConvNormal && next) {
+    uint32_t nextType = word(root, next, DdifItemAggregateType);
+    line += nextType == DdifAggSoftDirective ? " +Soft" : nextType == DdifAggHardDirective ? " +Hard" : " +Next";
+  }
+  return line;
+}
 enum : unsigned long { MostCalls = 50000000 };
 
 }  // namespace
@@ -54,7 +98,7 @@ FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOption
     if (state->builder) root = state->builder->root;
     CdaDump dump;
     int after = -1;
-    bool contentStarted = false;
+    bool contentStarted = false, finished = false;
     for (unsigned long call = 1; call < MostCalls && after < options.callsAfterEnd; ++call) {
       CdaHandle aggregate = 0;
       uint32_t type = 0;
@@ -62,6 +106,10 @@ FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOption
       run.types.push_back(type);
       run.statuses.push_back(status);
       if (aggregate) ++run.aggregates;
+      if (call > 3 && !finished) {
+        finished = static_cast<FrontEndState*>(handle)->phase == PhaseFinished;
+        run.summary += summaryLine(root, aggregate, type, status, finished) + "\n";
+      }
       if (options.dump) {
         size_t mark = dump.text.size();
         CDA_F_DumpStreamStep(dump, call, aggregate, type, status);

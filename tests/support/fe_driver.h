@@ -21,6 +21,9 @@ struct FeRun {
   unsigned long blocksBefore = 0, blocksAfter = 0;
   bool treeConsumed = false;       // no tree was left for the close to free
   unsigned long aggregates = 0;    // answers with an aggregate
+  // The content answers up to the end, one per line: "Segment VNDR$ParText", "Text 5 \"hello\" +Soft",
+  // "Hard 2", "Soft 6", "End", "Galley", "Finish <status>" (the answer that says the content is over).
+  std::string summary;
 };
 
 struct FeOptions {
