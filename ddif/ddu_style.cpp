@@ -50,7 +50,18 @@ static char* cutPart(char* p, char** part, const char* stops) {
   return p;
 }
 
+// An empty name is known before anything is cut, so the whole text is still there to answer with.
+static bool emptyName(const char* text) {
+  if (isQuote(text[0])) return text[1] == text[0] || text[1] == '\0';
+  return text[0] == '\0' || std::strchr(" =\t", text[0]);
+}
+
 void DDU_F_SplitPair(char* text, char** name, char** mapped) {
+  if (emptyName(text)) {
+    *name = text;
+    *mapped = text;
+    return;
+  }
   char* p = cutPart(text, name, " =\t");
   while (*p == ' ' || *p == '\t' || *p == '=') ++p;
   cutPart(p, mapped, " \t");
