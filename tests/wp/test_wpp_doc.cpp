@@ -48,6 +48,7 @@ void check(const Doc& d) {
 
 TEST(WpDocument, Trees) {
   const Doc docs[] = {
+      // This gave one paragraph holding both words, the second run glued to the first.
       {"text, hard return, text", cat({text("Hello"), hardReturn(), text("World")}), R"(Block Compound
   [0] Paragraph rightIndent=0 leftIndent=0 firstIndent=0 leading=13200 spaceBefore=0 spaceAfter=0 alignment=3 keepLines=0 paragraphKind=0 flags=autoLeading
     Block Compound
@@ -301,6 +302,38 @@ TEST(WpDocument, Trees) {
 )"},
   };
   for (const Doc& d : docs) check(d);
+}
+
+// The margin minima of a section come from the Paragraph below a HeaderLevel entry; reading the HeaderLevel's own
+// object as a Paragraph gave minima from its level number and the bytes after it.
+TEST(WpDocument, HeadingParagraphGivesTheSectionMargins) {
+  WpRead r;
+  ASSERT_EQ(r.read(document(cat({headingMark(0), text("Only a heading"), hardReturn()})).bytes()), 0);
+  auto* page = static_cast<CtmPageLayout*>(CTM_F_BlockElement(r.context, r.root->subTree, 0)->object);
+  EXPECT_EQ(page->leftMargin, 69000);
+  EXPECT_EQ(page->textWidth, 612000 - 2 * 69000);
+}
+
+// Tab codes before an indent are found token by token: a 0xC1 byte inside another code is no tab. Erasing
+// by byte cut nine bytes from the middle of the font code and its neighbour, and the text after them was lost.
+TEST(WpDocument, TabErasureWalksByToken) {
+  Bytes font = fontChange(600, 1);
+  put(font, 31, 0xC1, 1);
+  WpRead r;
+  ASSERT_EQ(r.read(document(cat({tab(), font, tab(), indent(1200), text("Indented"), hardReturn()})).bytes()), 0);
+  std::string tree = r.tree();
+  EXPECT_NE(tree.find("Text \"Indented\""), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("Break code=7012"), std::string::npos) << tree;
+}
+
+// The text of embedded-text codes and of every run is copied into the tree: the file image is gone when the
+// tree is read (under AddressSanitizer a borrowed text here is a use after free).
+TEST(WpDocument, TextOutlivesTheFileImage) {
+  WpRead r;
+  ASSERT_EQ(r.read(document(cat({embedded(text("kept")), text("run"), hardReturn()})).bytes()), 0);
+  std::string tree = r.tree();
+  EXPECT_NE(tree.find("Text \"kept\" flags=owned"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Text \"run\" flags=owned"), std::string::npos) << tree;
 }
 
 }  // namespace
