@@ -156,3 +156,82 @@ TEST(ContentRun, StreamsOfTextsBreaksAndPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+CtmNode* cellOf(CnvContext* c, int16_t row, int16_t column, int32_t width, const char* text) {
+  CtmNode* content = CTM_F_CreateBlock(c, CtmBlkCompound);
+  CTM_F_AppendBlock(c, content, CTM_F_CreateParagraph(c, CTM_F_CreateTextCopy(c, text)));
+  return CTM_F_CreateCell(c, content, row, column, CtmNotGiven, CtmNotGiven, CtmNotGiven, CtmNotGiven, width,
+                          CtmNotGiven, CtmNotGiven, 2, 1, 1, 3, 0);
+}
+
+CtmNode* threeByTwo(CnvContext* c) {
+  CtmNode* cells = CTM_F_CreateBlock(c, CtmBlkCompound);
+  for (int16_t r = 0; r < 3; ++r)
+    for (int16_t col = 0; col < 2; ++col) CTM_F_AppendBlock(c, cells, cellOf(c, r, col, col ? 20000 : 10000, "x"));
+  return CTM_F_CreateTable(c, cells, CtmNotGiven, CtmNotGiven, CtmNotGiven, 0, 0, 0, 0);
+}
+
+TEST(ContentTables, ThreeByTwoTableGivesEachCellItsTextBlockGalleyAndFlow) {
+  MessageRecorder boxes;
+  FeRun run = FE_F_Run(threeByTwo);
+  std::string cellPart = "Segment VNDRtextblock\nGalley\nEnd\nSegment Flow\nSegment VNDR$ParTable\nText 1 \"x\"\nHard 2\nEnd\nEnd\n";
+  std::string expected = "Segment\n";
+  for (int i = 0; i < 6; ++i) expected += cellPart;
+  expected += "End\nFinish ConvNormal\n";
+  EXPECT_EQ(run.summary, expected);
+  EXPECT_NE(run.content.find("\"Present$Nrows\""), std::string::npos);
+  EXPECT_NE(run.content.find("DdifItemGalleyName = \"VNDRtable-1.1-1\""), std::string::npos);
+  EXPECT_NE(run.content.find("DdifItemGalleyName = \"VNDRtable-1.3-2\""), std::string::npos);
+  EXPECT_NE(run.content.find("DdifItemParagraphName = \"VNDRtable-1.2-1\""), std::string::npos);
+  // Column widths 1000 and 2000 centipoints: the frame is 3000 wide.
+  EXPECT_NE(run.content.find("DdifItemSegAttrGeometry6 = 3000"), std::string::npos);
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+  EXPECT_EQ(boxes.texts(), "");
+}
+
+// A cell outside any table used to be looked up in a grid that did not exist.
+TEST(ContentTables, CellOutsideATableIsOrdinaryContent) {
+  FeRun run = FE_F_Run([](CnvContext* c) { return cellOf(c, 0, 0, 1000, "loose"); });
+  EXPECT_EQ(run.summary, "Segment VNDR$ParText\nText 5 \"loose\"\nHard 2\nEnd\nFinish ConvNormal\n");
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+}
+
+TEST(ContentStyles, StyleBlockIsCutOutAndFreedAtClose) {
+  MessageRecorder boxes;
+  FeRun run = FE_F_Run([](CnvContext* c) {
+    CtmNode* style = CTM_F_CreateBlock(c, CtmBlkStyle);
+    CTM_F_AppendBlock(c, style, CTM_F_DefineStyle(c, nullptr, 7, "Heading", CtmOpParagraph, 0, 0));
+    CTM_F_EntrySubTree(c, style, CTM_F_CreateParagraph(c, CTM_F_CreateTextCopy(c, "body")));
+    return style;
+  });
+  EXPECT_EQ(run.summary, "Segment VNDR$ParText\nText 4 \"body\"\nHard 2\nEnd\nFinish ConvNormal\n");
+  EXPECT_EQ(run.content.find("Heading"), std::string::npos);
+  EXPECT_EQ(boxes.texts(), "");
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+}
+
+TEST(ContentAttributes, RenditionsLanguagesTabsAndLineSpacing) {
+  FeRun run = FE_F_Run([](CnvContext* c) {
+    CtmNode* tabs = CTM_F_CreateTabLayout(c, 2, nullptr, nullptr);
+    CTM_F_AllocTabs(c, tabs, 3);
+    CTM_F_SetTab(c, tabs, 0, 72000, CtmAlignRight, '.');
+    CTM_F_SetTab(c, tabs, 1, CtmMissing32, CtmAlignLeft, 0);
+    CTM_F_SetTab(c, tabs, 2, 0, CtmAlignCentred, 0);
+    CtmNode* text = CTM_F_CreateEnhancement(c, CTM_F_CreateTextCopy(c, "u"), CtmEnhUnderline);
+    CTM_F_EntrySubTree(c, tabs, CTM_F_CreateLanguage(c, CTM_F_CreateFont(c, text, 12000, "Times-Roman", 1, 1), CtmLangFrench));
+    CtmNode* p = CTM_F_CreateParagraph(c, tabs);
+    static_cast<CtmParagraph*>(p->object)->leading = 14000;
+    return p;
+  });
+  const char* wanted[] = {
+      "DdifItemTabPosition = 7200", "DdifItemTabLeader = \".\"", "DdifItemTabAlignment = 3",
+      "DdifItemTabPosition = 1", "DdifItemSegAttrLanguage = 4", "DdifItemParagraphMeasure19 = 200",
+      "DdifItemSegAttrRenditions[0] = 3", "DdifItemSegAttrRenditions[1] = 1", "DdifItemSegAttrRenditions[2] = 4",
+  };
+  for (const char* w : wanted) EXPECT_NE(run.content.find(w), std::string::npos) << w;
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+}
+
+}  // namespace
