@@ -314,6 +314,7 @@ TEST_F(Handlers, PaperForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    WPR_F_Free(r.context, s->curNode[WpCurPage]);
     WPR_F_DefaultPageLayout(r.context, s);
     s->minorVersion = c.minor;
     run(c.code, WpPassScan);
