@@ -235,3 +235,23 @@ TEST(ContentAttributes, RenditionsLanguagesTabsAndLineSpacing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nesting far past what any document needs: neither pass recurses, and what lies past the limit goes
+// with its branch instead of overrunning the stack of open levels.
+TEST(ContentDepth, DeepTreeIsWalkedWithoutRecursionAndFreed) {
+  MessageRecorder boxes;
+  FeRun run = FE_F_Run(
+      [](CnvContext* c) {
+        CtmNode* node = CTM_F_CreateTextCopy(c, "deep");
+        for (int i = 0; i < 40000; ++i) node = CTM_F_CreateEnhancement(c, node, CtmEnhUnderline);
+        return CTM_F_CreateParagraph(c, node);
+      },
+      FeOptions{{}, false});
+  EXPECT_EQ(run.startStatus, ConvNormal);
+  EXPECT_TRUE(run.treeConsumed);
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+}
+
+}  // namespace
