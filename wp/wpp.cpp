@@ -251,6 +251,7 @@ static void freeRecords(CnvContext* context, WpState* state) {
 
 // What a nested state made for itself; the rest it shares with its parent.
 static void freeNestedOwn(CnvContext* context, WpState* child) {
+  disposeNode(context, &child->pending);
   disposeNode(context, &child->enhBlock);
   disposeNode(context, &child->curNode[WpCurTab]);
   disposeNode(context, &child->curNode[WpCurEnh]);
@@ -289,6 +290,7 @@ void WPP_F_FreeState(CnvContext* context, WpState* state) {
   disposeNode(context, &state->windowBlock);
   disposeNode(context, &state->windowNode);
   disposeNode(context, &state->headingLevel);
+  disposeNode(context, &state->pending);
   freeRecords(context, state);
   CBO_F_Free(context, state, WPP_SOURCE, __LINE__);
 }

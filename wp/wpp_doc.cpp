@@ -197,6 +197,7 @@ static int32_t openParagraph(CnvContext* c, WpState* s, CtmNode* block, uint8_t*
   if (!para) return -1;
   CtmNode* entry = para;
   if (s->headingLevel) {
+    // On its way into the block the mark is the state's pending node, so it is never held twice.
     entry = s->headingLevel;
     s->headingLevel = nullptr;
     CTM_F_EntrySubTree(c, entry, para);
@@ -333,16 +334,12 @@ static void buildFootnote(CnvContext* c, WpState* s, CtmNode* entry) {
   CtmNode* plain = CTM_F_CreateEnhancement(c, nullptr, CtmEnhPlain);
   if (!plain) return;
   CTM_F_EntrySubTree(c, font, plain);
-  // The note's margins are relative to the paragraph that holds it.
-  CtmNode* savedNode = s->curNode[WpCurPara];
+  // The note's margins are relative to the paragraph that holds it. Only the object is lent: the node
+  // stays the state's own, so a release on the way never frees a node of the tree.
   void* savedObject = s->curObj[WpCurPara];
-  if (CtmNode* para = paragraphOf(entry)) {
-    s->curNode[WpCurPara] = para;
-    s->curObj[WpCurPara] = para->object;
-  }
+  if (CtmNode* para = paragraphOf(entry)) s->curObj[WpCurPara] = para->object;
   s->inNote = 1;
   WPP_F_ParseNested(c, s, plain);
-  s->curNode[WpCurPara] = savedNode;
   s->curObj[WpCurPara] = savedObject;
   s->inNote = 0;
 }
@@ -465,6 +462,7 @@ WpState* WPP_F_BeginNested(CnvContext* c, WpState* s) {
   child->sectionCount = child->sectionCapacity = 0;
   child->indentDepth = 0;
   child->enhBlock = nullptr;
+  child->pending = nullptr;
   child->curNode[WpCurTab] = child->curNode[WpCurEnh] = child->curNode[WpCurPara] = nullptr;
   child->ownFont = s->windowBlock ? 0 : 1;
   if (child->ownFont) child->curNode[WpCurFont] = nullptr;

@@ -283,6 +283,7 @@ struct WpState {
   int32_t sectionCapacity;
   CtmNode* lastSection;
   int16_t ownFont;  // a nested state made its own Font node
+  CtmNode* pending;  // a node on its way into a block, freed by the release should the way fail
 };
 
 // ---- Messages ----

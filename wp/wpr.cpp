@@ -186,7 +186,11 @@ void WPR_F_Free(CnvContext* context, CtmNode* node) {
 // A node that no block took (memory ran out for its entry) is freed, so nothing is left unreachable.
 bool WPR_F_AppendTo(CnvContext* context, CtmNode* block, CtmNode* node) {
   if (!node) return false;
+  // While the block grows, the node is the state's: a fatal message there unwinds to the release callback.
+  auto* state = static_cast<WpState*>(context->readerState);
+  if (state) state->pending = node;
   if (block) CTM_F_AppendBlock(context, block, node);
+  if (state) state->pending = nullptr;
   if (block && node->superTree == block) return true;
   WPR_F_Free(context, node);
   return false;

@@ -138,17 +138,19 @@ int16_t WPX_F_ParsePrefix(CnvContext* context, WpState* state, WpPrefix** out) {
   if (!prefix) return WpPfxWrongType;
   std::memset(prefix, 0, sizeof *prefix);
   prefix->header = header;
+  // Held by the state from here, so a fatal message in the walk leaves it to the release callback.
+  *out = prefix;
   state->stats.fileSize = static_cast<int32_t>(size);
   state->stats.prefixSize = static_cast<int32_t>(header.documentOffset);
   int16_t result = walkIndex(context, state, prefix);
   if (result != WpPfxOk) {
+    *out = nullptr;
     CBO_F_Free(context, prefix, WPP_SOURCE, __LINE__);
     state->initStart = state->initEnd = state->poolStart = state->poolEnd = state->graphic = nullptr;
     return result;
   }
   state->docStart = state->image + header.documentOffset;
   prefix->documentEnd = state->image + size;
-  *out = prefix;
   return WpPfxOk;
 }
 

@@ -4,6 +4,14 @@
 #include <cstring>
 
 #include "platform/win/win.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define WP_LEAK_CHECK_OFF() __lsan_disable()
+#define WP_LEAK_CHECK_ON() __lsan_enable()
+#else
+#define WP_LEAK_CHECK_OFF()
+#define WP_LEAK_CHECK_ON()
+#endif
 #include "tests/wp/wp_fixture.h"
 
 using namespace wpw;
@@ -270,6 +278,48 @@ TEST(WpFailure, EveryAllocationFailureEndsCleanly) {
     }
     EXPECT_EQ(CDA_F_LiveBlocks(), live);
   }
+}
+
+// With the framework's recovery point armed, the fatal message unwinds out of the read; the release callback
+// then frees what the read held, and the framework frees the tree it had.
+TEST(WpFailure, EveryAllocationFailureUnwindsToTheRecoveryPoint) {
+  Bytes doc = document(cat({headingMark(1), text("Hello"), attrOn(12), text("bold"), attrOff(12), hardReturn(),
+                            footnote(text("note")), text("World"), hardReturn(),
+                            headerFooter(0, 1, 600, text("Head"))}))
+                  .bytes();
+  unsigned long calls;
+  {
+    WpRead r;
+    WIN_F_ResetYieldCount();
+    ASSERT_EQ(r.read(doc), 0);
+    calls = WIN_F_YieldCount();
+  }
+  int unwound = 0;
+  for (unsigned long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    unsigned long live = CDA_F_LiveBlocks();
+    {
+      WpRead r;
+      int point = 0;
+      r.context->recoveryPoint = &point;
+      CDA_F_FailAllocation(n);
+      // The tree manager's residue below is counted, so the leak checker need not report it again.
+      WP_LEAK_CHECK_OFF();
+      try {
+        r.read(doc);
+      } catch (const CmsRecovery& recovery) {
+        EXPECT_EQ(recovery.value, 4);
+        ++unwound;
+      }
+      WP_LEAK_CHECK_ON();
+      CDA_F_FailAllocation(0);
+      r.context->recoveryPoint = nullptr;
+    }
+    // Everything the reader held is released. A tree-manager constructor whose later allocation fails keeps
+    // what it made first (a node; for a tab layout also its object and name), never more than three blocks.
+    EXPECT_LE(CDA_F_LiveBlocks() - live, 3u);
+  }
+  EXPECT_GT(unwound, 0);
 }
 
 TEST(WpFailure, FileSizeUnknown) {
