@@ -9,28 +9,46 @@
 
 enum : uint32_t { AllOpcodes = 0xFFFFFFFFu, FirstStackSize = 64 };
 
+enum : uint32_t { LocalStackSize = 16 };
+
 // A growable stack through the conversion's memory; a failed growth stops the work, not the program.
+// Shallow work fits the local slots, so it needs no memory at all (and still runs when none is left).
 template <typename T>
 struct WorkStack {
   T* items = nullptr;
   uint32_t count = 0;
   uint32_t capacity = 0;
+  T local[LocalStackSize];
 
   bool push(CnvContext* context, const T& item) {
-    if (count == capacity) {
-      uint32_t grown = capacity ? capacity * 2 : FirstStackSize;
-      auto* moved = static_cast<T*>(CBO_F_Realloc(context, items, grown * sizeof(T), CTM_SOURCE, __LINE__));
-      if (!moved) return false;
-      items = moved;
-      capacity = grown;
-    }
+    if (count == capacity && !grow(context)) return false;
     items[count++] = item;
+    return true;
+  }
+  bool grow(CnvContext* context) {
+    if (capacity == 0) {
+      items = local;
+      capacity = LocalStackSize;
+      return true;
+    }
+    uint32_t grown = capacity < FirstStackSize ? FirstStackSize : capacity * 2;
+    T* moved = nullptr;
+    if (items == local) {
+      moved = static_cast<T*>(CBO_F_Malloc(context, CBO_POS(FacCTM), grown * sizeof(T)));
+      if (moved)
+        for (uint32_t i = 0; i < count; ++i) moved[i] = local[i];
+    } else {
+      moved = static_cast<T*>(CBO_F_Realloc(context, items, grown * sizeof(T), CTM_SOURCE, __LINE__));
+    }
+    if (!moved) return false;
+    items = moved;
+    capacity = grown;
     return true;
   }
   T pop() { return items[--count]; }
   T& top() { return items[count - 1]; }
   void release(CnvContext* context) {
-    if (items) CBO_F_Free(context, items, CTM_SOURCE, __LINE__);
+    if (items && items != local) CBO_F_Free(context, items, CTM_SOURCE, __LINE__);
     items = nullptr;
     count = capacity = 0;
   }

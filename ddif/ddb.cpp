@@ -346,6 +346,8 @@ extern "C" CdaStatus DDB_F_CLOSE(void** handleSlot) {
   if (state->releaseCallback) state->releaseCallback(context);
   if (state->treeRoot) DDB_F_ReleaseNode(state, state->treeRoot);
   state->treeRoot = nullptr;
+  // Records a pre-pass left when a fatal message stopped it halfway.
+  DDB_F_FreeRecords(state);
   state->hiddenText = release(context, state->hiddenText);
   if (state->contentStack) state->contentStack = CBO_F_Free(context, state->contentStack, sourceFile, __LINE__);
   if (state->builder) DDI_F_FreeBuilder(state->builder);

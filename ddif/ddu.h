@@ -159,10 +159,13 @@ void DDU_F_LowerText(CnvContext* context, CtmNode* node);
 
 // ---- Walks over SubTree chains and block entries, with a stack of their own ----
 
+enum : int32_t { DduWalkLocal = 32 };
+// Shallow walks use the local slots and need no memory.
 struct DduWalk {
   CtmNode** nodes;
   int32_t count;
   int32_t capacity;
+  CtmNode* local[DduWalkLocal];
 };
 void DDU_F_WalkPush(CnvContext* context, DduWalk* walk, CtmNode* node);
 CtmNode* DDU_F_WalkPop(DduWalk* walk);

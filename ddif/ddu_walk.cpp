@@ -1,4 +1,6 @@
 // Tree walks of the front end over SubTree chains and block entries, kept on a stack of their own.
+#include <cstring>
+
 #include "allg/cbo.h"
 #include "allg/ctm.h"
 #include "ddif/ddu.h"
@@ -9,11 +11,20 @@ enum : int32_t { FirstCapacity = 64 };
 
 void DDU_F_WalkPush(CnvContext* context, DduWalk* walk, CtmNode* node) {
   if (!node) return;
+  if (walk->capacity == 0) {
+    walk->nodes = walk->local;
+    walk->capacity = DduWalkLocal;
+  }
   if (walk->count == walk->capacity) {
-    int32_t capacity = walk->capacity ? walk->capacity * 2 : FirstCapacity;
+    int32_t capacity = walk->capacity < FirstCapacity ? FirstCapacity : walk->capacity * 2;
     uint32_t bytes = static_cast<uint32_t>(capacity) * sizeof(CtmNode*);
-    void* grown = walk->nodes ? CBO_F_Realloc(context, walk->nodes, bytes, sourceFile, __LINE__)
-                              : CBO_F_Malloc(context, CBO_POS(FacDDU), bytes);
+    void* grown = nullptr;
+    if (walk->nodes == walk->local) {
+      grown = CBO_F_Malloc(context, CBO_POS(FacDDU), bytes);
+      if (grown) std::memcpy(grown, walk->local, sizeof walk->local);
+    } else {
+      grown = CBO_F_Realloc(context, walk->nodes, bytes, sourceFile, __LINE__);
+    }
     if (!grown) return;
     walk->nodes = static_cast<CtmNode**>(grown);
     walk->capacity = capacity;
@@ -32,6 +43,6 @@ void DDU_F_WalkChildren(CnvContext* context, DduWalk* walk, CtmNode* node) {
 }
 
 void DDU_F_WalkFree(CnvContext* context, DduWalk* walk) {
-  if (walk->nodes) CBO_F_Free(context, walk->nodes, sourceFile, __LINE__);
+  if (walk->nodes && walk->nodes != walk->local) CBO_F_Free(context, walk->nodes, sourceFile, __LINE__);
   *walk = DduWalk{};
 }

@@ -83,33 +83,49 @@ struct Run : ::testing::Test {
   }
 };
 
+// Every answer of DDB_F_GETAGGR until the end of the document and three calls more.
+struct Answer {
+  uint32_t type;
+  CdaStatus status;
+};
+
+static std::vector<Answer> pullAll(void** handle) {
+  std::vector<Answer> answers;
+  int after = 0;
+  for (int i = 0; i < 10000 && after < 3; ++i) {
+    CdaHandle aggregate = 0;
+    uint32_t type = 0;
+    CdaStatus status = DDB_F_GETAGGR(handle, &aggregate, &type);
+    answers.push_back({type, status});
+    if (status == ConvEndOfDocument) ++after;
+  }
+  return answers;
+}
+
+// The answer that ends the content: the last one before the first ConvEndOfDocument.
+static size_t endOfContent(const std::vector<Answer>& answers) {
+  size_t i = 0;
+  while (i < answers.size() && answers[i].status != ConvEndOfDocument) ++i;
+  return i - 1;
+}
+
 TEST_F(Run, SequenceOfAggregatesAndClose) {
   Items items;
   items.add(ItemSourceName, source);
   void* handle = nullptr;
   ASSERT_EQ(start(items, &handle), ConvNormal);
-  std::vector<uint32_t> types;
-  std::vector<CdaStatus> statuses;
-  for (int i = 0; i < 40; ++i) {
-    CdaHandle aggregate = 0;
-    uint32_t type = 0;
-    CdaStatus status = DDB_F_GETAGGR(&handle, &aggregate, &type);
-    types.push_back(type);
-    statuses.push_back(status);
-    if (status == ConvEndOfDocument && types.size() > 6) break;
-  }
-  ASSERT_GE(types.size(), 5u);
-  EXPECT_EQ(types[0], 2u);
-  EXPECT_EQ(types[1], 3u);
-  EXPECT_EQ(types[2], 4u);
-  // The content ends with type 20 and the conversion's status, and every later call says the end.
-  size_t end = 3;
-  while (end < types.size() && types[end] != 20) ++end;
-  ASSERT_LT(end + 1, types.size());
-  EXPECT_EQ(statuses[end], ConvNormal);
-  for (size_t i = end + 1; i < types.size(); ++i) {
-    EXPECT_EQ(types[i], 20u);
-    EXPECT_EQ(statuses[i], ConvEndOfDocument);
+  std::vector<Answer> answers = pullAll(&handle);
+  ASSERT_GE(answers.size(), 8u);
+  EXPECT_EQ(answers[0].type, 2u);
+  EXPECT_EQ(answers[1].type, 3u);
+  EXPECT_EQ(answers[2].type, 4u);
+  size_t end = endOfContent(answers);
+  ASSERT_GT(end, 3u) << "the paragraph is handed out between the root segment and the end";
+  EXPECT_EQ(answers[end].type, 20u);
+  EXPECT_EQ(answers[end].status, ConvNormal);
+  for (size_t i = end + 1; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].type, 20u);
+    EXPECT_EQ(answers[i].status, ConvEndOfDocument);
   }
   uint32_t position = 0, size = 0;
   EXPECT_EQ(DDB_F_GETPOSITION(&handle, &position, &size), ConvNormal);
@@ -247,18 +263,50 @@ TEST_F(Run, FirstFailingToolkitStatusEndsTheContent) {
   CDA_F_FailCall(CdaOpStore, 5, ConvInvalidItem);
   ASSERT_EQ(start(items, &handle), ConvNormal);
   CDA_F_ClearFailures();
-  CdaStatus status = ConvNormal;
-  uint32_t type = 0;
-  for (int i = 0; i < 100 && !(type == 20 && i > 3); ++i) {
-    CdaHandle aggregate = 0;
-    status = DDB_F_GETAGGR(&handle, &aggregate, &type);
-  }
-  EXPECT_EQ(type, 20u);
-  EXPECT_EQ(status, ConvInvalidItem) << "this gave ConvNormal over incomplete DDIF";
+  std::vector<Answer> answers = pullAll(&handle);
+  size_t end = endOfContent(answers);
+  EXPECT_EQ(answers[end].type, 20u);
+  EXPECT_EQ(answers[end].status, ConvInvalidItem) << "this gave ConvNormal over incomplete DDIF";
   bool reported = false;
   for (const RecordedBox& b : boxes.boxes()) reported |= b.text.find("ZENT:E:CDAERROR, CDA-Errorcondition in") == 0;
   EXPECT_TRUE(reported);
   DDB_F_CLOSE(&handle);
+}
+
+// An allocation that fails while the content is handed out (no recovery point then) ends the content
+// with a failure status instead of passing on half-built aggregates.
+TEST_F(Run, AllocationFailureWhileHandingOutEndsTheContent) {
+  Items items;
+  items.add(ItemSourceName, source);
+  void* handle = nullptr;
+  ASSERT_EQ(start(items, &handle), ConvNormal);
+  CDA_F_FailCall(CdaOpCreate, 1, ConvNoMemory);
+  std::vector<Answer> answers = pullAll(&handle);
+  CDA_F_ClearFailures();
+  size_t end = endOfContent(answers);
+  EXPECT_EQ(answers[end].type, 20u);
+  EXPECT_FALSE(CDA_F_Success(answers[end].status));
+  bool fatal = false;
+  for (const RecordedBox& b : boxes.boxes()) fatal |= b.text == "ZENT:F:ALLOCFAIL, Virtual memory is totally exhausted";
+  EXPECT_TRUE(fatal);
+  DDB_F_CLOSE(&handle);
+}
+
+// Whichever allocation fails while the content goes out, the run ends with a failure and no crash.
+TEST_F(Run, EveryFailingAllocationWhileHandingOut) {
+  for (unsigned long nth = 1; nth <= 40; ++nth) {
+    unsigned long live = CDA_F_LiveBlocks();
+    Items items;
+    items.add(ItemSourceName, source);
+    void* handle = nullptr;
+    ASSERT_EQ(start(items, &handle), ConvNormal);
+    CDA_F_FailAllocation(nth);
+    std::vector<Answer> answers = pullAll(&handle);
+    CDA_F_FailAllocation(0);
+    EXPECT_EQ(answers.back().status, ConvEndOfDocument) << nth;
+    DDB_F_CLOSE(&handle);
+    EXPECT_EQ(CDA_F_LiveBlocks(), live) << "allocation " << nth << " failing left memory behind";
+  }
 }
 
 }  // namespace
