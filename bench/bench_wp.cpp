@@ -1,4 +1,4 @@
-// Benchmark: synthesizes WordPerfect 5.1 documents of a few megabytes and times reading them to a tree.
+// Benchmark: synthesizes WordPerfect 5.1 documents of a few megabytes and times them through the front end to DDIF.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "allg/cbo.h"
@@ -14,6 +15,7 @@
 #include "allg/ctm.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
+#include "ddif/ddb.h"
 #include "wp/wpp.h"
 
 const CmsIdentity CMS_Identity = {"TALVEN", "2.9-6"};
@@ -90,44 +92,54 @@ static Bytes document(size_t megabytes) {
   return file;
 }
 
-// The framework's pre-pass and content pass over the tree, through the toolkit stand-in, go here once the
-// front-end framework is in the tree; until then the benchmark times the read alone.
-static double ddifPasses(CnvContext*, CtmNode*) { return 0.0; }
-
 static void quietSink(const char*, const char*, unsigned) {}
 
+static int16_t noRelease(CnvContext*) { return 0; }
+static int16_t readOnly(FILE* stream, const char* name, CtmNode** root, CnvContext* context) {
+  return WPP_F_ReadDocument(stream, name, root, context);
+}
+
+// One document through the whole front end: the read and pre-pass inside DDB_F_Start, then the
+// content pass while every aggregate is pulled, as the kernel does.
 static int runOne(size_t megabytes) {
   Bytes file = document(megabytes);
-  CnvContext* context = CBO_F_NewContext();
-  CMS_F_Init(context, nullptr, nullptr, nullptr);
-  CBO_F_InitOptions(context);
-  CTM_F_Init(context);
-  FILE* stream = fmemopen(file.data(), file.size(), "rb");
-  CtmNode* root = nullptr;
+  char path[] = "/tmp/bench-wp-XXXXXX.wp";
+  int fd = mkstemps(path, 3);
+  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) return 1;
+  close(fd);
+  std::string name = path;
+  ItemListEntry items[] = {{static_cast<uint16_t>(name.size()), ItemSourceName, name.data()}, {0, ItemEnd, nullptr}};
+  CdaHandle mark = CDA_F_HandleMark();
+  void* handle = nullptr;
   auto start = std::chrono::steady_clock::now();
-  int16_t result = WPP_F_ReadDocument(stream, "bench.wp", &root, context);
-  auto read = std::chrono::steady_clock::now();
-  double passes = ddifPasses(context, root);
-  std::fclose(stream);
-  double seconds = std::chrono::duration<double>(read - start).count();
+  CdaStatus status = DDB_F_Start(items, &handle, readOnly, noRelease, ".doc", "WORDP", OpenBinary);
+  auto parsed = std::chrono::steady_clock::now();
+  unsigned long aggregates = 0;
+  while (status == ConvNormal) {
+    CdaHandle aggregate = 0;
+    uint32_t type = 0;
+    status = DDB_F_GETAGGR(&handle, &aggregate, &type);
+    ++aggregates;
+  }
+  auto pulled = std::chrono::steady_clock::now();
+  bool ok = status == ConvEndOfDocument;
+  if (handle) DDB_F_CLOSE(&handle);
+  CDA_F_DeleteRootsFrom(mark);
+  unlink(path);
+  double readSeconds = std::chrono::duration<double>(parsed - start).count();
+  double allSeconds = std::chrono::duration<double>(pulled - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   double mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
-  std::printf("%6.1f MB  read %s in %7.3f s  %7.1f MB/s  peak %7.1f MB  live blocks %lu%s\n", mb,
-              result == 0 ? "ok    " : "FAILED", seconds, mb / seconds, usage.ru_maxrss / 1024.0, CDA_F_LiveBlocks(),
-              passes > 0 ? "" : "  (DDIF passes not run)");
-  if (root) CTM_F_DisposeTree(context, root);
-  WPP_F_Dispose(context);
-  CTM_F_Exit(context);
-  CBO_F_FreeOptions(context, 0);
-  CMS_F_Exit(context, 1);
-  CBO_F_FreeContext(context);
+  std::printf("%6.1f MB  %s  read+pre-pass %6.3f s  to DDIF %6.3f s  %6.1f MB/s  %8lu aggregates  peak %7.1f MB\n",
+              mb, ok ? "ok    " : "FAILED", readSeconds, allSeconds, mb / allSeconds, aggregates,
+              usage.ru_maxrss / 1024.0);
   std::fflush(stdout);
-  return result == 0 ? 0 : 1;
+  return ok ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
-  WIN_F_SetMessageSink(quietSink);
+  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(quietSink);
   std::vector<size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
   if (sizes.empty()) sizes = {2, 5, 20};

@@ -50,4 +50,13 @@ TEST(FrontEnds, WithoutAReaderTheFileIsRefused) {
   std::remove(dir.c_str());
 }
 
+// The README's run: TALVEN reads the bundled sample and hands out its text.
+TEST(FrontEnds, TalvenConvertsTheBundledSample) {
+  Output result = cdaconv("WORDP", std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  for (const char* text : {"GETAGGR 1: DdifAggDescriptor #1 ConvNormal", "\"A WordPerfect sample\"",
+                           "\"italic\"", "\"underlined\"", "\"A footnote of the sample.\"", "ConvEndOfDocument"})
+    EXPECT_NE(result.out.find(text), std::string::npos) << text;
+}
+
 }  // namespace

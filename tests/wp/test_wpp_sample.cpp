@@ -1,6 +1,10 @@
 // The bundled sample document reads to a tree with its heading, text, footnote and header.
 #include "tests/wp/wp_fixture.h"
 #include "tests/wp/wp_sample.h"
+#include "tests/support/message_recorder.h"
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -18,6 +22,15 @@ TEST(WpSample, ReadsToATree) {
     EXPECT_EQ(r.recorder.texts(), "");
   }
   EXPECT_EQ(CDA_F_LiveBlocks(), live);
+}
+
+// The file the README converts is the generator's output, byte for byte.
+TEST(WpSample, BundledFileIsTheGeneratorsOutput) {
+  std::string path = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+  std::string bytes = TEST_F_ReadFile(path);
+  wpw::Bytes expected = wpw::sampleDocument();
+  ASSERT_EQ(bytes.size(), expected.size()) << path;
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const uint8_t*>(bytes.data())));
 }
 
 }  // namespace
