@@ -1,4 +1,4 @@
-// Huge-memory strings and text helpers, the environment lookup, memory figures and file specifications.
+// Huge-memory strings and text helpers, the environment lookup, memory figures and file file specs.
 #pragma once
 #include <cstdint>
 
@@ -66,16 +66,16 @@ CsiEnvLookup CSI_F_SetEnvLookup(CsiEnvLookup lookup);
 // Working set, memory in use and heap total, in units of 512 bytes.
 void CSI_F_MemoryFigures(uint32_t* workingSet, uint32_t* inUse, uint32_t* heapTotal);
 
-// ---- File specifications ----
+// ---- File file specs ----
 #include <cstdio>
 
 // Components keep the delimiters of their syntax, so that node + device + directory + name + type +
-// version gives the specification back: "host::", "dev:", "[a.b]" (VMS), "\\srv", "c:", "\a\" (DOS),
+// version gives the file spec back: "host::", "dev:", "[a.b]" (VMS), "\\srv", "c:", "\a\" (DOS),
 // "//host", "/a/" (Unix), ".txt", ";3". A component buffer holds CsiPartSize bytes; a component that
-// does not fit makes the specification unparsable (class 8), so no name can overrun one.
+// does not fit makes the file spec unparsable (class 8), so no name can overrun one.
 enum : uint32_t {
   CsiPartSize = 1024,  // one component, terminator included
-  CsiSpecSize = 4096,  // a whole specification, terminator included
+  CsiSpecSize = 4096,  // a whole file spec, terminator included
 };
 
 // Syntax classes.
@@ -89,7 +89,7 @@ enum : int16_t {
   CsiNativeSpec = CsiUnixSpec,  // the syntax of this system's file names
 };
 
-// The six components of a parsed specification.
+// The six components of a parsed file spec.
 struct CsiSpecParts {
   char node[CsiPartSize];
   char device[CsiPartSize];

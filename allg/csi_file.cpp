@@ -1,4 +1,4 @@
-// File specifications: classifies, parses, composes and converts names in five syntaxes and opens files.
+// File file specs: classifies, parses, composes and converts names in five syntaxes and opens files.
 #include <array>
 #include <cerrno>
 #include <cstdarg>
@@ -288,7 +288,7 @@ static int16_t parseDrive(std::string_view s, CsiSpecParts* p, int depth) {
   if (depth < MaxLogicalDepth && !logicalValue(s.substr(0, 1)).empty()) return parseVms(s, p, depth);
   std::string_view last = s.substr(2);
   size_t t = typeStart(last);
-  // Longer parts than a drive-letter name allows make it a VMS specification.
+  // Longer parts than a drive-letter name allows make it a VMS file spec.
   if (t > 8 || last.size() - t > 4) return parseVms(s, p, depth);
   if (!put(p->device, s.substr(0, 2)) || !putNameType(p, last)) return failParts(p);
   return CsiDriveSpec;

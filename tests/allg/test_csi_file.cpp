@@ -1,4 +1,4 @@
-// Tests of file specifications: classes, components, composition, absolute names, derived names, opening.
+// Tests of file file specs: classes, components, composition, absolute names, derived names, opening.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -188,7 +188,7 @@ TEST(CsiFileSpec, ComposeRefusesClassesOutsideTheTable) {
   EXPECT_EQ(CSI_F_ComposeFileSpec(out, "", "", "", "a", ".b", "", 0, 8), nullptr);
   EXPECT_EQ(CSI_F_ComposeFileSpec(out, "", "", "", "a", ".b", "", -1, 4), nullptr);
   EXPECT_STREQ(CSI_F_ComposeFileSpec(out, "", "", "/x/", "a", ".b", "", 4, 7), "a");
-  // A result longer than a specification buffer is refused rather than cut.
+  // A result longer than a file spec buffer is refused rather than cut.
   std::string big(CsiPartSize - 1, 'n');
   EXPECT_EQ(CSI_F_ComposeFileSpec(out, big.c_str(), big.c_str(), big.c_str(), big.c_str(), big.c_str(),
                                   big.c_str(), 2, 2),
