@@ -180,7 +180,7 @@ static void placeFiles(CnvContext* context, const CeiState* state, CeiImage* sou
 }
 
 int16_t CEI_F_ConvertImage(CnvContext* context, CeiImage* source, CeiImage* target, const char* defaultOptionFile,
-                           char* errorBuffer, uint16_t errorSize, ...) {
+                           char* errorBuffer, uint32_t errorSize, ...) {
   if (!source || !target) return CeiNotPossible;
   CeiState none{};
   CeiState* state = (context && context->ceiState) ? context->ceiState : &none;
@@ -204,7 +204,8 @@ int16_t CEI_F_ConvertImage(CnvContext* context, CeiImage* source, CeiImage* targ
     if (fileType) retype(context, target, fileType);
     placeFiles(context, state, source, target);
     const char* optionFile = state->optionFile ? state->optionFile : defaultOptionFile;
-    result = VEI_F_Convert(context, source, target, sourceIndex, targetIndex, optionFile, errorBuffer, errorSize);
+    result = VEI_F_Convert(context, source, target, sourceIndex, targetIndex, optionFile, errorBuffer,
+                           static_cast<uint16_t>(errorSize > UINT16_MAX ? UINT16_MAX : errorSize));
     if (result == CeiConverted) {
       if ((target->flags & CeiOwnsFormatName) && target->formatName)
         CBO_F_Free(context, target->formatName, "allg/cei", __LINE__);

@@ -55,4 +55,4 @@ uint32_t CEI_F_TargetMask(int16_t index);
 // Converts source into the first possible target of a null-terminated list whose items are a
 // format name, or a file type followed by a format name. 0 on success.
 int16_t CEI_F_ConvertImage(CnvContext* context, CeiImage* source, CeiImage* target, const char* defaultOptionFile,
-                           char* errorBuffer, uint16_t errorSize, ...);
+                           char* errorBuffer, uint32_t errorSize, ...);
