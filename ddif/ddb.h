@@ -239,3 +239,21 @@ int16_t DDB_F_NoRelease(CnvContext* context);
 
 // Exports of a deliverable: its entry, named like the library, and WEP.
 #define DDB_EXPORT extern "C" __attribute__((visibility("default")))
+
+// ---- Nested passes: titles, footnotes and window content ----
+
+// Forgets the builder's current aggregate and the pre-pass list value.
+void DDB_F_ResetBuilder(FrontEndState* state);
+void DDB_F_TitleNode(FrontEndState* state, CtmNode* node);
+// A null node resets the builder.
+void DDB_F_InlineNode(FrontEndState* state, CtmNode* node);
+// Nesting the nested passes follow; what lies deeper is left out of titles and windows.
+enum : int32_t { DdbNestedPassDepth = 200 };
+// Title levels that have a title definition of their own.
+enum : int32_t { DdbFirstTitleLevel = 1, DdbLastTitleLevel = 31 };
+// A copy of the whole builder for a nested pass (it becomes savedBuilder), and the return from it: the
+// fields that describe the aggregate under construction come back, the list anchors stay advanced.
+DdifBuilder* DDB_F_SaveBuilder(FrontEndState* state);
+void DDB_F_RestoreBuilder(FrontEndState* state, DdifBuilder* saved, DdifBuilder* outerSaved);
+// Renditions of an enhancement code into the builder's current attributes; 0 for an unknown code.
+int16_t DDB_F_EnhancementRenditions(FrontEndState* state, int16_t code);

@@ -149,21 +149,6 @@ NodeRecord* DDB_F_OwnAttributes(FrontEndState* s, CtmNode* node) {
   return r;
 }
 
-// ---- Pre-pass handlers that later passes complete ----
-
-void DDB_F_PrePageLayout(CtmNode*, FrontEndState* s) { s->pageCount++; }
-void DDB_F_PageBlockWindows(CtmNode*, FrontEndState*) {}
-// The image's external-reference number is kept in its own block's content value.
-void DDB_F_Graphic(CtmNode* image, FrontEndState* s) {
-  NodeRecord* r = DDB_F_NodeRecord(s, image);
-  if (r && r->attributes) r->attributes->contentValue = 0;
-}
-void DDB_F_PreDescriptor(CtmNode*, FrontEndState*) {}
-void DDB_F_PreVarRef(CtmNode*, FrontEndState*) {}
-void DDB_F_TitleDefinition(CtmNode*, FrontEndState*) {}
-void DDB_F_FootnoteDefinition(CtmNode*, FrontEndState* s) { s->flags &= static_cast<uint16_t>(~FlagFootnoteDefinitionPending); }
-void DDB_F_MoveFootnoteMark(FrontEndState*, CtmNode*) {}
-
 // ---- Per-node actions ----
 
 static void mergeRange(FrontEndState* s, CtmNode* into, CtmNode* from) {

@@ -15,9 +15,16 @@ enum : uint32_t { TransformHeader = 2, TransformFooter = 3 };
 
 static const char* const roleWords[] = {"bdy", "hdr", "ftr", "ftn"};
 
-void DDI_F_PageRecord(DdifBuilder* b, AttributeBlock* block, PageRecord* record) {
+// A record the pre-pass already listed (to free it with the builder) is not listed twice.
+static void listRecord(DdifBuilder* b, PageRecord* record) {
+  for (PageRecord* r = b->pageRecords; r; r = r->next)
+    if (r == record) return;
   record->next = b->pageRecords;
   b->pageRecords = record;
+}
+
+void DDI_F_PageRecord(DdifBuilder* b, AttributeBlock* block, PageRecord* record) {
+  listRecord(b, record);
   int32_t side = record->side;
   PageSetEntry* first = record->slots[PageSlotFirst];
   if (first) {
@@ -221,7 +228,8 @@ CdaHandle DDI_F_GalleySegment(DdifBuilder* b, WindowRecord* record, const char* 
   CdaHandle paragraph = DDI_F_CreateAggregate(b, DdifAggParagraphFormat);
   DDI_F_StoreHandle(b, paragraph, fa, DdifItemSegAttrParagraph);
   DDI_F_StoreText(b, paragraph, name, DdifItemParagraphName);
-  DDI_F_InsertHandle(b, flow, galley);
+  // The flow follows its galley segment and names the galley it fills.
+  DDI_F_InsertHandle(b, flow, segment);
   if (record) record->definition = flow;
   return segment;
 }

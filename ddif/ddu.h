@@ -172,3 +172,42 @@ CtmNode* DDU_F_WalkPop(DduWalk* walk);
 // Pushes the node's block entries and then its SubTree, so that the SubTree comes out first.
 void DDU_F_WalkChildren(CnvContext* context, DduWalk* walk, CtmNode* node);
 void DDU_F_WalkFree(CnvContext* context, DduWalk* walk);
+
+// ---- Page sets ----
+
+// The measures of a PageLayout in 1/1000 point, or the missing value; a Window's replace four of them.
+struct PageValues {
+  int32_t pageHeight;
+  int32_t pageWidth;
+  int32_t leftMargin;
+  int32_t topMargin;
+  int32_t textHeight;
+  int32_t textWidth;
+};
+
+// Page blocks below one PageLayout that give windows.
+enum : int32_t { PageBlockLimit = 2 };
+
+void DDU_F_PageValues(const CtmNode* pageLayout, PageValues* values);
+// The description of a page kind (4 first, 1 all, 3 left, 2 right, any other all), made when missing.
+PageSetEntry* DDU_F_PageSetEntry(CnvContext* context, PageRecord* record, int16_t pageKind);
+// Page box 0, 0, width, height and the text rectangle (y from the bottom) in centipoints.
+void DDU_F_FrameGeometry(FrontEndState* state, const PageValues* values, int32_t* box, int32_t* rect);
+void DDU_F_PageGeometry(FrontEndState* state, PageSetEntry* entry, const CtmNode* pageLayout);
+void DDU_F_FindPageBlocks(FrontEndState* state, CtmNode* node, const CtmNode* pageLayout, PageRecord* record,
+                          int32_t* counter, int32_t limit);
+void DDU_F_PageWindows(FrontEndState* state, CtmNode* block, const CtmNode* pageLayout, PageRecord* record,
+                       int32_t* counter, int32_t limit);
+// 1 with the window record of a Window node, searched in every description of the record.
+int16_t DDU_F_FindWindow(const CtmNode* window, WindowRecord** found, const PageRecord* record);
+void DDU_F_PageSet(FrontEndState* state, PageRecord* record);
+// Frees a description and every one chained behind it.
+void DDU_F_FreePageChain(CnvContext* context, PageSetEntry* entry);
+
+// ---- Title texts ----
+
+struct TitlePiece;
+// The pieces of a title's text (literal text and variable names, Text nodes that went into the label
+// are marked in their records); released with DDU_F_FreeTitle.
+void DDU_F_CollectTitle(FrontEndState* state, CtmNode* node, TitlePiece** list);
+void DDU_F_FreeTitle(CnvContext* context, TitlePiece* list);
