@@ -24,6 +24,22 @@ std::string readBack(FILE* f) {
   return text;
 }
 
+struct Output {
+  int exitStatus;
+  std::string out;
+  std::string err;
+};
+
+// cdaconv --ddif on a file, in-process, with the built converters.
+Output runDdif(const std::string& path) {
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  const char* argv[] = {"cdaconv", "--ddif", path.c_str()};
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  int status = CDACONV_F_Main(3, argv, out, err);
+  return {status, readBack(out), readBack(err)};
+}
+
 // The stream TALVEN hands out for the document, from the first content aggregate on.
 std::string contentOf(const Bytes& body) {
   std::string dir = TEST_F_TempDir();
@@ -32,16 +48,11 @@ std::string contentOf(const Bytes& body) {
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(file.data(), 1, file.size(), f);
   std::fclose(f);
-  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
-  const char* argv[] = {"cdaconv", "--ddif", path.c_str()};
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  int status = CDACONV_F_Main(3, argv, out, err);
-  std::string stream = readBack(out);
-  std::string errors = readBack(err);
+  Output result = runDdif(path);
   std::remove(path.c_str());
   std::remove(dir.c_str());
-  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const std::string& stream = result.out;
   size_t content = stream.find("GETAGGR 4:");
   return content == std::string::npos ? stream : stream.substr(content);
 }
@@ -89,6 +100,46 @@ TEST(WpDdif, WholeDocuments) {
        {"\"Page \"", "DdifItemSegAttrContentKind = 2", "DdifItemSegAttrVariableRef = \"$PG\""}},
   };
   for (const Case& c : cases) expectInOrder(contentOf(c.body), c.pieces, c.name);
+}
+
+// The document text of a dumped stream: the text items' values joined (escapes left as they are).
+std::string documentText(const std::string& stream) {
+  static const std::string key = "DdifItemTextContent = \"";
+  std::string text;
+  for (size_t at = stream.find(key); at != std::string::npos; at = stream.find(key, at)) {
+    at += key.size();
+    size_t end = at;
+    while (end < stream.size() && stream[end] != '"') end += stream[end] == '\\' ? 2 : 1;
+    text.append(stream, at, end - at);
+    at = end;
+  }
+  return text;
+}
+
+// Every WordPerfect 5 file of the corpus converts, and its DDIF text holds a sentence read off the
+// document by hand.
+TEST(WpDdif, CorpusFilesConvertWithTheirText) {
+  std::string corpus = std::string(VANDRX_SOURCE_DIR) + "/../shared/corpus/wp5";
+  FILE* probe = std::fopen((corpus + "/SOURCES.tsv").c_str(), "r");
+  if (!probe) GTEST_SKIP() << "no corpus at " << corpus;
+  std::fclose(probe);
+  struct Case {
+    const char* file;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {"formatcorpus-50.wp", "Sluwe Sjaantje sloeg de slome slager."},
+      {"formatcorpus-51.wp", "Sluwe Sjaantje sloeg de slome slager."},
+      {"modeshape-50.wp", "This is an example document created with Corel WordPerfect X3."},
+      {"tika-50.wp", "astronaut Shannon W. Lucid accepts a congratulatory phone call from President Bill Clinton."},
+      {"tika-51.wp", "Western Gulf of Alaska Petroleum Development Scenarios Transportation Systems Analysis."},
+  };
+  for (const Case& c : cases) {
+    Output result = runDdif(corpus + "/" + c.file);
+    EXPECT_EQ(result.exitStatus, 0) << c.file << ": " << result.err;
+    EXPECT_NE(result.out.find("ConvEndOfDocument"), std::string::npos) << c.file;
+    EXPECT_NE(documentText(result.out).find(c.sentence), std::string::npos) << c.file;
+  }
 }
 
 }  // namespace
