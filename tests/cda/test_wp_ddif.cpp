@@ -102,6 +102,49 @@ TEST(WpDdif, WholeDocuments) {
   for (const Case& c : cases) expectInOrder(contentOf(c.body), c.pieces, c.name);
 }
 
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A document with a header, a footer, two footnotes and a heading, from the file to the DDIF.
+TEST(WpDdif, HeaderFooterFootnotesAndHeading) {
+  Bytes body = cat({headerFooter(0, 1, 600, text("The header")), headerFooter(2, 1, 600, text("The footer")),
+                    headingMark(0), attrOn(12), text("Heading"), attrOff(12), hardReturn(),
+                    text("Noted"), footnote(text("First note.")), text(" twice"), footnote(text("Second note.")),
+                    hardReturn(), text("Last paragraph."), hardReturn()});
+  std::string dir = TEST_F_TempDir();
+  std::string path = dir + "/notes.wp";
+  Bytes file = document(body).bytes();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  Output result = runDdif(path);
+  std::remove(path.c_str());
+  std::remove(dir.c_str());
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const std::string& d = result.out;
+  // The root segment: header and footer galleys with their text under the window flows, one title
+  // definition and one footnote definition.
+  expectInOrder(d, {"GETAGGR 3: DdifAggSegment", "DdifItemGalleyName = \"GLY$VNDRpage1.ftr.1\"",
+                    "DdifItemGalleyName = \"GLY$VNDRpage1.hdr.1\"", "DdifItemSegmentTypeName = \"Flow\"",
+                    "\"The header\"", "DdifItemSegmentTypeName = \"Flow\"", "\"The footer\"", "GETAGGR 4:"},
+                "root segment");
+  EXPECT_EQ(count(d, "DdifItemTypeName = \"VNDR$FootNoteVars\""), 1u);
+  EXPECT_EQ(count(d, "DdifItemTypeName = \"VNDRtitle.1\""), 1u);
+  // The content: the heading as a title, the footnotes in place with their numbers, then the rest.
+  std::string content = d.substr(d.find("GETAGGR 4:"));
+  expectInOrder(content, {"DdifItemSegmentTypeName = \"VNDRtitle.1\"", "\"Heading\"", "DdifAggEndOfSegment",
+                          "DdifItemSegmentTypeName = \"VNDR$ParText\"", "\"Noted\"",
+                          "DdifItemSegmentId = \"FN$Vndr$1\"", "\"First note.\"", "\" twice\"",
+                          "DdifItemSegmentId = \"FN$Vndr$2\"", "\"Second note.\"",
+                          "DdifItemSegmentTypeName = \"VNDR$ParText\"", "\"Last paragraph.\"",
+                          "ConvEndOfDocument"},
+                "content");
+  EXPECT_EQ(count(content, "\"The header\""), 0u) << "window text goes out with the page, not the content";
+}
+
 // The document text of a dumped stream: the text items' values joined (escapes left as they are).
 std::string documentText(const std::string& stream) {
   static const std::string key = "DdifItemTextContent = \"";
