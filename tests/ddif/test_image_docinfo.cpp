@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "allg/cbo.h"
@@ -50,6 +51,35 @@ TEST(Pictures, ATiffBecomesADdifBitmapThroughOneConversion) {
   EXPECT_EQ(run.blocksAfter, run.blocksBefore);
   std::remove(tif.c_str());
   std::remove((dir + "/a.img").c_str());
+  rmdir(dir.c_str());
+}
+
+// A picture name with ".." from the document cannot place the converted file outside ImagePath.
+TEST(Pictures, ConvertedFilesStayInsideTheImagePath) {
+  MessageRecorder boxes;
+  std::string dir = TEST_F_TempDir();
+  std::string out = dir + "/out";
+  ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+  std::string tif = dir + "/b.tif";
+  if (FILE* f = std::fopen(tif.c_str(), "wb")) {
+    std::fputs("II*", f);
+    std::fclose(f);
+  }
+  CDA_F_ResetConvertCalls();
+  static std::string source;
+  source = out + "/../b.tif";
+  FeRun run = FE_F_Run([](CnvContext* c) { return picture(c, source.c_str(), "TIFF"); },
+                       FeOptions{{"ImagePath " + out + "/"}});
+  ASSERT_EQ(run.startStatus, ConvNormal);
+  ASSERT_EQ(CDA_F_ConvertCalls().size(), 1u);
+  std::string target;
+  for (const auto& [code, value] : CDA_F_ConvertCalls()[0].items)
+    if (code == 12) target = value;
+  EXPECT_EQ(target, out + "/b.img") << "the target was placed beside the source, outside ImagePath";
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+  std::remove(tif.c_str());
+  std::remove((out + "/b.img").c_str());
+  rmdir(out.c_str());
   rmdir(dir.c_str());
 }
 

@@ -92,6 +92,43 @@ TEST(Footnotes, OnlyTheFirstMakesTheVariablesAndTheMarkIsMovedInFront) {
   EXPECT_EQ(run.blocksAfter, run.blocksBefore);
 }
 
+// A mark that holds the footnote's paragraph stays where it is: moving it in front of its own
+// descendant would tie the tree in a loop.
+TEST(Footnotes, AMarkThatHoldsTheParagraphIsNotMoved) {
+  MessageRecorder boxes;
+  FeRun run = FE_F_Run([](CnvContext* c) {
+    CtmNode* mark = CTM_F_CreateVarRef(c, paragraph(c, text(c, "inside")), 0, CtmVarFootnoteNumber, 0, 0);
+    CTM_F_EntryGroup(c, mark, CtmGrpFootnoteReference);
+    return paragraph(c, blockOf(c, {text(c, "a"), CTM_F_CreateFootnote(c, mark)}));
+  });
+  ASSERT_EQ(run.startStatus, ConvNormal);
+  EXPECT_NE(run.summary.find("\"inside\""), std::string::npos) << run.summary;
+  EXPECT_EQ(run.statuses.back(), ConvEndOfDocument);
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+}
+
+// A window whose block begins with an entry that yields no aggregate keeps the rest of its content.
+TEST(Windows, ABlockWhoseFirstEntryYieldsNothingKeepsItsContent) {
+  MessageRecorder boxes;
+  FeRun run = FE_F_Run([](CnvContext* c) {
+    CtmNode* content = blockOf(c, {CTM_F_CreateEmpty(c), paragraph(c, text(c, "kept header"))});
+    CtmNode* win = CTM_F_CreateWindow(c, content, 72000, 36000, 36000, 468000, 0, 1, 1);
+    CtmNode* page = CTM_F_CreatePageBlock(c, nullptr);
+    CTM_F_AppendBlock(c, page, win);
+    CtmNode* layout = CTM_F_CreatePageLayout(c, blockOf(c, {page, paragraph(c, text(c, "x"))}), CtmMissing32,
+                                             CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32);
+    static_cast<CtmPageLayout*>(layout->object)->pageKind = 1;
+    return layout;
+  });
+  ASSERT_EQ(run.startStatus, ConvNormal);
+  size_t flow = run.dump.find("DdifItemSegmentTypeName = \"Flow\"");
+  ASSERT_NE(flow, std::string::npos);
+  size_t kept = run.dump.find("\"kept header\"", flow);
+  EXPECT_NE(kept, std::string::npos) << "the header's content was lost";
+  EXPECT_LT(kept, run.dump.find("GETAGGR 4:"));
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+}
+
 TEST(Windows, TextIsCutInPiecesAndStoredUnderTheFlow) {
   struct Row {
     const char* name;
