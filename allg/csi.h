@@ -120,14 +120,14 @@ char* CSI_F_NativeFileSpec(char* out, const char* spec);
 // The absolute native form against the current directory.
 char* CSI_F_FullPath(char* out, const char* spec);
 char* CSI_F_ExpandFileSpec(CnvContext* context, const char* spec);
-// As CSI_F_ParseFileSpec, but an unparsable spec gives empty components and the spec (cut to fit) as name.
+// As CSI_F_ParseFileSpec, but an unparsable spec gives empty components and the file spec (cut to fit) as name.
 int16_t CSI_F_SplitFileSpec(const char* spec, char* node, char* device, char* directory, char* name,
                             char* type, char* version);
 // An allocated, absolute file name derived from spec (trace, dump, log, option and image files).
 char* CSI_F_BuildFileSpec(CnvContext* context, const char* spec, const char* type, const char* suffix,
                           int16_t replace, int16_t related, const char* relatedSpec);
 // Opens name, else name completed from each default spec in turn (a null-terminated list of texts);
-// the spec that opened is copied back into name (a buffer of nameSize bytes) when it fits.
+// the file spec that opened is copied back into name (a buffer of nameSize bytes) when it fits.
 FILE* CSI_F_OpenFile(char* name, uint32_t nameSize, const char* mode, ...);
 // For a VMS directory: its text up to and including the opening bracket; empty otherwise.
 char* CSI_F_DirPrefix(char* out, int16_t specClass, const char* spec, const char* directory);

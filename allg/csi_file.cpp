@@ -234,7 +234,7 @@ static int16_t parseUnix(std::string_view s, CsiSpecParts* p) {
   return putNameType(p, s.substr(pos)) ? static_cast<int16_t>(CsiUnixSpec) : failParts(p);
 }
 
-// The value of a logical name with the rest of the spec behind it; a Unix or DOS directory value
+// The value of a logical name with the rest of the file spec behind it; a Unix or DOS directory value
 // gets its separator so that the name does not run into the last directory.
 static std::string translated(const std::string& value, std::string_view rest) {
   std::string spec = value;

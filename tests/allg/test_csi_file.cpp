@@ -282,7 +282,7 @@ TEST(CsiFileSpec, OpenFileFallsBackToADefaultAndRewritesTheName) {
   EXPECT_EQ(CSI_F_OpenFile(missing, sizeof missing, "r", def.c_str(), nullptr), nullptr);
   EXPECT_STREQ(missing, "nothere");
 
-  // A name buffer too small for the spec that opened keeps its text.
+  // A name buffer too small for the file spec that opened keeps its text.
   char small[8] = "conf";
   opened = CSI_F_OpenFile(small, sizeof small, "r", def.c_str(), nullptr);
   ASSERT_NE(opened, nullptr);
@@ -342,7 +342,7 @@ TEST(CsiFileSpec, LogicalNamesThroughTheLookup) {
   // A directory value without its closing slash still keeps the name apart.
   EXPECT_EQ(CSI_F_ParseParts("PICS:b.tif", &p), CsiUnixSpec);
   EXPECT_STREQ(p.directory, "/data/pics/");
-  // A drive letter that is a logical name makes the spec a VMS one, whose device is translated.
+  // A drive letter that is a logical name makes the file spec a VMS one, whose device is translated.
   EXPECT_EQ(CSI_F_ParseParts("T:x.y", &p), CsiUnixSpec);
   EXPECT_STREQ(p.directory, "/drive/t/");
   // A name that translates into itself ends after a few rounds.
