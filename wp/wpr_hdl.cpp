@@ -119,11 +119,21 @@ void WPR_F_DoJustifyOff(WpCode* code) {
 void WPR_F_DoEndAlign(WpCode* code) { setAlignment(st(code), CtmAlignLeft); }
 
 enum : int32_t { SmallSizeFactor = 6 };  // superscripts and note numbers at 60 % of the size
+// Relative sizes multiply: a run of "very large" codes must not overflow the size (in 1/1000 point).
+enum : int32_t { MaxFontSize = 10000000 };
+
+// size / 10 × factor, kept within 0 and the largest font size.
+static int32_t scaledSize(int32_t size, int32_t factor) {
+  int64_t scaled = static_cast<int64_t>(size / 10) * factor;
+  if (scaled > MaxFontSize) return MaxFontSize;
+  if (scaled < 0) return 0;
+  return static_cast<int32_t>(scaled);
+}
 
 // A copy of the current Font at 60 % of its size.
 static CtmNode* smallFont(CnvContext* context, WpState* s) {
   CtmNode* font = WPR_F_CopyFont(context, s->curNode[WpCurFont]);
-  if (auto* o = font ? static_cast<CtmFont*>(font->object) : nullptr) o->size = o->size / 10 * SmallSizeFactor;
+  if (auto* o = font ? static_cast<CtmFont*>(font->object) : nullptr) o->size = scaledSize(o->size, SmallSizeFactor);
   return font;
 }
 
@@ -255,8 +265,8 @@ void WPR_F_DoAttributeOn(WpCode* code) {
   uint8_t a = rec[FldAttribute];
   forget(s);
   CtmFont* font = WPR_F_CurFont(s);
-  if (font && a <= AttrFine) font->size = font->size / 10 * sizeFactors[a];
-  if (font && (a == AttrSuperscript || a == AttrSubscript)) font->size = font->size / 10 * SmallSizeFactor;
+  if (font && a <= AttrFine) font->size = scaledSize(font->size, sizeFactors[a]);
+  if (font && (a == AttrSuperscript || a == AttrSubscript)) font->size = scaledSize(font->size, SmallSizeFactor);
   if (font && a == AttrItalic) font->flags |= CtmFontItalic;
   if (font && a == AttrBold) font->flags |= CtmFontBold;
   if (int16_t enh = attributeEnhancement(a)) {
