@@ -86,7 +86,8 @@ void DDB_F_TabStops(FrontEndState* s, CtmNode* node) {
       case CtmAlignUndefined: break;
       default: CMS_F_Signal(s->context, &DDB__TabAlgn, static_cast<int>(stop.alignment)); break;
     }
-    if (stop.position == CtmMissing32) continue;
+    // A stop left of the margin cannot be placed; written unsigned it would lie miles to the right.
+    if (stop.position == CtmMissing32 || stop.position < 0) continue;
     int32_t position = stop.position == 0 ? 1 : centipoints(stop.position);
     CdaHandle tab = DDI_F_TabStop(b, alignment, position, stop.leader ? static_cast<char>(stop.leader) : ' ');
     if (previous)

@@ -234,6 +234,22 @@ TEST(ContentAttributes, RenditionsLanguagesTabsAndLineSpacing) {
   EXPECT_EQ(run.blocksAfter, run.blocksBefore);
 }
 
+// Stops left of the margin (a WordPerfect default set shifted by the margin) are left out: stored
+// as unsigned they gave positions such as 4294960396.
+TEST(ContentAttributes, TabStopsLeftOfTheMarginAreLeftOut) {
+  FeRun run = FE_F_Run([](CnvContext* c) {
+    CtmNode* tabs = CTM_F_CreateTabLayout(c, 2, nullptr, nullptr);
+    CTM_F_AllocTabs(c, tabs, 2);
+    CTM_F_SetTab(c, tabs, 0, -69000, CtmAlignLeft, 0);
+    CTM_F_SetTab(c, tabs, 1, 27000, CtmAlignLeft, 0);
+    CTM_F_EntrySubTree(c, tabs, CTM_F_CreateTextCopy(c, "t"));
+    return CTM_F_CreateParagraph(c, tabs);
+  });
+  EXPECT_NE(run.content.find("DdifItemTabPosition = 2700"), std::string::npos) << run.content;
+  EXPECT_EQ(run.content.find("DdifItemTabPosition = 42949"), std::string::npos) << run.content;
+  EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+}
+
 }  // namespace
 
 namespace {
