@@ -10,6 +10,7 @@
 #include "ddif/ddb.h"
 #include "ddif/ddi.h"
 #include "platform/cda/cda.h"
+#include "platform/win/win.h"
 #include "tests/support/message_recorder.h"
 
 namespace {
@@ -307,6 +308,25 @@ TEST_F(Run, EveryFailingAllocationWhileHandingOut) {
     DDB_F_CLOSE(&handle);
     EXPECT_EQ(CDA_F_LiveBlocks(), live) << "allocation " << nth << " failing left memory behind";
   }
+}
+
+// 2000-01-02 03:04:05 UTC
+time_t fixedClock() { return 946782245; }
+
+// The conversion's date texts come from the wall clock, so a fixed clock fixes them.
+TEST_F(Run, DateTextsFollowTheWallClock) {
+  WinWallClock old = WIN_F_SetWallClock(fixedClock);
+  Items items;
+  items.add(ItemSourceName, source);
+  void* handle = nullptr;
+  ASSERT_EQ(start(items, &handle), ConvNormal);
+  auto* state = static_cast<FrontEndState*>(handle);
+  EXPECT_STREQ(state->yearText, "2000");
+  EXPECT_STREQ(state->monthText, "Jan");
+  EXPECT_STREQ(state->dayText, "2");
+  EXPECT_STREQ(state->timeText, " 3: 4: 5");
+  DDB_F_CLOSE(&handle);
+  WIN_F_SetWallClock(old);
 }
 
 }  // namespace
