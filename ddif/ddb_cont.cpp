@@ -339,7 +339,14 @@ static constexpr RenditionRow renditionRows[] = {
     {CtmEnhReverseVideo, 7},
 };
 
-enum : uint32_t { RenditionConcealed = 8, ScriptSubscript = 4, ScriptSuperscript = 5 };
+int16_t DDB_F_Rendition(int16_t code, uint32_t* rendition) {
+  for (const RenditionRow& row : renditionRows)
+    if (row.code == code) {
+      *rendition = row.rendition;
+      return 1;
+    }
+  return 0;
+}
 
 static void hiddenText(FrontEndState* s) {
   ContentLevel* l = DDB_F_Level(s);
@@ -365,10 +372,10 @@ static void hiddenText(FrontEndState* s) {
 static void enhancementNode(FrontEndState* s, CtmNode* node) {
   ContentLevel* l = DDB_F_Level(s);
   int16_t code = node->object ? static_cast<CtmEnhancement*>(node->object)->code : static_cast<int16_t>(CtmMissing16);
-  for (const RenditionRow& row : renditionRows) {
-    if (row.code != code) continue;
+  uint32_t rendition = 0;
+  if (DDB_F_Rendition(code, &rendition)) {
     l->closeAction = CloseShared;
-    DDI_F_AddRendition(s->builder, row.rendition);
+    DDI_F_AddRendition(s->builder, rendition);
     return;
   }
   switch (code) {

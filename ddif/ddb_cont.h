@@ -4,6 +4,11 @@
 
 struct CtmNode;
 
+// Renditions and script positions of enhancements, as the content and title passes write them.
+enum : uint32_t { RenditionConcealed = 8, ScriptSubscript = 4, ScriptSuperscript = 5 };
+// 1 with the rendition of an enhancement code that stands for one, else 0.
+int16_t DDB_F_Rendition(int16_t code, uint32_t* rendition);
+
 // The level of the current node (L) and of its parent (P, null at the root).
 ContentLevel* DDB_F_Level(FrontEndState* state);
 ContentLevel* DDB_F_ParentLevel(FrontEndState* state);

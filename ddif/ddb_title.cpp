@@ -6,6 +6,7 @@
 #include "allg/cms.h"
 #include "allg/ctm.h"
 #include "ddif/ddb.h"
+#include "ddif/ddb_cont.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 
@@ -19,7 +20,7 @@ enum : int16_t { PieceTrailing = 0, PieceVariable = 1, PieceLiteral = 2 };
 // Room of a variable's name in a title piece, and the most text one piece keeps.
 enum : int32_t { VariableNameRoom = 32, MostTitlePieceText = 65536 };
 enum : uint32_t { DdifAlignLeft = 1, DdifAlignRight = 3, DdifAlignCentred = 2, DdifAlignJustified = 4 };
-enum : uint32_t { KeepWithNextValue = 2, RenditionConcealed = 8 };
+enum : uint32_t { KeepWithNextValue = 2 };
 
 // ---- Builder save and restore ----
 
@@ -182,30 +183,15 @@ static void paragraphMeasures(FrontEndState* s, CtmNode* node, const NodeRecord*
   if (s->subPass == SubPassTitles && r->attributes) DDI_F_TextAttributes(b, r->attributes);
 }
 
-struct RenditionRow {
-  int16_t code;
-  uint32_t rendition;
-};
-
-// code                        rendition
-static constexpr RenditionRow renditionRows[] = {
-    {CtmEnhPlain, 0},           {CtmEnhUnderline, 4},        {CtmEnhDoubleUnderline, 21},
-    {CtmEnhStrikeThrough, 9},   {CtmEnhBox, 51},             {CtmEnhEncircled, 52},
-    {CtmEnhOverline, 53},       {CtmEnhIdeoUnderline, 60},   {CtmEnhIdeoDoubleUnderline, 61},
-    {CtmEnhIdeoOverline, 62},   {CtmEnhIdeoDoubleOverline, 63}, {CtmEnhStress, 64},
-    {CtmEnhFaint, 2},           {CtmEnhSlowBlink, 5},        {CtmEnhFastBlink, 6},
-    {CtmEnhReverseVideo, 7},
-};
-enum : uint32_t { ScriptSubscript = 4, ScriptSuperscript = 5 };
 
 // 1 when the code is one the passes know, whether or not it gave a rendition.
 int16_t DDB_F_EnhancementRenditions(FrontEndState* s, int16_t code) {
   DdifBuilder* b = s->builder;
-  for (const RenditionRow& row : renditionRows)
-    if (row.code == code) {
-      DDI_F_AddRendition(b, row.rendition);
-      return 1;
-    }
+  uint32_t rendition = 0;
+  if (DDB_F_Rendition(code, &rendition)) {
+    DDI_F_AddRendition(b, rendition);
+    return 1;
+  }
   switch (code) {
     case CtmEnhLowerCase:
     case CtmEnhCapitals:

@@ -256,14 +256,23 @@ static int16_t attributeEnhancement(uint8_t a) {
   }
 }
 
+// The attribute byte of an attribute code, outside the scan pass (which ignores them); forgets the
+// current text, as every attribute change does.
+static bool attributeOf(WpCode* code, uint8_t* attribute) {
+  WpState* s = st(code);
+  if (s->pass == WpPassScan) return false;
+  uint8_t rec[RecAttribute];
+  WPR_F_GetCode(code, rec, sizeof rec);
+  *attribute = rec[FldAttribute];
+  forget(s);
+  return true;
+}
+
 void WPR_F_DoAttributeOn(WpCode* code) {
   WpState* s = st(code);
   CnvContext* c = code->context;
-  if (s->pass == WpPassScan) return;
-  uint8_t rec[RecAttribute];
-  WPR_F_GetCode(code, rec, sizeof rec);
-  uint8_t a = rec[FldAttribute];
-  forget(s);
+  uint8_t a = 0;
+  if (!attributeOf(code, &a)) return;
   CtmFont* font = WPR_F_CurFont(s);
   if (font && a <= AttrFine) font->size = scaledSize(font->size, sizeFactors[a]);
   if (font && (a == AttrSuperscript || a == AttrSubscript)) font->size = scaledSize(font->size, SmallSizeFactor);
@@ -281,11 +290,8 @@ void WPR_F_DoAttributeOn(WpCode* code) {
 void WPR_F_DoAttributeOff(WpCode* code) {
   WpState* s = st(code);
   CnvContext* c = code->context;
-  if (s->pass == WpPassScan) return;
-  uint8_t rec[RecAttribute];
-  WPR_F_GetCode(code, rec, sizeof rec);
-  uint8_t a = rec[FldAttribute];
-  forget(s);
+  uint8_t a = 0;
+  if (!attributeOf(code, &a)) return;
   CtmFont* font = WPR_F_CurFont(s);
   if (font && a <= AttrSubscript) font->size = s->fontSize;
   if (font && a == AttrItalic) font->flags &= static_cast<uint16_t>(~CtmFontItalic);
