@@ -1,4 +1,5 @@
 // Tree walker, copy and disposal, all iterative so that deeply nested documents cannot exhaust the stack.
+#include <cstddef>
 #include <cstring>
 
 #include "allg/cbo.h"
@@ -178,19 +179,51 @@ CtmNode* CTM_F_WalkTree(CnvContext* context, CtmNode* node, CtmVisitCallback pre
   return result;
 }
 
-// ---- Copy ----
+// ---- Owned fields ----
 
-static const char* copyOf(CnvContext* context, const char* text) { return ctmCopyText(context, text); }
+// What an object owns beside itself: copy and disposal both read this one table.
+enum class Owned : uint8_t { Text, Counted, Data, Stops };
+struct OwnedField {
+  int16_t opcode;
+  Owned kind;
+  uint16_t field;  // offset of the pointer in the object
+  uint16_t flags;  // offset of the object's 16-bit flags
+  uint16_t bit;    // the flag that says the object owns it
+};
+#define CTM_OWNED(type, op, kind, field, bit) \
+  OwnedField { op, Owned::kind, offsetof(type, field), offsetof(type, flags), bit }
+// opcode                          kind     field          owned flag
+static constexpr OwnedField ownedFields[] = {
+    CTM_OWNED(CtmText, CtmOpText, Counted, text, CtmTextOwned),
+    CTM_OWNED(CtmFont, CtmOpFont, Text, name, CtmFontNameOwned),
+    CTM_OWNED(CtmImage, CtmOpImage, Text, fileName, CtmImageFileOwned),
+    CTM_OWNED(CtmImage, CtmOpImage, Text, formatName, CtmImageFormatOwned),
+    CTM_OWNED(CtmImage, CtmOpImage, Data, data, CtmImageDataOwned),
+    CTM_OWNED(CtmTabLayout, CtmOpTabLayout, Text, name, CtmTabNameOwned),
+    CTM_OWNED(CtmTabLayout, CtmOpTabLayout, Stops, stops, CtmTabStopsOwned),
+    CTM_OWNED(CtmVarDef, CtmOpVarDef, Text, name, CtmVarNameOwned),
+    CTM_OWNED(CtmVarRef, CtmOpVarRef, Text, name, CtmVarNameOwned),
+    CTM_OWNED(CtmIndexEntry, CtmOpIndexEntry, Text, term, CtmIndexTermOwned),
+    CTM_OWNED(CtmIndexEntry, CtmOpIndexEntry, Text, sortText, CtmIndexSortOwned),
+    CTM_OWNED(CtmIndexEntry, CtmOpIndexEntry, Text, seeText, CtmIndexSeeOwned),
+    CTM_OWNED(CtmSubtreeDescriptor, CtmOpSubtreeDescriptor, Text, formatName, CtmDescFormatOwned),
+    CTM_OWNED(CtmSubtreeDescriptor, CtmOpSubtreeDescriptor, Text, title, CtmDescTitleOwned),
+    CTM_OWNED(CtmSubtreeDescriptor, CtmOpSubtreeDescriptor, Text, subject, CtmDescSubjectOwned),
+    CTM_OWNED(CtmSubtreeDescriptor, CtmOpSubtreeDescriptor, Text, author, CtmDescAuthorOwned),
+    CTM_OWNED(CtmSubtreeDescriptor, CtmOpSubtreeDescriptor, Text, operatorName, CtmDescOperatorOwned),
+    CTM_OWNED(CtmSubtreeDescriptor, CtmOpSubtreeDescriptor, Text, keywords, CtmDescKeywordsOwned),
+    CTM_OWNED(CtmStyleDescriptor, CtmOpStyleDescriptor, Text, name, CtmStyleNameOwned),
+};
+#undef CTM_OWNED
 
-// Copies an owned or borrowed text field and marks it owned.
-static void copyField(CnvContext* context, const char** field, uint16_t* flags, uint16_t owned) {
-  if (!*field) {
-    *flags = static_cast<uint16_t>(*flags & ~owned);
-    return;
-  }
-  *field = copyOf(context, *field);
-  *flags = static_cast<uint16_t>(*field ? (*flags | owned) : (*flags & ~owned));
+static const void*& pointerAt(void* object, uint16_t offset) {
+  return *reinterpret_cast<const void**>(static_cast<char*>(object) + offset);
 }
+static uint16_t& flagsAt(void* object, uint16_t offset) {
+  return *reinterpret_cast<uint16_t*>(static_cast<char*>(object) + offset);
+}
+
+// ---- Copy ----
 
 // A counted text: its bytes, terminated behind them, while the length stays what it was.
 static const char* copyCounted(CnvContext* context, const CtmText* text) {
@@ -207,75 +240,29 @@ static CtmText* copyData(CnvContext* context, const CtmText* data) {
   return copy;
 }
 
+static CtmTabStop* copyStops(CnvContext* context, CtmTabLayout* tabs) {
+  uint32_t bytes = static_cast<uint32_t>(tabs->count > 0 ? tabs->count : 0) * sizeof(CtmTabStop);
+  auto* stops = static_cast<CtmTabStop*>(CBO_F_Malloc(context, CBO_POS(FacCTM), bytes));
+  if (stops && bytes) CSI_F_HugeMemCpy(stops, tabs->stops, bytes);
+  if (!stops) tabs->count = 0;
+  return stops;
+}
+
 // Replaces every text and array that the byte copy shares with the source by a copy of its own.
 static void deepCopy(CnvContext* context, int16_t opcode, void* object) {
-  switch (opcode) {
-    case CtmOpText: {
-      auto* o = static_cast<CtmText*>(object);
-      o->text = copyCounted(context, o);
-      o->flags = static_cast<uint16_t>(o->text ? (o->flags | CtmTextOwned) : (o->flags & ~CtmTextOwned));
-      break;
-    }
-    case CtmOpFont: {
-      auto* o = static_cast<CtmFont*>(object);
-      copyField(context, &o->name, &o->flags, CtmFontNameOwned);
-      break;
-    }
-    case CtmOpImage: {
-      auto* o = static_cast<CtmImage*>(object);
-      copyField(context, &o->fileName, &o->flags, CtmImageFileOwned);
-      copyField(context, &o->formatName, &o->flags, CtmImageFormatOwned);
-      if (o->data) o->data = copyData(context, o->data);
-      o->flags = static_cast<uint16_t>(o->data ? (o->flags | CtmImageDataOwned) : (o->flags & ~CtmImageDataOwned));
-      break;
-    }
-    case CtmOpTabLayout: {
-      auto* o = static_cast<CtmTabLayout*>(object);
-      copyField(context, &o->name, &o->flags, CtmTabNameOwned);
-      if (o->stops) {
-        uint32_t bytes = static_cast<uint32_t>(o->count > 0 ? o->count : 0) * sizeof(CtmTabStop);
-        auto* stops = static_cast<CtmTabStop*>(CBO_F_Malloc(context, CBO_POS(FacCTM), bytes));
-        if (stops && bytes) CSI_F_HugeMemCpy(stops, o->stops, bytes);
-        o->stops = stops;
-        if (!stops) o->count = 0;
+  for (const OwnedField& f : ownedFields) {
+    if (f.opcode != opcode) continue;
+    const void*& part = pointerAt(object, f.field);
+    if (part) {
+      switch (f.kind) {
+        case Owned::Text: part = ctmCopyText(context, static_cast<const char*>(part)); break;
+        case Owned::Counted: part = copyCounted(context, static_cast<CtmText*>(object)); break;
+        case Owned::Data: part = copyData(context, static_cast<const CtmText*>(part)); break;
+        case Owned::Stops: part = copyStops(context, static_cast<CtmTabLayout*>(object)); break;
       }
-      o->flags = static_cast<uint16_t>(o->stops ? (o->flags | CtmTabStopsOwned) : (o->flags & ~CtmTabStopsOwned));
-      break;
     }
-    case CtmOpVarDef: {
-      auto* o = static_cast<CtmVarDef*>(object);
-      copyField(context, &o->name, &o->flags, CtmVarNameOwned);
-      break;
-    }
-    case CtmOpVarRef: {
-      auto* o = static_cast<CtmVarRef*>(object);
-      copyField(context, &o->name, &o->flags, CtmVarNameOwned);
-      break;
-    }
-    case CtmOpIndexEntry: {
-      auto* o = static_cast<CtmIndexEntry*>(object);
-      copyField(context, &o->term, &o->flags, CtmIndexTermOwned);
-      copyField(context, &o->sortText, &o->flags, CtmIndexSortOwned);
-      copyField(context, &o->seeText, &o->flags, CtmIndexSeeOwned);
-      break;
-    }
-    case CtmOpSubtreeDescriptor: {
-      auto* o = static_cast<CtmSubtreeDescriptor*>(object);
-      copyField(context, &o->formatName, &o->flags, CtmDescFormatOwned);
-      copyField(context, &o->title, &o->flags, CtmDescTitleOwned);
-      copyField(context, &o->subject, &o->flags, CtmDescSubjectOwned);
-      copyField(context, &o->author, &o->flags, CtmDescAuthorOwned);
-      copyField(context, &o->operatorName, &o->flags, CtmDescOperatorOwned);
-      copyField(context, &o->keywords, &o->flags, CtmDescKeywordsOwned);
-      break;
-    }
-    case CtmOpStyleDescriptor: {
-      auto* o = static_cast<CtmStyleDescriptor*>(object);
-      copyField(context, &o->name, &o->flags, CtmStyleNameOwned);
-      break;
-    }
-    default:
-      break;
+    uint16_t& flags = flagsAt(object, f.flags);
+    flags = static_cast<uint16_t>(part ? (flags | f.bit) : (flags & ~f.bit));
   }
 }
 
@@ -353,80 +340,23 @@ CtmNode* CTM_F_CopyTree(CnvContext* context, const CtmNode* node) {
 
 // ---- Disposal ----
 
-static void releaseData(CnvContext* context, CtmText* data) {
+static void releaseData(CnvContext* context, const CtmText* data) {
   if (!data) return;
   if (data->flags & CtmTextOwned) ctmRelease(context, data->text);
   ctmRelease(context, data);
-}
-
-static void releaseIf(CnvContext* context, const void* part, uint16_t flags, uint16_t owned) {
-  if (flags & owned) ctmRelease(context, part);
 }
 
 // Releases what the object of a non-Block node owns, then the object.
 static void releaseObject(CnvContext* context, CtmNode* node) {
   void* object = node->object;
   if (!object) return;
-  switch (node->opcode) {
-    case CtmOpText: {
-      auto* o = static_cast<CtmText*>(object);
-      releaseIf(context, o->text, o->flags, CtmTextOwned);
-      break;
-    }
-    case CtmOpFont: {
-      auto* o = static_cast<CtmFont*>(object);
-      releaseIf(context, o->name, o->flags, CtmFontNameOwned);
-      break;
-    }
-    case CtmOpImage: {
-      auto* o = static_cast<CtmImage*>(object);
-      releaseIf(context, o->fileName, o->flags, CtmImageFileOwned);
-      releaseIf(context, o->formatName, o->flags, CtmImageFormatOwned);
-      if (o->flags & CtmImageDataOwned) releaseData(context, o->data);
-      break;
-    }
-    case CtmOpTabLayout: {
-      auto* o = static_cast<CtmTabLayout*>(object);
-      releaseIf(context, o->name, o->flags, CtmTabNameOwned);
-      releaseIf(context, o->stops, o->flags, CtmTabStopsOwned);
-      break;
-    }
-    case CtmOpVarDef: {
-      auto* o = static_cast<CtmVarDef*>(object);
-      releaseIf(context, o->name, o->flags, CtmVarNameOwned);
-      break;
-    }
-    case CtmOpVarRef: {
-      auto* o = static_cast<CtmVarRef*>(object);
-      releaseIf(context, o->name, o->flags, CtmVarNameOwned);
-      break;
-    }
-    case CtmOpIndexEntry: {
-      auto* o = static_cast<CtmIndexEntry*>(object);
-      releaseIf(context, o->term, o->flags, CtmIndexTermOwned);
-      releaseIf(context, o->sortText, o->flags, CtmIndexSortOwned);
-      releaseIf(context, o->seeText, o->flags, CtmIndexSeeOwned);
-      break;
-    }
-    case CtmOpSubtreeDescriptor: {
-      auto* o = static_cast<CtmSubtreeDescriptor*>(object);
-      releaseIf(context, o->formatName, o->flags, CtmDescFormatOwned);
-      releaseIf(context, o->title, o->flags, CtmDescTitleOwned);
-      releaseIf(context, o->subject, o->flags, CtmDescSubjectOwned);
-      releaseIf(context, o->author, o->flags, CtmDescAuthorOwned);
-      releaseIf(context, o->operatorName, o->flags, CtmDescOperatorOwned);
-      releaseIf(context, o->keywords, o->flags, CtmDescKeywordsOwned);
-      break;
-    }
-    case CtmOpStyleDescriptor: {
-      auto* o = static_cast<CtmStyleDescriptor*>(object);
-      // A lookup must never find a style whose node is gone.
-      ctmUnregisterStyle(context, node);
-      releaseIf(context, o->name, o->flags, CtmStyleNameOwned);
-      break;
-    }
-    default:
-      break;
+  // A lookup must never find a style whose node is gone.
+  if (node->opcode == CtmOpStyleDescriptor) ctmUnregisterStyle(context, node);
+  for (const OwnedField& f : ownedFields) {
+    if (f.opcode != node->opcode || !(flagsAt(object, f.flags) & f.bit)) continue;
+    const void* part = pointerAt(object, f.field);
+    if (f.kind == Owned::Data) releaseData(context, static_cast<const CtmText*>(part));
+    else ctmRelease(context, part);
   }
   ctmRelease(context, object);
   node->object = nullptr;
