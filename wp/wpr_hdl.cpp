@@ -1,4 +1,5 @@
 // WordPerfect function-code handlers: each reads its code's fields and changes the reader state or the tree.
+#include <cstddef>
 #include <cstring>
 
 #include "allg/cbo.h"
@@ -87,19 +88,26 @@ void WPR_F_DoPageNumber(WpCode* code) {
   WPR_F_Append(code->context, s, CTM_F_CreateVarRef(code->context, nullptr, 0, CtmVarPageNumber, CtmNumArabic, 0));
 }
 
+// The blank and the soft line break of a soft return.
+static void softReturn(WpCode* code) {
+  WpState* s = st(code);
+  forget(s);
+  WPR_F_Append(code->context, s, CTM_F_CreateTextCopy(code->context, " "));
+  WPR_F_Append(code->context, s, CTM_F_CreateBreak(code->context, CtmBrkSoftLine));
+}
+
 void WPR_F_DoPageBreak(WpCode* code) {
   WpState* s = st(code);
   if (s->pass == WpPassScan) return;
+  // A soft page (0x0B) stands where a soft return would, so it separates the words on either side.
+  if (code->group == WpGroupControl && code->codeByte == WpCodeSoftPage) softReturn(code);
   int16_t kind = code->codeByte == WpCodeHardPage ? CtmBrkHardPage : CtmBrkSoftPage;
   WPR_F_Append(code->context, s, CTM_F_CreateBreak(code->context, kind));
 }
 
 void WPR_F_DoSoftReturn(WpCode* code) {
-  WpState* s = st(code);
-  if (s->pass == WpPassScan) return;
-  forget(s);
-  WPR_F_Append(code->context, s, CTM_F_CreateTextCopy(code->context, " "));
-  WPR_F_Append(code->context, s, CTM_F_CreateBreak(code->context, CtmBrkSoftLine));
+  if (st(code)->pass == WpPassScan) return;
+  softReturn(code);
 }
 
 static void setAlignment(WpState* s, int16_t alignment) {
@@ -116,7 +124,26 @@ void WPR_F_DoJustifyOff(WpCode* code) {
   setAlignment(st(code), CtmAlignLeft);
 }
 
-void WPR_F_DoEndAlign(WpCode* code) { setAlignment(st(code), CtmAlignLeft); }
+// Centring and flush right replace the alignment until their end; the first of them keeps the one replaced.
+static void beginAlignment(WpState* s, int16_t alignment) {
+  CtmParagraph* p = WPR_F_CurPara(s);
+  if (!p) return;
+  if (!s->alignmentSaved) {
+    s->alignmentBefore = p->alignment;
+    s->alignmentSaved = 1;
+  }
+  p->alignment = alignment;
+}
+
+static void endAlignment(WpState* s) {
+  if (!s->alignmentSaved) return;
+  s->alignmentSaved = 0;
+  setAlignment(s, s->alignmentBefore);
+}
+
+// The end of centred or flush-right text returns to the alignment from before it; without one in force
+// there is nothing to end.
+void WPR_F_DoEndAlign(WpCode* code) { endAlignment(st(code)); }
 
 enum : int32_t { SmallSizeFactor = 6 };  // superscripts and note numbers at 60 % of the size
 // Relative sizes multiply: a run of "very large" codes must not overflow the size (in 1/1000 point).
@@ -227,9 +254,9 @@ void WPR_F_DoTabAlign(WpCode* code) {
     return;
   }
   if (f >= TabAlignLow && f <= TabAlignHigh)
-    setAlignment(s, (f & TabFlushRight) ? CtmAlignRight : CtmAlignJustified);
+    beginAlignment(s, (f & TabFlushRight) ? CtmAlignRight : CtmAlignJustified);
   else if (f >= TabCentre)
-    setAlignment(s, CtmAlignCentred);
+    beginAlignment(s, CtmAlignCentred);
 }
 
 // ---- Attributes and fonts ----
@@ -494,15 +521,27 @@ void WPR_F_DoIndent(WpCode* code) {
   if (s->bothMargins) p->rightIndent = b;
 }
 
-// Restores the margins that the matching indent saved; an end of indent without one changes nothing.
+// Indents in force add up (each one moves to an absolute position), so their end returns to the margins
+// from before the first of them: the entry that indent saved at depth 0.
+static void restoreMargins(WpState* s) {
+  if (CtmParagraph* p = WPR_F_CurPara(s)) {
+    p->rightIndent = s->indentStack[0][0];
+    p->leftIndent = s->indentStack[0][1];
+  }
+}
+
+// An end of indent without an indent in force changes nothing.
 void WPR_F_DoEndIndent(WpCode* code) {
   WpState* s = st(code);
   if (s->pass == WpPassEmit || s->indentDepth <= 0) return;
+  restoreMargins(s);
   s->indentDepth -= 1;
-  if (CtmParagraph* p = WPR_F_CurPara(s)) {
-    p->rightIndent = s->indentStack[s->indentDepth][0];
-    p->leftIndent = s->indentStack[s->indentDepth][1];
-  }
+}
+
+void WPR_F_EndLine(WpState* s) {
+  if (s->indentDepth > 0) restoreMargins(s);
+  s->indentDepth = 0;
+  endAlignment(s);
 }
 
 struct TabKindRow {
@@ -639,6 +678,9 @@ void WPR_F_DoHeaderFooter(WpCode* code) {
   nestedRange(code, rec, FldWindowStream);
 }
 
+enum : int16_t { PlacementPage = 0, PlacementDocumentEnd = 3 };
+
+// An endnote has the layout of a footnote; its note goes to the end of the document.
 void WPR_F_DoFootnote(WpCode* code) {
   WpState* s = st(code);
   if (s->pass != WpPassEmit) return;
@@ -647,6 +689,21 @@ void WPR_F_DoFootnote(WpCode* code) {
   forget(s);
   nestedRange(code, rec, FldNoteStream + 2u * rec[FldNoteSkip]);
   s->inNote = 1;
+  s->notePlacement = code->codeByte == WpSubEndnote ? PlacementDocumentEnd : PlacementPage;
+}
+
+// The bytes a code inside embedded text takes, at least one: the fields of a code are never text.
+static ptrdiff_t embeddedCodeLength(WpState* s, const uint8_t* p, const uint8_t* end) {
+  ptrdiff_t room = end - p;
+  ptrdiff_t length = 1;
+  WpCodeHandler handler;
+  if (*p >= WpGroupFixed && *p <= WpCodeFixedLast) {
+    length = WPR_F_FindCode(*p, WpGroupFixed, &handler, s->codeCount, s->codeTable);
+  } else if (*p >= WpGroupVariable) {
+    length = room >= static_cast<ptrdiff_t>(WpVarHead) ? WPR_F_Word(p, FldLength) + WpVarHead : room;
+  }
+  if (length < 1) length = 1;
+  return length < room ? length : room;
 }
 
 // Embedded text keeps its printable bytes and the extended characters that map into ISO Latin-1; the
@@ -672,7 +729,7 @@ void WPR_F_DoEmbeddedText(WpCode* code) {
       continue;
     }
     if (*p >= 0x20 && *p <= 0x7E) kept[n++] = *p;
-    ++p;
+    p += embeddedCodeLength(s, p, end);
   }
   if (n > 0 && s->paraBlock) {
     forget(s);
@@ -688,4 +745,28 @@ void WPR_F_DoEmbeddedText(WpCode* code) {
 
 void WPR_F_ResetText(WpCode* code) {
   if (st(code)->pass != WpPassEmit) forget(st(code));
+}
+
+// ---- Tables of WordPerfect 5.1 ----
+
+// A cell keeps its text apart from the cell before it in the row, as a tab does; the tab takes the attributes
+// in force, not those of the text it follows.
+void WPR_F_DoTableCell(WpCode* code) {
+  WpState* s = st(code);
+  if (s->pass != WpPassEmit) return;
+  forget(s);
+  if (s->rowOpen) {
+    s->rowOpen = 0;
+    return;
+  }
+  WPR_F_StartParagraph(code->context, s, s->paraBlock);
+  WPR_F_Append(code->context, s, CTM_F_CreateBreak(code->context, CtmBrkTab));
+}
+
+// A row starts a paragraph of its own (the paragraph builder ends the one before at it).
+void WPR_F_DoTableRow(WpCode* code) {
+  WpState* s = st(code);
+  if (s->pass != WpPassEmit) return;
+  forget(s);
+  s->rowOpen = 1;
 }
