@@ -37,7 +37,7 @@ static bool isIndent(const WpCode* code) { return isCode(code, WpGroupFixed, WpC
 static bool isRowBoundary(const WpCode* code) {
   return isCode(code, WpCodeTableEndOfLine, WpSubTableRow) || isCode(code, WpCodeTableEndOfLine, WpSubTableOff) ||
          isCode(code, WpCodeTableEndOfPage, WpSubTableRow) || isCode(code, WpCodeTableEndOfPage, WpSubTableOff) ||
-         isCode(code, WpCodeTableEndOfPage, WpSubTableRowHard);
+         isCode(code, WpCodeTableEndOfPage, WpSubTableRowAtPage);
 }
 
 // Takes one token and calls its handler.

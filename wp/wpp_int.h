@@ -119,8 +119,8 @@ enum : uint8_t {
 enum : uint8_t { WpSubMargins = 0x01, WpSubLineSpacing = 0x02, WpSubHeadingEnd = 0x01 };
 // Subcodes of the footnote group.
 enum : uint8_t { WpSubFootnote = 0x00, WpSubEndnote = 0x01 };
-// Subcodes of the two table groups: 0xDC cell, row and table off; 0xDD row (two kinds) and table off.
-enum : uint8_t { WpSubTableCell = 0x00, WpSubTableRow = 0x01, WpSubTableOff = 0x02, WpSubTableRowHard = 0x03 };
+// Subcodes of the two table groups: cell (0xDC only), row, table off, and (0xDD only) a second kind of row.
+enum : uint8_t { WpSubTableCell = 0x00, WpSubTableRow = 0x01, WpSubTableOff = 0x02, WpSubTableRowAtPage = 0x03 };
 // A variable-length code: code byte, subcode, length word; the length counts the bytes after the word.
 enum : uint32_t { WpVarHead = 4 };
 
@@ -376,7 +376,7 @@ void WPR_F_DoEmbeddedText(WpCode* code);
 void WPR_F_ResetText(WpCode* code);
 void WPR_F_DoTableCell(WpCode* code);
 void WPR_F_DoTableRow(WpCode* code);
-// A hard return ends the indents and the centring or flush right of its line (layout passes).
+// A hard return or hard page ends the indents and the centring or flush right of its line (layout passes).
 void WPR_F_EndLine(WpState* state);
 
 CtmNode* WPR_F_NewText(CnvContext* context, const uint8_t* bytes, int32_t n);

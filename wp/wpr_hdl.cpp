@@ -678,7 +678,8 @@ void WPR_F_DoHeaderFooter(WpCode* code) {
   nestedRange(code, rec, FldWindowStream);
 }
 
-enum : int16_t { PlacementPage = 0, PlacementDocumentEnd = 3 };
+// Footnote placements: a footnote keeps the tree's default, an endnote goes to the end of the document.
+enum : int16_t { PlacementDefault = 0, PlacementDocumentEnd = 3 };
 
 // An endnote has the layout of a footnote; its note goes to the end of the document.
 void WPR_F_DoFootnote(WpCode* code) {
@@ -689,7 +690,7 @@ void WPR_F_DoFootnote(WpCode* code) {
   forget(s);
   nestedRange(code, rec, FldNoteStream + 2u * rec[FldNoteSkip]);
   s->inNote = 1;
-  s->notePlacement = code->codeByte == WpSubEndnote ? PlacementDocumentEnd : PlacementPage;
+  s->notePlacement = code->codeByte == WpSubEndnote ? PlacementDocumentEnd : PlacementDefault;
 }
 
 // The bytes a code inside embedded text takes, at least one: the fields of a code are never text.
