@@ -693,56 +693,9 @@ void WPR_F_DoFootnote(WpCode* code) {
   s->notePlacement = code->codeByte == WpSubEndnote ? PlacementDocumentEnd : PlacementDefault;
 }
 
-// The bytes a code inside embedded text takes, at least one: the fields of a code are never text.
-static ptrdiff_t embeddedCodeLength(WpState* s, const uint8_t* p, const uint8_t* end) {
-  ptrdiff_t room = end - p;
-  ptrdiff_t length = 1;
-  WpCodeHandler handler;
-  if (*p >= WpGroupFixed && *p <= WpCodeFixedLast) {
-    length = WPR_F_FindCode(*p, WpGroupFixed, &handler, s->codeCount, s->codeTable);
-  } else if (*p >= WpGroupVariable) {
-    length = room >= static_cast<ptrdiff_t>(WpVarHead) ? WPR_F_Word(p, FldLength) + WpVarHead : room;
-  }
-  if (length < 1) length = 1;
-  return length < room ? length : room;
-}
-
-// Embedded text keeps its printable bytes and the extended characters that map into ISO Latin-1; the
-// cleaned text goes into a buffer of its own, so the file image stays as it was.
-void WPR_F_DoEmbeddedText(WpCode* code) {
-  WpState* s = st(code);
-  CnvContext* c = code->context;
-  if (s->pass == WpPassScan) return;
-  uint8_t rec[RecEmbedded];
-  WPR_F_GetCode(code, rec, sizeof rec);
-  uint8_t* end = code->code + WPR_F_Word(rec, FldLength);
-  if (end > code->codeEnd) end = code->codeEnd;
-  uint8_t* p = code->code + FldEmbeddedText;
-  if (p >= end) return;
-  auto* kept = static_cast<uint8_t*>(CBO_F_Malloc(c, CBO_POS(FacWPP), static_cast<uint32_t>(end - p)));
-  if (!kept) return;
-  int32_t n = 0;
-  while (p < end) {
-    if (*p == WpCodeExtChar && end - p >= RecExtChar && p[3] == WpCodeExtChar) {
-      uint8_t character = p[FldExtCharNumber];
-      if (WPR_F_MapChar(s, &character, p[FldExtCharSet]) == WpTargetLatin1) kept[n++] = character;
-      p += RecExtChar;
-      continue;
-    }
-    if (*p >= 0x20 && *p <= 0x7E) kept[n++] = *p;
-    p += embeddedCodeLength(s, p, end);
-  }
-  if (n > 0 && s->paraBlock) {
-    forget(s);
-    CtmNode* enh = CTM_F_CreateEnhancement(c, nullptr, CtmEnhHidden);
-    if (WPR_F_AppendTo(c, s->paraBlock, enh)) {
-      CtmNode* font = WPR_F_CopyFont(c, s->curNode[WpCurFont]);
-      CTM_F_EntrySubTree(c, enh, font);
-      if (font) CTM_F_EntrySubTree(c, font, WPR_F_NewText(c, kept, n));
-    }
-  }
-  CBO_F_Free(c, kept, WPP_SOURCE, __LINE__);
-}
+// A comment is no document text: WordPerfect neither prints nor shows it in the text, and the front end
+// would hand hidden text out as plain text, so the comment and every code inside it are left out.
+void WPR_F_DoEmbeddedText(WpCode*) {}
 
 void WPR_F_ResetText(WpCode* code) {
   if (st(code)->pass != WpPassEmit) forget(st(code));

@@ -105,15 +105,15 @@ TEST(WpFidelityDdif, WordsAndParagraphsStayApart) {
        {},
        {textItem("see"), "DdifItemSegmentTypeName = \"VNDRfootnote\"", textItem("the end"), textItem(" here")},
        {}},
-      // Comments are hidden text: concealed or dropped as the Hidden setting says.
-      {"comment concealed",
+      // This gave the segment text "remark": a comment is left out, whatever the Hidden setting says.
+      {"comment left out",
+       cat({text("a "), embedded(text("remark")), text(" b"), hardReturn()}),
+       {},
+       {textItem("a "), textItem(" b")},
+       {"remark"}},
+      {"comment left out with Hidden CONCEALED",
        cat({text("a "), embedded(text("remark")), text(" b"), hardReturn()}),
        {"Hidden CONCEALED"},
-       {textItem("a "), "DdifItemSegAttrRenditions[0] = 8", textItem("remark"), textItem(" b")},
-       {}},
-      {"comment dropped",
-       cat({text("a "), embedded(text("remark")), text(" b"), hardReturn()}),
-       {"Hidden OMIT"},
        {textItem("a "), textItem(" b")},
        {"remark"}},
   };
