@@ -23,8 +23,22 @@ static void initCode(WpCode* code, WpState* s, CnvContext* c, uint8_t* start) {
 static bool isCode(const WpCode* code, uint8_t group, uint8_t codeByte) {
   return code->codeEnd > code->code && code->group == group && code->codeByte == codeByte;
 }
-static bool isHardReturn(const WpCode* code) { return isCode(code, WpGroupControl, WpCodeHardReturn); }
+// A hard return at a soft page (0x8C) ends its line as a plain hard return (0x0A) does.
+static bool isHardReturnByte(uint8_t b) { return b == WpCodeHardReturn || b == WpCodeHardReturnSoftPage; }
+static bool isHardReturn(const WpCode* code) {
+  return isCode(code, WpGroupControl, WpCodeHardReturn) || isCode(code, WpGroupSingle, WpCodeHardReturnSoftPage);
+}
+static bool followsHardReturn(const WpCode* code, const uint8_t* rangeStart) {
+  return code->code > rangeStart && isHardReturnByte(code->code[-1]);
+}
 static bool isExtChar(const WpCode* code) { return isCode(code, WpGroupFixed, WpCodeExtChar); }
+static bool isIndent(const WpCode* code) { return isCode(code, WpGroupFixed, WpCodeIndent); }
+// A table row begins, or the table ends: either way a paragraph ends there.
+static bool isRowBoundary(const WpCode* code) {
+  return isCode(code, WpCodeTableEndOfLine, WpSubTableRow) || isCode(code, WpCodeTableEndOfLine, WpSubTableOff) ||
+         isCode(code, WpCodeTableEndOfPage, WpSubTableRow) || isCode(code, WpCodeTableEndOfPage, WpSubTableOff) ||
+         isCode(code, WpCodeTableEndOfPage, WpSubTableRowAtPage);
+}
 
 // Takes one token and calls its handler.
 static void step(uint8_t* end, WpCode* code, uint8_t** cursor) {
@@ -158,12 +172,19 @@ enum : uint8_t { TabAlignFlags = 0x40, TabPlainAlign = 0x42, TabDotFlag = 0x08 }
 // Codes at which a paragraph's body ends; the code then starts the next paragraph.
 static bool endsParagraph(const WpCode* code) {
   if (isCode(code, WpCodeFormat, WpSubLineSpacing) || isCode(code, WpCodeFormat, WpSubMargins) ||
-      isCode(code, WpCodeHeading, WpSubHeadingEnd) || isCode(code, WpGroupControl, WpCodeHardPage))
+      isCode(code, WpCodeHeading, WpSubHeadingEnd) || isCode(code, WpGroupControl, WpCodeHardPage) ||
+      isRowBoundary(code))
     return true;
   if (!isCode(code, WpGroupFixed, WpCodeTab)) return false;
   uint8_t f = code->codeEnd - code->code > 1 ? code->code[1] : 0;
   if (f >= TabAlignFlags && f != TabPlainAlign && !(f & TabDotFlag)) return true;
-  return code->code > code->rangeStart && code->code[-1] == WpCodeHardReturn;
+  return followsHardReturn(code, code->rangeStart);
+}
+
+// Takes one token of the layout pass and calls its handler; the end of a line ends its indents and centring.
+static void layoutStep(uint8_t* end, WpCode* code, uint8_t** cursor) {
+  step(end, code, cursor);
+  if (isHardReturn(code) || isCode(code, WpGroupControl, WpCodeHardPage)) WPR_F_EndLine(code->state);
 }
 
 // Reads tokens after a hard return without calling handlers: 1 when another hard return comes before text.
@@ -240,8 +261,9 @@ uint8_t* WPP_F_BuildParagraphs(CnvContext* c, WpState* s, uint8_t* start, uint8_
     // Leading codes, up to the first text or hard return.
     while (cursor < end) {
       uint8_t* at = cursor;
-      step(end, &code, &cursor);
-      if (isHardReturn(&code)) {
+      layoutStep(end, &code, &cursor);
+      // A row that held no text ends before the next row, so the rows stay apart.
+      if (isHardReturn(&code) || (isRowBoundary(&code) && at > paraStart)) {
         cursor = at;
         break;
       }
@@ -258,7 +280,7 @@ uint8_t* WPP_F_BuildParagraphs(CnvContext* c, WpState* s, uint8_t* start, uint8_
     // The body, up to the code or hard return that ends it.
     while (cursor < end) {
       uint8_t* lineStart = cursor;
-      step(end, &code, &cursor);
+      layoutStep(end, &code, &cursor);
       if (endsParagraph(&code)) {
         cursor = paraEnd = lineStart;
         break;
@@ -268,10 +290,10 @@ uint8_t* WPP_F_BuildParagraphs(CnvContext* c, WpState* s, uint8_t* start, uint8_
         textCount += code.textLength + (isExtChar(&code) ? 1 : 0);
         continue;
       }
-      afterHardReturn = code.code > start && code.code[-1] == WpCodeHardReturn;
+      afterHardReturn = followsHardReturn(&code, start);
       lineCount += 1;
       uint8_t* after = code.codeEnd;
-      if (after < end && *after == WpCodeHardReturn) continue;
+      if (after < end && isHardReturnByte(*after)) continue;
       // The text after the hard return belongs to the next paragraph.
       if (after < end) lookFlag = lookAhead(s, c, after, end, start);
       cursor = paraEnd = after;
@@ -327,6 +349,8 @@ static void buildFootnote(CnvContext* c, WpState* s, CtmNode* entry) {
   if (sup) CTM_F_EntrySubTree(c, sup, CTM_F_CreateVarRef(c, nullptr, 0, CtmVarFootnoteNumber, CtmNumArabic, 0));
   CtmNode* note = CTM_F_CreateFootnote(c, nullptr);
   if (!WPR_F_Append(c, s, note)) return;
+  if (auto* o = static_cast<CtmFootnote*>(note->object)) o->placement = s->notePlacement;
+  s->notePlacement = 0;
   CtmNode* font = WPR_F_CopyFont(c, s->curNode[WpCurFont]);
   if (!font) return;
   CTM_F_EntrySubTree(c, note, font);
@@ -351,13 +375,17 @@ static void emitParagraph(CnvContext* c, WpState* s, WpParagraph* r, bool notes,
   CtmParagraph* p = paragraphObject(entry);
   s->paraBlock = s->currentBlock = r->content;
   s->currentText = nullptr;
+  s->rowOpen = 0;
   int32_t textCount = 0;
-  bool marked = false;
+  bool marked = false, hasText = false;
   WpCode code;
   initCode(&code, s, c, r->start);
   uint8_t* cursor = r->start;
   while (cursor < r->end && !WPP_F_Failed(c)) {
     step(r->end, &code, &cursor);
+    // An indent after text (in the middle of a line) keeps the texts on either side apart, as a tab does.
+    if (hasText && isIndent(&code)) WPR_F_Append(c, s, CTM_F_CreateBreak(c, CtmBrkTab));
+    if (code.textLength > 0 || isExtChar(&code)) hasText = true;
     if (p && s->applySpacing && r->largestFont && s->lineSpacing != SingleSpacing) marked = true;
     textCount += code.textLength;
     if (notes && s->inNote) buildFootnote(c, s, entry);
@@ -461,6 +489,9 @@ WpState* WPP_F_BeginNested(CnvContext* c, WpState* s) {
   child->sections = nullptr;
   child->sectionCount = child->sectionCapacity = 0;
   child->indentDepth = 0;
+  child->alignmentSaved = 0;
+  child->rowOpen = 0;
+  child->notePlacement = 0;
   child->enhBlock = nullptr;
   child->pending = nullptr;
   child->curNode[WpCurTab] = child->curNode[WpCurEnh] = child->curNode[WpCurPara] = nullptr;

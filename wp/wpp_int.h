@@ -112,9 +112,15 @@ enum : uint8_t {
   WpCodeFootnote = 0xD6,
   WpCodeHeading = 0xD7,
   WpCodeDisplay = 0xD9,
+  WpCodeTableEndOfLine = 0xDC,  // WordPerfect 5.1 tables: cell and row boundaries at the end of a line
+  WpCodeTableEndOfPage = 0xDD,  // the same boundaries where a page ends
 };
 // Subcodes of group 0xD0 that end a paragraph, and of 0xD7.
 enum : uint8_t { WpSubMargins = 0x01, WpSubLineSpacing = 0x02, WpSubHeadingEnd = 0x01 };
+// Subcodes of the footnote group.
+enum : uint8_t { WpSubFootnote = 0x00, WpSubEndnote = 0x01 };
+// Subcodes of the two table groups: cell (0xDC only), row, table off, and (0xDD only) a second kind of row.
+enum : uint8_t { WpSubTableCell = 0x00, WpSubTableRow = 0x01, WpSubTableOff = 0x02, WpSubTableRowAtPage = 0x03 };
 // A variable-length code: code byte, subcode, length word; the length counts the bytes after the word.
 enum : uint32_t { WpVarHead = 4 };
 
@@ -268,6 +274,10 @@ struct WpState {
   int32_t indentStack[WpIndentStack][2];  // (right, left)
   int32_t indentDepth;
   int32_t noteNumber;
+  int16_t notePlacement;   // Footnote placement of the pending note: 0, or 3 for an endnote
+  int16_t rowOpen;         // a table row began, so its first cell needs no separation
+  int16_t alignmentSaved;  // a centring or flush right is in force, and alignmentBefore holds what it replaced
+  int16_t alignmentBefore;
   WpState* parent;
   uint8_t* nestedEnd;
   uint8_t* nestedStart;
@@ -364,6 +374,10 @@ void WPR_F_DoFootnote(WpCode* code);
 void WPR_F_DoHeadingMark(WpCode* code);
 void WPR_F_DoEmbeddedText(WpCode* code);
 void WPR_F_ResetText(WpCode* code);
+void WPR_F_DoTableCell(WpCode* code);
+void WPR_F_DoTableRow(WpCode* code);
+// A hard return or hard page ends the indents and the centring or flush right of its line (layout passes).
+void WPR_F_EndLine(WpState* state);
 
 CtmNode* WPR_F_NewText(CnvContext* context, const uint8_t* bytes, int32_t n);
 CtmNode* WPR_F_CopyEnhancement(CnvContext* context, CtmNode* node);

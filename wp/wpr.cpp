@@ -1,4 +1,5 @@
 // WordPerfect code table, code records and the node routines that the handlers and passes share.
+#include <cstddef>
 #include <cstring>
 
 #include "allg/cbo.h"
@@ -44,7 +45,7 @@ static constexpr CodeRow codeRows[] = {
     {0xD3, 0x00, 0x00, 0,  WPR_F_DoAlignChars},
     {0xD3, 0x11, 0x11, 0,  WPR_F_DoLanguage},
     {0xD5, 0x00, 0x03, 0,  WPR_F_DoHeaderFooter},
-    {0xD6, 0x00, 0x00, 0,  WPR_F_DoFootnote},
+    {0xD6, 0x00, 0x01, 0,  WPR_F_DoFootnote},  // footnote and endnote
     {0xD7, 0x00, 0x00, 0,  WPR_F_DoHeadingMark},
     {0xD8, 0x03, 0x03, 0,  WPR_F_DoPageNumber},
     {0xD9, 0x02, 0x02, 0,  WPR_F_DoEmbeddedText},
@@ -69,7 +70,6 @@ static constexpr CodeRow codeRows[] = {
     {0xD3, 0x01, 0x07, 0,  nullptr},
     {0xD3, 0x0A, 0x10, 0,  nullptr},
     {0xD4, 0x00, 0x03, 0,  nullptr},
-    {0xD6, 0x01, 0x01, 0,  nullptr},
     {0xD7, 0x01, 0x0B, 0,  nullptr},
     {0xD8, 0x00, 0x02, 0,  nullptr},
     {0xD9, 0x00, 0x01, 0,  nullptr},
@@ -78,12 +78,25 @@ static constexpr CodeRow codeRows[] = {
     {0xDB, 0x00, 0x03, 0,  nullptr},
 };
 
-static constexpr int32_t rowEntries() {
+// The table codes of WordPerfect 5.1, which the table above (of 5.0) lacks. Skipped by their length alone,
+// they glued the cells of a table into one word; the search falls back on them.
+// group  first last  length handler
+static constexpr CodeRow tableRows[] = {
+    {0xDC, 0x00, 0x00, 0,  WPR_F_DoTableCell},
+    {0xDC, 0x01, 0x01, 0,  WPR_F_DoTableRow},
+    {0xDC, 0x02, 0x02, 0,  nullptr},  // table off: ends the paragraph
+    {0xDD, 0x01, 0x01, 0,  WPR_F_DoTableRow},
+    {0xDD, 0x02, 0x02, 0,  nullptr},  // table off
+    {0xDD, 0x03, 0x03, 0,  WPR_F_DoTableRow},
+};
+
+template <size_t N>
+static constexpr int32_t rowEntries(const CodeRow (&rows)[N]) {
   int32_t n = 0;
-  for (const CodeRow& r : codeRows) n += r.last - r.first + 1;
+  for (const CodeRow& r : rows) n += r.last - r.first + 1;
   return n;
 }
-static_assert(rowEntries() == WpCodeTableSize, "the code table has 138 entries");
+static_assert(rowEntries(codeRows) == WpCodeTableSize, "the code table has 138 entries");
 
 void WPR_F_InitCodeTable(int32_t* count, WpCodeEntry** table, CnvContext* context) {
   *count = 0;
@@ -108,9 +121,17 @@ void WPR_F_SortCodeTable(int32_t count, WpCodeEntry* table) {
       }
 }
 
+// A table code of WordPerfect 5.1, or -1.
+static int32_t findTableCode(uint8_t codeByte, uint8_t group, WpCodeHandler* handler) {
+  for (const CodeRow& r : tableRows)
+    if (r.group == group && codeByte >= r.first && codeByte <= r.last) return *handler = r.handler, r.length;
+  return -1;
+}
+
 int32_t WPR_F_FindCode(uint8_t codeByte, uint8_t group, WpCodeHandler* handler, int32_t count,
                        const WpCodeEntry* table) {
   *handler = nullptr;
+  if (group == WpCodeTableEndOfLine || group == WpCodeTableEndOfPage) return findTableCode(codeByte, group, handler);
   int32_t low = 0, high = count - 1;
   while (table && low <= high) {
     int32_t mid = (low + high) / 2;

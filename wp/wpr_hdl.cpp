@@ -1,4 +1,5 @@
 // WordPerfect function-code handlers: each reads its code's fields and changes the reader state or the tree.
+#include <cstddef>
 #include <cstring>
 
 #include "allg/cbo.h"
@@ -87,19 +88,26 @@ void WPR_F_DoPageNumber(WpCode* code) {
   WPR_F_Append(code->context, s, CTM_F_CreateVarRef(code->context, nullptr, 0, CtmVarPageNumber, CtmNumArabic, 0));
 }
 
+// The blank and the soft line break of a soft return.
+static void softReturn(WpCode* code) {
+  WpState* s = st(code);
+  forget(s);
+  WPR_F_Append(code->context, s, CTM_F_CreateTextCopy(code->context, " "));
+  WPR_F_Append(code->context, s, CTM_F_CreateBreak(code->context, CtmBrkSoftLine));
+}
+
 void WPR_F_DoPageBreak(WpCode* code) {
   WpState* s = st(code);
   if (s->pass == WpPassScan) return;
+  // A soft page (0x0B) stands where a soft return would, so it separates the words on either side.
+  if (code->group == WpGroupControl && code->codeByte == WpCodeSoftPage) softReturn(code);
   int16_t kind = code->codeByte == WpCodeHardPage ? CtmBrkHardPage : CtmBrkSoftPage;
   WPR_F_Append(code->context, s, CTM_F_CreateBreak(code->context, kind));
 }
 
 void WPR_F_DoSoftReturn(WpCode* code) {
-  WpState* s = st(code);
-  if (s->pass == WpPassScan) return;
-  forget(s);
-  WPR_F_Append(code->context, s, CTM_F_CreateTextCopy(code->context, " "));
-  WPR_F_Append(code->context, s, CTM_F_CreateBreak(code->context, CtmBrkSoftLine));
+  if (st(code)->pass == WpPassScan) return;
+  softReturn(code);
 }
 
 static void setAlignment(WpState* s, int16_t alignment) {
@@ -116,7 +124,26 @@ void WPR_F_DoJustifyOff(WpCode* code) {
   setAlignment(st(code), CtmAlignLeft);
 }
 
-void WPR_F_DoEndAlign(WpCode* code) { setAlignment(st(code), CtmAlignLeft); }
+// Centring and flush right replace the alignment until their end; the first of them keeps the one replaced.
+static void beginAlignment(WpState* s, int16_t alignment) {
+  CtmParagraph* p = WPR_F_CurPara(s);
+  if (!p) return;
+  if (!s->alignmentSaved) {
+    s->alignmentBefore = p->alignment;
+    s->alignmentSaved = 1;
+  }
+  p->alignment = alignment;
+}
+
+static void endAlignment(WpState* s) {
+  if (!s->alignmentSaved) return;
+  s->alignmentSaved = 0;
+  setAlignment(s, s->alignmentBefore);
+}
+
+// The end of centred or flush-right text returns to the alignment from before it; without one in force
+// there is nothing to end.
+void WPR_F_DoEndAlign(WpCode* code) { endAlignment(st(code)); }
 
 enum : int32_t { SmallSizeFactor = 6 };  // superscripts and note numbers at 60 % of the size
 // Relative sizes multiply: a run of "very large" codes must not overflow the size (in 1/1000 point).
@@ -227,9 +254,9 @@ void WPR_F_DoTabAlign(WpCode* code) {
     return;
   }
   if (f >= TabAlignLow && f <= TabAlignHigh)
-    setAlignment(s, (f & TabFlushRight) ? CtmAlignRight : CtmAlignJustified);
+    beginAlignment(s, (f & TabFlushRight) ? CtmAlignRight : CtmAlignJustified);
   else if (f >= TabCentre)
-    setAlignment(s, CtmAlignCentred);
+    beginAlignment(s, CtmAlignCentred);
 }
 
 // ---- Attributes and fonts ----
@@ -494,15 +521,27 @@ void WPR_F_DoIndent(WpCode* code) {
   if (s->bothMargins) p->rightIndent = b;
 }
 
-// Restores the margins that the matching indent saved; an end of indent without one changes nothing.
+// Indents in force add up (each one moves to an absolute position), so their end returns to the margins
+// from before the first of them: the entry that indent saved at depth 0.
+static void restoreMargins(WpState* s) {
+  if (CtmParagraph* p = WPR_F_CurPara(s)) {
+    p->rightIndent = s->indentStack[0][0];
+    p->leftIndent = s->indentStack[0][1];
+  }
+}
+
+// An end of indent without an indent in force changes nothing.
 void WPR_F_DoEndIndent(WpCode* code) {
   WpState* s = st(code);
   if (s->pass == WpPassEmit || s->indentDepth <= 0) return;
+  restoreMargins(s);
   s->indentDepth -= 1;
-  if (CtmParagraph* p = WPR_F_CurPara(s)) {
-    p->rightIndent = s->indentStack[s->indentDepth][0];
-    p->leftIndent = s->indentStack[s->indentDepth][1];
-  }
+}
+
+void WPR_F_EndLine(WpState* s) {
+  if (s->indentDepth > 0) restoreMargins(s);
+  s->indentDepth = 0;
+  endAlignment(s);
 }
 
 struct TabKindRow {
@@ -639,6 +678,10 @@ void WPR_F_DoHeaderFooter(WpCode* code) {
   nestedRange(code, rec, FldWindowStream);
 }
 
+// Footnote placements: a footnote keeps the tree's default, an endnote goes to the end of the document.
+enum : int16_t { PlacementDefault = 0, PlacementDocumentEnd = 3 };
+
+// An endnote has the layout of a footnote; its note goes to the end of the document.
 void WPR_F_DoFootnote(WpCode* code) {
   WpState* s = st(code);
   if (s->pass != WpPassEmit) return;
@@ -647,45 +690,37 @@ void WPR_F_DoFootnote(WpCode* code) {
   forget(s);
   nestedRange(code, rec, FldNoteStream + 2u * rec[FldNoteSkip]);
   s->inNote = 1;
+  s->notePlacement = code->codeByte == WpSubEndnote ? PlacementDocumentEnd : PlacementDefault;
 }
 
-// Embedded text keeps its printable bytes and the extended characters that map into ISO Latin-1; the
-// cleaned text goes into a buffer of its own, so the file image stays as it was.
-void WPR_F_DoEmbeddedText(WpCode* code) {
-  WpState* s = st(code);
-  CnvContext* c = code->context;
-  if (s->pass == WpPassScan) return;
-  uint8_t rec[RecEmbedded];
-  WPR_F_GetCode(code, rec, sizeof rec);
-  uint8_t* end = code->code + WPR_F_Word(rec, FldLength);
-  if (end > code->codeEnd) end = code->codeEnd;
-  uint8_t* p = code->code + FldEmbeddedText;
-  if (p >= end) return;
-  auto* kept = static_cast<uint8_t*>(CBO_F_Malloc(c, CBO_POS(FacWPP), static_cast<uint32_t>(end - p)));
-  if (!kept) return;
-  int32_t n = 0;
-  while (p < end) {
-    if (*p == WpCodeExtChar && end - p >= RecExtChar && p[3] == WpCodeExtChar) {
-      uint8_t character = p[FldExtCharNumber];
-      if (WPR_F_MapChar(s, &character, p[FldExtCharSet]) == WpTargetLatin1) kept[n++] = character;
-      p += RecExtChar;
-      continue;
-    }
-    if (*p >= 0x20 && *p <= 0x7E) kept[n++] = *p;
-    ++p;
-  }
-  if (n > 0 && s->paraBlock) {
-    forget(s);
-    CtmNode* enh = CTM_F_CreateEnhancement(c, nullptr, CtmEnhHidden);
-    if (WPR_F_AppendTo(c, s->paraBlock, enh)) {
-      CtmNode* font = WPR_F_CopyFont(c, s->curNode[WpCurFont]);
-      CTM_F_EntrySubTree(c, enh, font);
-      if (font) CTM_F_EntrySubTree(c, font, WPR_F_NewText(c, kept, n));
-    }
-  }
-  CBO_F_Free(c, kept, WPP_SOURCE, __LINE__);
-}
+// A comment is no document text: WordPerfect neither prints nor shows it in the text, and the front end
+// would hand hidden text out as plain text, so the comment and every code inside it are left out.
+void WPR_F_DoEmbeddedText(WpCode*) {}
 
 void WPR_F_ResetText(WpCode* code) {
   if (st(code)->pass != WpPassEmit) forget(st(code));
+}
+
+// ---- Tables of WordPerfect 5.1 ----
+
+// A cell keeps its text apart from the cell before it in the row, as a tab does; the tab takes the attributes
+// in force, not those of the text it follows.
+void WPR_F_DoTableCell(WpCode* code) {
+  WpState* s = st(code);
+  if (s->pass != WpPassEmit) return;
+  forget(s);
+  if (s->rowOpen) {
+    s->rowOpen = 0;
+    return;
+  }
+  WPR_F_StartParagraph(code->context, s, s->paraBlock);
+  WPR_F_Append(code->context, s, CTM_F_CreateBreak(code->context, CtmBrkTab));
+}
+
+// A row starts a paragraph of its own (the paragraph builder ends the one before at it).
+void WPR_F_DoTableRow(WpCode* code) {
+  WpState* s = st(code);
+  if (s->pass != WpPassEmit) return;
+  forget(s);
+  s->rowOpen = 1;
 }

@@ -236,15 +236,14 @@ TEST(WpDocument, Trees) {
         Block Compound
           [0] Text "Indented" flags=owned
 )"},
-      {"embedded text", cat({text("x"), embedded(cat({text("hid"), byte(0x0A), extChar(1, 41), extChar(4, 0), text("den")})), hardReturn()}), R"(Block Compound
+      // A comment is left out: this gave an Enhancement 5010 holding "hid\xE9den", which the front end
+      // hands out as body text.
+      {"comment", cat({text("x"), embedded(cat({text("hid"), byte(0x0A), extChar(1, 41), extChar(4, 0), text("den")})), hardReturn()}), R"(Block Compound
   [0] Paragraph rightIndent=0 leftIndent=0 firstIndent=0 leading=13200 spaceBefore=0 spaceAfter=0 alignment=3 keepLines=0 paragraphKind=0 flags=autoLeading
     Block Compound
       [0] Font size=12000 name="Courier" flags=nameOwned
         Block Compound
           [0] Text "x" flags=owned
-      [1] Enhancement code=5010
-        Font size=12000 name="Courier" flags=nameOwned
-          Text "hid\xE9den" flags=owned
 )"},
       // The paper size changes on the second page, so the new section starts at the hard page after it.
       {"page size change starts a section at the next hard page",
@@ -326,13 +325,13 @@ TEST(WpDocument, TabErasureWalksByToken) {
   EXPECT_EQ(tree.find("Break code=7012"), std::string::npos) << tree;
 }
 
-// The text of embedded-text codes and of every run is copied into the tree: the file image is gone when the
-// tree is read (under AddressSanitizer a borrowed text here is a use after free).
+// The text of every run is copied into the tree: the file image is gone when the tree is read (under
+// AddressSanitizer a borrowed text here is a use after free).
 TEST(WpDocument, TextOutlivesTheFileImage) {
   WpRead r;
-  ASSERT_EQ(r.read(document(cat({embedded(text("kept")), text("run"), hardReturn()})).bytes()), 0);
+  ASSERT_EQ(r.read(document(cat({embedded(text("left out")), text("run"), hardReturn()})).bytes()), 0);
   std::string tree = r.tree();
-  EXPECT_NE(tree.find("Text \"kept\" flags=owned"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("left out"), std::string::npos) << tree;
   EXPECT_NE(tree.find("Text \"run\" flags=owned"), std::string::npos) << tree;
 }
 

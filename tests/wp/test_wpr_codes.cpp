@@ -245,12 +245,16 @@ TEST_F(Handlers, NestedIndents) {
   run(indent(1200, 1), WpPassScan);
   EXPECT_EQ(para()->leftIndent, 72000);
   EXPECT_EQ(para()->rightIndent, 72000);
-  // Each end of indent restores what its own indent saved.
-  run(endIndent(), WpPassScan);
-  EXPECT_EQ(para()->leftIndent, 36000);
-  EXPECT_EQ(para()->rightIndent, 69000);
+  // Indents add up, so their end returns to the margins from before the first one. This gave left 36000: the
+  // first indent stayed in force, and every later paragraph kept it.
   run(endIndent(), WpPassScan);
   EXPECT_EQ(para()->leftIndent, 69000);
+  EXPECT_EQ(para()->rightIndent, 69000);
+  EXPECT_EQ(s->indentDepth, 1);
+  // A second end of indent brings no earlier indent back.
+  run(endIndent(), WpPassScan);
+  EXPECT_EQ(para()->leftIndent, 69000);
+  EXPECT_EQ(para()->rightIndent, 69000);
   EXPECT_EQ(s->indentDepth, 0);
   // At depth 0 an end of indent changes nothing.
   para()->leftIndent = 1234;
