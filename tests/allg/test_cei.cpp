@@ -198,6 +198,42 @@ TEST_F(ImageFixture, EqualFormatsCopyWithoutOwning) {
   source.flags = 0;
 }
 
+struct ImagePathCase {
+  const char* what;
+  const char* value;
+  const char* path;
+};
+
+// The option's value is the user's name of a directory.
+// what                          value             path
+const ImagePathCase imagePathCases[] = {
+    // this gave "2020/": "pics:" was taken for a VMS device
+    {"colon in a Unix name", "pics:2020", "pics:2020/"},
+    // this gave "a/": ";b" was taken for a VMS version
+    {"semicolon in a Unix name", "a;b", "a;b/"},
+    {"Unix directory", "/data/pics/", "/data/pics/"},
+    {"DOS drive and backslashes", "c:\\pics\\", "/pics/"},
+    {"VMS device and directory", "dka0:[pics]", "/pics/"},
+};
+
+TEST_F(ImageFixture, ImagePathIsANameOfThisSystem) {
+  for (const ImagePathCase& c : imagePathCases) {
+    SCOPED_TRACE(c.what);
+    CEI_F_Exit(context);
+    CBO_F_FreeOptions(context, 0);
+    CBO_F_InitOptions(context);
+    CEI_F_Init(context);
+    setOption(std::string("ImagePath ") + c.value);
+    source = image("in.ddif", "DDIF");
+    target = image("/abs/out.eps", "none");
+    ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+    ASSERT_NE(context->ceiState->imagePath, nullptr);
+    EXPECT_STREQ(context->ceiState->imagePath, c.path);
+    release(source);
+    release(target);
+  }
+}
+
 TEST_F(ImageFixture, PictureHeldInMemoryIsNotConverted) {
   int pictureData = 7;
   source = image("in.tif", "TIFF");
