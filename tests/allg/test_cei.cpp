@@ -12,6 +12,7 @@
 #include "allg/cbo.h"
 #include "allg/cei.h"
 #include "allg/cms.h"
+#include "allg/ctm.h"
 #include "allg/vei.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
@@ -196,6 +197,67 @@ TEST_F(ImageFixture, EqualFormatsCopyWithoutOwning) {
   EXPECT_EQ(target.flags, 0);
   EXPECT_STREQ(target.formatName, "TIFF");
   source.flags = 0;
+}
+
+// A picture held in memory as the tree holds one: a counted text that owns its characters.
+static void* heldPicture(CnvContext* context) {
+  auto* picture = static_cast<CtmText*>(CBO_F_Malloc(context, CBO_POS(FacCEI), sizeof(CtmText)));
+  char* bytes = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacCEI), 4));
+  std::memcpy(bytes, "PIC", 4);
+  *picture = CtmText{3, bytes, CtmTextOwned};
+  return picture;
+}
+
+struct DirectCase {
+  const char* what;
+  int16_t sourceIndex;
+  int16_t targetIndex;
+  uint16_t sourceFlags;
+  uint16_t targetFlags;  // CeiOwnsData: the target holds a picture of its own (released by the copy)
+  int16_t result;
+  size_t calls;
+};
+
+// Equal formats are copied before the test of pictures held in memory.
+// what                                     source  target  source flags  target flags  result  calls
+const DirectCase directCases[] = {
+    // this gave 1, not a copy: the held picture was tested first
+    {"equal formats, target holds a picture", 9, 9, 0, CeiOwnsData, 0, 0},
+    {"equal formats, source holds a picture", 9, 9, CeiOwnsData, 0, 0, 0},
+    // this gave 1: the capability table was read before the formats were compared
+    {"equal formats outside the table", CeiNoFormat, CeiNoFormat, 0, 0, 0, 0},
+    {"other formats, target holds a picture", 9, 3, 0, CeiOwnsData, 1, 0},
+    {"other formats, source holds a picture", 9, 3, CeiOwnsData, 0, 1, 0},
+    {"other formats, not reachable", 10, 3, 0, 0, 1, 0},
+    {"other formats, converted", 9, 3, 0, 0, 0, 1},
+};
+
+TEST_F(ImageFixture, ConvertComparesFormatsFirst) {
+  int sourceData = 7;
+  for (const DirectCase& c : directCases) {
+    SCOPED_TRACE(c.what);
+    CDA_F_ResetConvertCalls();
+    source = image("in.tif", "TIFF");
+    source.data = &sourceData;
+    source.flags = c.sourceFlags;
+    target = image("out.x", "none");
+    if (c.targetFlags & CeiOwnsData) target.data = heldPicture(context);
+    target.flags = c.targetFlags;
+    EXPECT_EQ(VEI_F_Convert(context, &source, &target, c.sourceIndex, c.targetIndex, nullptr, nullptr, 0), c.result);
+    EXPECT_EQ(CDA_F_ConvertCalls().size(), c.calls);
+    if (c.result == 0 && c.calls == 0) {
+      EXPECT_EQ(target.data, source.data);
+      EXPECT_EQ(target.flags, 0);  // the copy owns nothing of the source's
+    }
+    // A picture the target still holds is its own to release (the fixture counts the blocks).
+    if (target.flags & CeiOwnsData) {
+      auto* picture = static_cast<CtmText*>(target.data);
+      CBO_F_Free(context, const_cast<char*>(picture->text), __FILE__, __LINE__);
+      CBO_F_Free(context, picture, __FILE__, __LINE__);
+    }
+    source.flags = 0;
+    target = CeiImage{};
+  }
 }
 
 struct ImagePathCase {
