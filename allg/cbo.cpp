@@ -52,7 +52,10 @@ void* CBO_F_Realloc(CnvContext* context, void* pointer, uint32_t size, const cha
 void CBO_F_Statistics(CnvContext* context, const char* label, int32_t startClock, uint32_t percent) {
   uint32_t workingSet = 0, inUse = 0, heapTotal = 0;
   CSI_F_MemoryFigures(&workingSet, &inUse, &heapTotal);
-  int32_t elapsed = startClock != 0 ? WIN_F_ProcessClock() - startClock : 0;
+  // The clock wraps: the difference is taken modulo 2^32, which also keeps it free of overflow.
+  int32_t elapsed = startClock != 0
+                        ? static_cast<int32_t>(static_cast<uint32_t>(WIN_F_ProcessClock()) - static_cast<uint32_t>(startClock))
+                        : 0;
   long seconds = elapsed / 1000;
   CMS_F_Signal(context, &CBO__Stat, label, static_cast<unsigned long>(workingSet),
                static_cast<unsigned long>(inUse), static_cast<unsigned long>(heapTotal), seconds / 60,

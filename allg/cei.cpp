@@ -67,10 +67,11 @@ static char* allocText(CnvContext* context, const std::string& text) {
   return copy;
 }
 
-// A directory as this system writes it: native syntax, ending in its separator.
+// A directory as this system writes it: native syntax, ending in its separator. The user's option
+// and the destination's directory are names of this system, not of a document.
 static char* nativeDirectory(CnvContext* context, const char* value) {
   char native[CsiSpecSize];
-  std::string dir = CSI_F_NativeFileSpec(native, value);
+  std::string dir = CSI_F_NativeName(native, value);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return allocText(context, dir);
 }

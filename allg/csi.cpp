@@ -160,9 +160,10 @@ char* CSI_F_CleanText(char* text, uint16_t flags) {
   return text;
 }
 
+// strerror makes up a text ("Unknown error 9999") for a number it does not know; the run-time's
+// own table answers null for it, and its texts are not translated by the locale.
 const char* CSI_F_ErrorText(int errorNumber) {
-  if (errorNumber <= 0) return "Unknown Error";
-  const char* text = std::strerror(errorNumber);
+  const char* text = errorNumber > 0 ? strerrordesc_np(errorNumber) : nullptr;
   return text ? text : "Unknown Error";
 }
 

@@ -100,6 +100,16 @@ struct CsiSpecParts {
 };
 
 int16_t CSI_F_SpecSyntax(const char* spec);
+// The class of a name that the user gave or the system composed (a source or destination name,
+// an option's file name, the current directory, a full path): a native Unix name, unless it
+// plainly has the form of another syntax, a drive letter and a backslash (CsiDosSpec) or a VMS
+// node or device before a bracketed directory (CsiVmsSpec). "notes:v2.wp" and "a;b.wp" are Unix
+// names here; CSI_F_SpecSyntax, for the names that documents hold, reads them as VMS ones.
+int16_t CSI_F_NativeSpecSyntax(const char* spec);
+// Parses such a name in its class; one that breaks its syntax's rules is parsed as a Unix name.
+int16_t CSI_F_ParseNativeSpec(const char* spec, CsiSpecParts* parts);
+// Such a name in native syntax (out holds CsiSpecSize bytes): a Unix name is copied unchanged.
+char* CSI_F_NativeName(char* out, const char* spec);
 // Every output is a buffer of CsiPartSize bytes; all are cleared when the result is CsiSpecError.
 int16_t CSI_F_ParseFileSpec(const char* spec, char* node, char* device, char* directory, char* name,
                             char* type, char* version);
@@ -117,13 +127,15 @@ char* CSI_F_ComposeFileSpec(char* out, const char* node, const char* device, con
 // out holds CsiSpecSize bytes; an unparsable spec is copied unchanged (cut to fit).
 char* CSI_F_ConvertFileSpec(char* out, const char* spec, int16_t targetClass);
 char* CSI_F_NativeFileSpec(char* out, const char* spec);
-// The absolute native form against the current directory.
+// The absolute native form of a name of this system (CSI_F_NativeSpecSyntax) against the current
+// directory; null when it does not fit.
 char* CSI_F_FullPath(char* out, const char* spec);
 char* CSI_F_ExpandFileSpec(CnvContext* context, const char* spec);
 // As CSI_F_ParseFileSpec, but an unparsable spec gives empty components and the file spec (cut to fit) as name.
 int16_t CSI_F_SplitFileSpec(const char* spec, char* node, char* device, char* directory, char* name,
                             char* type, char* version);
-// An allocated, absolute file name derived from spec (trace, dump, log, option and image files).
+// An allocated, absolute file name derived from spec, a name of this system (trace, dump, log,
+// option and image files).
 char* CSI_F_BuildFileSpec(CnvContext* context, const char* spec, const char* type, const char* suffix,
                           int16_t replace, int16_t related, const char* relatedSpec);
 // Opens name, else name completed from each default spec in turn (a null-terminated list of texts);

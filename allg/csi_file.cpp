@@ -337,6 +337,72 @@ int16_t CSI_F_ParseUnixSpec(const char* spec, CsiSpecParts* parts) {
   return fitsSpec(spec) ? parseUnix(spec, parts) : failParts(parts);
 }
 
+// ---- Names of this system ----
+
+static bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A drive letter and a backslash (c:\doc\a.wp), or a DOS node (\\srv\pub\a.wp).
+static bool plainlyDos(std::string_view s) {
+  if (s.size() >= 3 && isAsciiLetter(s[0]) && s[1] == ':' && s[2] == '\\') return true;
+  return s.size() >= 4 && s[0] == '\\' && s[1] == '\\' && s[2] != '\\' && s.find('\\', 2) != std::string_view::npos;
+}
+
+static size_t logicalRunEnd(std::string_view s, size_t pos) {
+  while (pos < s.size() && isLogicalChar(s[pos])) ++pos;
+  return pos;
+}
+
+// A VMS node or device right before a bracketed directory ("dka0:[pic]a.tif", "host::[pic]a").
+static bool plainlyVms(std::string_view s) {
+  size_t pos = 0;
+  bool named = false;
+  size_t end = logicalRunEnd(s, pos);
+  if (end > pos && s.substr(end, 2) == "::") {
+    pos = end + 2;
+    named = true;
+    end = logicalRunEnd(s, pos);
+  }
+  if (end > pos && end < s.size() && s[end] == ':') {
+    pos = end + 1;
+    named = true;
+  }
+  return named && pos < s.size() && (s[pos] == '[' || s[pos] == '<');
+}
+
+int16_t CSI_F_NativeSpecSyntax(const char* spec) {
+  if (!fitsSpec(spec)) return CsiSpecError;
+  std::string_view s(spec);
+  if (plainlyDos(s)) return CsiDosSpec;
+  if (plainlyVms(s)) return CsiVmsSpec;
+  return CsiNativeSpec;
+}
+
+int16_t CSI_F_ParseNativeSpec(const char* spec, CsiSpecParts* parts) {
+  if (!parts) return CsiSpecError;
+  int16_t cls = CSI_F_NativeSpecSyntax(spec);
+  if (cls == CsiSpecError) return failParts(parts);
+  std::string_view s(spec);
+  // A name that breaks the rules of the syntax it looks like (a DOS name past 8.3) is a Unix name.
+  if (cls == CsiDosSpec && parseDos(s, parts) != CsiSpecError) return CsiDosSpec;
+  if (cls == CsiVmsSpec) {
+    int16_t parsed = parseVms(s, parts, 0);  // a translated device may lead to another syntax
+    if (parsed != CsiSpecError) return parsed;
+  }
+  return parseUnix(s, parts);
+}
+
+static char* copySpec(char* out, const char* spec);
+
+char* CSI_F_NativeName(char* out, const char* spec) {
+  if (!out) return nullptr;
+  CsiSpecParts p;
+  int16_t cls = CSI_F_ParseNativeSpec(spec, &p);
+  if (cls == CsiNativeSpec || cls == CsiSpecError ||
+      !CSI_F_ComposeFileSpec(out, p.node, p.device, p.directory, p.name, p.type, p.version, cls, CsiNativeSpec))
+    return copySpec(out, spec);
+  return out;
+}
+
 static void copyOut(char* out, const char* text) {
   if (out) std::strcpy(out, text);  // both are CsiPartSize buffers
 }
@@ -549,21 +615,43 @@ static char* putSpec(char* out, const std::string& spec) {
   return out;
 }
 
+// Native parts made absolute: a relative directory is taken below the current directory, which is
+// a native name whatever marks of other syntaxes it holds ("/home/a:b/"). Composing them again drops
+// "./" and puts the root after a node; false when the result does not fit.
+static bool completeNative(CsiSpecParts* p) {
+  if (p->node[0] == '\0' && p->directory[0] != '/') {
+    CsiSpecParts here;
+    if (parseUnix(currentDirectory(), &here) == CsiSpecError) return false;
+    std::string directory = std::string(here.directory) + p->directory;
+    if (!put(p->node, here.node) || !put(p->directory, directory)) return false;
+  }
+  char full[CsiSpecSize];
+  if (!CSI_F_ComposeFileSpec(full, p->node, p->device, p->directory, p->name, p->type, p->version, CsiNativeSpec,
+                             CsiNativeSpec))
+    return false;
+  return parseUnix(full, p) != CsiSpecError;
+}
+
+// The absolute native parts of a name that the user gave or the system composed (never one that a
+// document holds: those keep the classification of CSI_F_ParseParts).
+static bool absoluteParts(const char* spec, CsiSpecParts* p) {
+  int16_t cls = CSI_F_ParseNativeSpec(spec, p);
+  if (cls == CsiSpecError) return false;
+  if (cls != CsiNativeSpec) {
+    char native[CsiSpecSize];
+    if (!CSI_F_ComposeFileSpec(native, p->node, p->device, p->directory, p->name, p->type, p->version, cls,
+                               CsiNativeSpec) ||
+        parseUnix(native, p) == CsiSpecError)
+      return false;
+  }
+  return completeNative(p);
+}
+
 char* CSI_F_FullPath(char* out, const char* spec) {
   if (!out || !spec) return nullptr;
-  std::string cwd = currentDirectory();
-  char native[CsiSpecSize];
-  CSI_F_NativeFileSpec(native, spec);
   CsiSpecParts p;
-  int16_t cls = CSI_F_ParseParts(native, &p);
-  // A name the parsers cannot read is still a file name of this system.
-  if (cls == CsiSpecError) return putSpec(out, native[0] == '/' ? std::string(native) : cwd + native);
-  if (p.node[0] != '\0' || p.directory[0] == '/') {
-    return CSI_F_ComposeFileSpec(out, p.node, p.device, p.directory, p.name, p.type, p.version, cls, CsiNativeSpec);
-  }
-  std::string dir = cwd + p.directory;
-  if (dir.size() >= CsiPartSize) return nullptr;
-  return CSI_F_ComposeFileSpec(out, "", "", dir.c_str(), p.name, p.type, p.version, CsiNativeSpec, CsiNativeSpec);
+  if (!absoluteParts(spec, &p)) return nullptr;
+  return putSpec(out, std::string(p.node) + p.directory + p.name + p.type);  // native: no device, no version
 }
 
 static char* allocText(CnvContext* context, const std::string& text) {
@@ -578,31 +666,32 @@ char* CSI_F_ExpandFileSpec(CnvContext* context, const char* spec) {
   return allocText(context, full);
 }
 
-// The absolute native parts of a spec; false when it cannot be made absolute.
-static bool absoluteParts(const char* spec, CsiSpecParts* p) {
-  char full[CsiSpecSize];
-  if (!CSI_F_FullPath(full, spec)) return false;
-  return CSI_F_ParseParts(full, p) != CsiSpecError;
-}
-
+// The derived name is built from parts, never read back from a text: "c:\x" taken from a Unix name
+// would otherwise be read as a DOS path.
 char* CSI_F_BuildFileSpec(CnvContext* context, const char* spec, const char* type, const char* suffix,
                           int16_t replace, int16_t related, const char* relatedSpec) {
   CsiSpecParts p, rp;
   if (!spec || !absoluteParts(spec, &p)) return nullptr;
   bool haveRelated = related && relatedSpec && *relatedSpec && absoluteParts(relatedSpec, &rp);
   std::string given = type ? type : "";
-  std::string extra = suffix ? suffix : "";
-  std::string built;
+  std::string name = std::string(p.name) + (suffix ? suffix : "");
+  CsiSpecParts r;
+  clearParts(&r);
+  std::string last;
+  bool ok = true;
   if (replace && !related) {
-    built = std::string(p.name) + extra + (type ? given : std::string(p.type));
+    // Node, device and directory are dropped: the name goes to the current directory.
+    last = name + (type ? given : std::string(p.type));
   } else if (related && haveRelated) {
-    built = std::string(rp.node) + rp.device + rp.directory + p.name + extra + (given.empty() ? p.type : given);
+    ok = put(r.node, rp.node) && put(r.device, rp.device) && put(r.directory, rp.directory);
+    last = name + (given.empty() ? std::string(p.type) : given);
   } else {
-    built = std::string(p.node) + p.device + p.directory + p.name + extra + (p.type[0] ? std::string(p.type) : given);
+    ok = put(r.node, p.node) && put(r.device, p.device) && put(r.directory, p.directory);
+    last = name + (p.type[0] ? std::string(p.type) : given);
   }
-  CsiSpecParts f;
-  if (built.size() >= CsiSpecSize || !absoluteParts(built.c_str(), &f)) return nullptr;
-  return allocText(context, std::string(f.node) + f.device + f.directory + f.name + f.type);
+  // The version is dropped.
+  if (!ok || !putNameType(&r, last) || !completeNative(&r)) return nullptr;
+  return allocText(context, std::string(r.node) + r.device + r.directory + r.name + r.type);
 }
 
 FILE* CSI_F_OpenFile(char* name, uint32_t nameSize, const char* mode, ...) {

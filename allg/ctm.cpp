@@ -16,6 +16,7 @@ CMS_MESSAGE(CTM__InvOpCd, SevError, CmsScreenLog, CmsInternal, "Error in %s, Inv
 CMS_MESSAGE(CTM__InvBlOpCd, SevError, CmsScreenLog, CmsInternal, "Error in %s, Invalid Block Opcode: %d");
 CMS_MESSAGE(CTM__InvBlEn, SevWarning, CmsScreenLog, CmsInternal,
             "Warning from %s, invalid insertion into Block %p of Entry %ld");
+CMS_MESSAGE(CTM__Cycle, SevError, CmsScreenLog, CmsInternal, "Error in %s: Node would be its own ancestor");
 
 // name of each opcode, from 1000 on
 static constexpr const char* opcodeNames[] = {
@@ -183,6 +184,39 @@ static void detachFromBlock(CtmNode* oldParent, int32_t oldIndex, const CtmNode*
   if (entry && entry->node == node) entry->node = nullptr;
 }
 
+// The parent a chain of parent links goes on to, or null at its end or at a record that is no node.
+static const CtmNode* parentOf(const CtmNode* node) {
+  return node->magic == CtmNodeMagic ? node->superTree : nullptr;
+}
+
+// True when candidate is node itself or one of its ancestors, by the parent links the tree keeps:
+// placing candidate below node would then close a cycle, round which every walk runs for ever. The
+// walk costs one step per level; a chain that loops already (tortoise and hare) ends it too.
+static bool isSelfOrAncestor(const CtmNode* candidate, const CtmNode* node) {
+  const CtmNode* slow = node;
+  const CtmNode* fast = node;
+  while (fast) {
+    if (fast == candidate) return true;
+    fast = parentOf(fast);
+    if (!fast) return false;
+    if (fast == candidate) return true;
+    fast = parentOf(fast);
+    slow = parentOf(slow);
+    if (fast && fast == slow) return false;  // the whole loop has been seen without the candidate
+  }
+  return false;
+}
+
+// Refuses, with the tree's message, a placement of candidate below node that would close a cycle.
+static bool closesCycle(CnvContext* context, const CtmNode* candidate, const CtmNode* node, const char* name,
+                        bool checkAncestry) {
+  if (!checkAncestry || !candidate || !isSelfOrAncestor(candidate, node)) return false;
+  CMS_F_Signal(context, &CTM__Cycle, name);
+  return true;
+}
+
+static void reparent(CtmNode* node, CtmNode* newParent, int32_t newIndex);
+
 static void checkAdmission(CnvContext* context, CtmNode* blockNode, CtmNode* node, const char* name) {
   if (!CTM_F_ValidBlockEntry(context, blockNode, node))
     CMS_F_Signal(context, &CTM__InvBlEn, name, static_cast<void*>(blockNode),
@@ -203,6 +237,7 @@ static CtmBlock* placementBlock(CnvContext* context, CtmNode* blockNode, const C
     CMS_F_Signal(context, &CTM__InvNdTp, name, static_cast<int>(node->magic));
     return nullptr;
   }
+  if (closesCycle(context, node, blockNode, name, true)) return nullptr;
   return block;
 }
 
@@ -220,7 +255,7 @@ static void setEntry(CnvContext* context, CtmNode* blockNode, CtmBlock* block, C
   if (!entry) return;
   if (entry->node != node) forgetPlace(entry->node, blockNode, index);
   entry->node = node;
-  if (node) CTM_F_UpdateSuperTree(context, node, blockNode, index);
+  if (node) reparent(node, blockNode, index);
   seek(block, index);
   checkAdmission(context, blockNode, node, name);
 }
@@ -301,7 +336,7 @@ CtmNode* CTM_F_EntryUserValue(CnvContext* context, CtmNode* node, int32_t value)
   return node;
 }
 
-CtmNode* CTM_F_EntrySubTree(CnvContext* context, CtmNode* node, CtmNode* subTree) {
+static CtmNode* entrySubTree(CnvContext* context, CtmNode* node, CtmNode* subTree, bool checkAncestry) {
   const char* name = "CTM_F_EntrySubTree";
   if (!node) return subTree;
   if (!ctmCheckNode(context, node, name)) return node;
@@ -309,10 +344,19 @@ CtmNode* CTM_F_EntrySubTree(CnvContext* context, CtmNode* node, CtmNode* subTree
     CMS_F_Signal(context, &CTM__InvNdTp, name, static_cast<int>(subTree->magic));
     return node;
   }
+  if (closesCycle(context, subTree, node, name, checkAncestry)) return node;
   if (node->subTree != subTree) forgetPlace(node->subTree, node, CtmNotInBlock);
   node->subTree = subTree;
-  if (subTree) CTM_F_UpdateSuperTree(context, subTree, node, CtmNotInBlock);
+  if (subTree) reparent(subTree, node, CtmNotInBlock);
   return node;
+}
+
+CtmNode* CTM_F_EntrySubTree(CnvContext* context, CtmNode* node, CtmNode* subTree) {
+  return entrySubTree(context, node, subTree, true);
+}
+
+CtmNode* ctmEntrySubTreeFresh(CnvContext* context, CtmNode* node, CtmNode* subTree) {
+  return entrySubTree(context, node, subTree, false);
 }
 
 // ---- Block operations ----
@@ -374,13 +418,13 @@ CtmNode* CTM_F_InsertBlock(CnvContext* context, CtmNode* blockNode, CtmNode* nod
   block->cursorIndex = index;
   ++block->length;
   renumberFrom(blockNode, entry->next, index + 1);
-  if (node) CTM_F_UpdateSuperTree(context, node, blockNode, index);
+  if (node) reparent(node, blockNode, index);
   seek(block, index);
   checkAdmission(context, blockNode, node, name);
   return blockNode;
 }
 
-CtmNode* CTM_F_AppendBlock(CnvContext* context, CtmNode* blockNode, CtmNode* node) {
+static CtmNode* appendBlock(CnvContext* context, CtmNode* blockNode, CtmNode* node, bool checkAncestry) {
   const char* name = "CTM_F_AppendBlock";
   CtmBlock* block = blockOf(context, blockNode, name);
   if (!block) return blockNode;
@@ -388,8 +432,17 @@ CtmNode* CTM_F_AppendBlock(CnvContext* context, CtmNode* blockNode, CtmNode* nod
     CMS_F_Signal(context, &CTM__InvNdTp, name, static_cast<int>(node->magic));
     return blockNode;
   }
+  if (closesCycle(context, node, blockNode, name, checkAncestry)) return blockNode;
   setEntry(context, blockNode, block, node, block->length, name);
   return blockNode;
+}
+
+CtmNode* CTM_F_AppendBlock(CnvContext* context, CtmNode* blockNode, CtmNode* node) {
+  return appendBlock(context, blockNode, node, true);
+}
+
+CtmNode* ctmAppendBlockFresh(CnvContext* context, CtmNode* blockNode, CtmNode* node) {
+  return appendBlock(context, blockNode, node, false);
 }
 
 CtmNode* CTM_F_DeleteBlockEntry(CnvContext* context, CtmNode* blockNode, int32_t index) {
@@ -456,8 +509,16 @@ CtmNode* CTM_F_PurgeBlock(CnvContext* context, CtmNode* blockNode) {
 }
 
 void CTM_F_UpdateSuperTree(CnvContext* context, CtmNode* node, CtmNode* newParent, int32_t newIndex) {
+  const char* name = "CTM_F_UpdateSuperTree";
   // The node is checked before anything of it is read.
-  if (!ctmCheckNode(context, node, "CTM_F_UpdateSuperTree")) return;
+  if (!ctmCheckNode(context, node, name)) return;
+  // A parent link that loops would keep every walk up the tree going for ever.
+  if (newParent && closesCycle(context, node, newParent, name, true)) return;
+  reparent(node, newParent, newIndex);
+}
+
+// Moves a checked node to its new place, detaching it from the old one.
+static void reparent(CtmNode* node, CtmNode* newParent, int32_t newIndex) {
   CtmNode* oldParent = node->superTree;
   int32_t oldIndex = node->parentIndex;
   bool oldParentLive = oldParent && oldParent->magic == CtmNodeMagic;

@@ -472,6 +472,8 @@ CtmNode* CTM_F_BlockSuperTree(CnvContext* context, const CtmNode* node, int32_t*
 int16_t CTM_F_IsBlockEntry(CnvContext* context, const CtmNode* node);
 CtmNode* CTM_F_EntryObject(CnvContext* context, CtmNode* node, void* object);
 CtmNode* CTM_F_EntryUserValue(CnvContext* context, CtmNode* node, int32_t value);
+// The placing operations (SubTree, entry, insertion, appending, re-parenting) refuse, with
+// CTM__Cycle and the tree unchanged, to place a node below itself or below one of its descendants.
 CtmNode* CTM_F_EntrySubTree(CnvContext* context, CtmNode* node, CtmNode* subTree);
 int32_t CTM_F_BlockLength(CnvContext* context, CtmNode* blockNode);
 int16_t CTM_F_BlockOpcode(CnvContext* context, CtmNode* blockNode);

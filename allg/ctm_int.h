@@ -14,6 +14,7 @@ extern const CmsMessage CTM__InvInd;
 extern const CmsMessage CTM__InvOpCd;
 extern const CmsMessage CTM__InvBlOpCd;
 extern const CmsMessage CTM__InvBlEn;
+extern const CmsMessage CTM__Cycle;
 extern const CmsMessage CTM__InvResVal;
 extern const CmsMessage CTM__IntVarNotAlc;
 extern const CmsMessage CTM__LabNotCha;
@@ -43,6 +44,12 @@ CtmBlock* ctmRawBlock(const CtmNode* node);
 char* ctmCopyText(CnvContext* context, const char* text);
 char* ctmCopyBytes(CnvContext* context, const char* bytes, uint32_t count);  // terminated
 void ctmRelease(CnvContext* context, const void* pointer);
+
+// CTM_F_EntrySubTree and CTM_F_AppendBlock without the walk up the tree that refuses a cycle: only
+// for a node the tree manager has just made and not yet placed (a copy being built), which cannot
+// be an ancestor of anything, so that building a deep copy costs no walk per level.
+CtmNode* ctmEntrySubTreeFresh(CnvContext* context, CtmNode* node, CtmNode* subTree);
+CtmNode* ctmAppendBlockFresh(CnvContext* context, CtmNode* blockNode, CtmNode* node);
 
 // Drops a StyleDescriptor node from the style table when it is the registered one.
 void ctmUnregisterStyle(CnvContext* context, CtmNode* node);

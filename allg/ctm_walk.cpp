@@ -328,10 +328,11 @@ CtmNode* CTM_F_CopyTree(CnvContext* context, const CtmNode* node) {
   while (ok && stack.count) {
     CopyTask task = stack.pop();
     CtmNode* copy = task.source ? copyOne(context, task.source) : nullptr;
+    // The copy was made just now, so placing it can close no cycle.
     if (task.asSubTree)
-      CTM_F_EntrySubTree(context, task.target, copy);
+      ctmEntrySubTreeFresh(context, task.target, copy);
     else
-      CTM_F_AppendBlock(context, task.target, copy);
+      ctmAppendBlockFresh(context, task.target, copy);
     if (copy) ok = queueChildren(context, stack, task.source, copy);
   }
   stack.release(context);

@@ -9,6 +9,7 @@
 #include "allg/cbo.h"
 #include "allg/cms.h"
 #include "allg/csi.h"
+#include "allg/ctm.h"
 #include "platform/cda/cda.h"
 
 CMS_MESSAGE(VEI__OPTFILNOTACC, SevWarning, CmsScreenLog, 0,
@@ -43,11 +44,21 @@ static void release(CnvContext* context, void* text) {
   if (text) CBO_F_Free(context, text, "allg/vei", __LINE__);
 }
 
-// The target becomes a copy of the source that owns nothing, so nothing is released twice.
+// Picture bytes held in memory, laid out as the tree's: a counted text that may own its characters.
+static void releasePicture(CnvContext* context, void* data) {
+  auto* picture = static_cast<CtmText*>(data);
+  if (picture->flags & CtmTextOwned) release(context, const_cast<char*>(picture->text));
+  release(context, picture);
+}
+
+// The target becomes a copy of the source that owns nothing, so nothing is released twice; what the
+// target owned and the copy no longer points to is released first.
 static void copyImage(CnvContext* context, const CeiImage* source, CeiImage* target) {
   if ((target->flags & CeiOwnsFileName) && target->fileName != source->fileName) release(context, target->fileName);
   if ((target->flags & CeiOwnsFormatName) && target->formatName != source->formatName)
     release(context, target->formatName);
+  if ((target->flags & CeiOwnsData) && target->data && target->data != source->data)
+    releasePicture(context, target->data);
   *target = *source;
   target->flags &= static_cast<uint16_t>(~(CeiOwnsFileName | CeiOwnsFormatName | CeiOwnsData));
 }
@@ -83,14 +94,15 @@ struct Request {
 
 int16_t VEI_F_Convert(CnvContext* context, CeiImage* source, CeiImage* target, int16_t sourceIndex,
                       int16_t targetIndex, const char* optionFile, char* errorBuffer, uint16_t errorSize) {
-  if (!source || !target || !VEI_F_ConversionBit(sourceIndex, targetIndex)) return CeiNotPossible;
-  // A target that holds its picture in memory is never overwritten.
-  if (target->flags & CeiOwnsData) return CeiNotPossible;
+  if (!source || !target) return CeiNotPossible;
+  // Equal formats need no converter: a copy, even of a picture held in memory.
   if (sourceIndex == targetIndex) {
     copyImage(context, source, target);
     return CeiConverted;
   }
-  if (source->flags & CeiOwnsData) return CeiNotPossible;
+  // A picture held in memory has no file for a converter to read or write.
+  if ((source->flags & CeiOwnsData) || (target->flags & CeiOwnsData)) return CeiNotPossible;
+  if (!VEI_F_ConversionBit(sourceIndex, targetIndex)) return CeiNotPossible;
   const char* from = CEI_F_ConverterName(sourceIndex);
   const char* to = CEI_F_ConverterName(targetIndex);
   // A format no converter knows cannot be named in a request.

@@ -137,6 +137,8 @@ int16_t DDB_F_FileNames(FrontEndState* state, const char* defaultExtension) {
     CMS_F_Signal(context, &DDB__SrcFlNm);
   } else {
     base = CSI_F_BuildFileSpec(context, given, defaultExtension, "", 0, 0, nullptr);
+    // A name too long to be made absolute is reported like one that does not open.
+    if (!base) CMS_F_Signal(context, &DDB__OpnSrc, given);
   }
   if (base) {
     if (state->statistic) CMS_F_Signal(context, &DDB__InpFile, base);

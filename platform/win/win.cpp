@@ -1,8 +1,8 @@
 // Stand-in for the Windows calls: a counting Yield, a message-box sink, heap figures and clocks.
 #include "platform/win/win.h"
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 
 static unsigned long yieldCount;
@@ -50,12 +50,17 @@ WinMemoryProvider WIN_F_SetMemoryProvider(WinMemoryProvider provider) {
 
 WinMemoryFigures WIN_F_MemoryFigures() { return memoryProvider(); }
 
-static const auto processStart = std::chrono::steady_clock::now();
-
+// Counted from the monotonic clock's own origin (the system's start), which lies before the process
+// started, so that no reading taken in it is 0, the value that means "no reading". Counted from the
+// library's loading, the reading at the start of its first conversion was 0.
 static int32_t steadyClock() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                  processStart);
-  return static_cast<int32_t>(ms.count());
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  // Milliseconds modulo 2^32: differences stay right across the wrap, every 49.7 days.
+  uint32_t ms = static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_nsec / 1000000);
+  // The one millisecond of each wrap that reads 0 is taken as the next.
+  if (ms == 0) ms = 1;
+  return static_cast<int32_t>(ms);
 }
 
 static WinClock processClock = steadyClock;

@@ -38,7 +38,8 @@ using WinMemoryProvider = WinMemoryFigures (*)();
 WinMemoryProvider WIN_F_SetMemoryProvider(WinMemoryProvider provider);
 WinMemoryFigures WIN_F_MemoryFigures();
 
-// Milliseconds since the process started, from a monotonic clock.
+// Milliseconds of a monotonic clock whose origin lies before the process started (modulo 2^32, never
+// 0, so a reading taken is never "no reading"); only differences of two readings mean anything.
 int32_t WIN_F_ProcessClock();
 using WinClock = int32_t (*)();
 WinClock WIN_F_SetProcessClock(WinClock clock);

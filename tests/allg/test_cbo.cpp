@@ -1,7 +1,9 @@
 // Tests of the conversion context, the memory wrappers and the statistics line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "allg/cbo.h"
 #include "allg/cms.h"
@@ -105,6 +107,11 @@ TEST(Statistics, ExactLines) {
       {"no start clock", 0, 90000, "      Before Parsing: WS= 4000, VP=  120, Hp=  300,   0:00' 5%"},
       {"75 seconds", 1000, 76000, "      Before Parsing: WS= 4000, VP=  120, Hp=  300,   1:15' 5%"},
       {"59.9 seconds", 100, 60000, "      Before Parsing: WS= 4000, VP=  120, Hp=  300,   0:59' 5%"},
+      // The clock counts from the system's start and wraps; the difference was once taken in signed
+      // arithmetic, which overflows there.
+      {"75 seconds across the wrap", INT32_MAX - 999, INT32_MIN + 74000,
+       "      Before Parsing: WS= 4000, VP=  120, Hp=  300,   1:15' 5%"},
+      {"75 seconds past 0", -5000, 70000, "      Before Parsing: WS= 4000, VP=  120, Hp=  300,   1:15' 5%"},
   };
   WinMemoryProvider oldFigures = WIN_F_SetMemoryProvider(fixedFigures);
   WinClock oldClock = WIN_F_SetProcessClock(fixedClock);
@@ -122,4 +129,27 @@ TEST(Statistics, ExactLines) {
   EXPECT_EQ(boxes.boxes().at(0).text, "ZENT:I:STAT,          After Close: WS= 4000, VP=  120, Hp=  300,   0:00' 100%");
   WIN_F_SetMemoryProvider(oldFigures);
   WIN_F_SetProcessClock(oldClock);
+}
+
+// The elapsed time was always 0:00: the clock counted from the library's loading, so the reading
+// taken when the first conversion began was 0, which means "no reading". It counts from the
+// monotonic clock's own origin, before the process started.
+TEST(Statistics, TheProcessClockCountsFromBeforeTheProcess) {
+  timespec now{};
+  ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &now), 0);
+  uint32_t monotonic = static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_nsec / 1000000);
+  int32_t reading = WIN_F_ProcessClock();
+  EXPECT_NE(reading, 0);
+  // Taken right after each other, the two differ by a few milliseconds at most (modulo 2^32).
+  EXPECT_LT(static_cast<uint32_t>(reading) - monotonic, 1000u) << reading << " against " << monotonic;
+
+  // A start reading is therefore a reading: a statistics line shows the time since it.
+  WinMemoryProvider oldFigures = WIN_F_SetMemoryProvider(fixedFigures);
+  MessageRecorder boxes;
+  TestContext context(false);
+  int32_t minuteAgo = static_cast<int32_t>(static_cast<uint32_t>(WIN_F_ProcessClock()) - 61500u);
+  CBO_F_Statistics(context, "After Parsing", minuteAgo, 50);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find(",   1:01' 50%"), std::string::npos) << boxes.boxes()[0].text;
+  WIN_F_SetMemoryProvider(oldFigures);
 }

@@ -12,6 +12,7 @@
 #include "allg/cbo.h"
 #include "allg/cei.h"
 #include "allg/cms.h"
+#include "allg/ctm.h"
 #include "allg/vei.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
@@ -196,6 +197,103 @@ TEST_F(ImageFixture, EqualFormatsCopyWithoutOwning) {
   EXPECT_EQ(target.flags, 0);
   EXPECT_STREQ(target.formatName, "TIFF");
   source.flags = 0;
+}
+
+// A picture held in memory as the tree holds one: a counted text that owns its characters.
+static void* heldPicture(CnvContext* context) {
+  auto* picture = static_cast<CtmText*>(CBO_F_Malloc(context, CBO_POS(FacCEI), sizeof(CtmText)));
+  char* bytes = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacCEI), 4));
+  std::memcpy(bytes, "PIC", 4);
+  *picture = CtmText{3, bytes, CtmTextOwned};
+  return picture;
+}
+
+struct DirectCase {
+  const char* what;
+  int16_t sourceIndex;
+  int16_t targetIndex;
+  uint16_t sourceFlags;
+  uint16_t targetFlags;  // CeiOwnsData: the target holds a picture of its own (released by the copy)
+  int16_t result;
+  size_t calls;
+};
+
+// Equal formats are copied before the test of pictures held in memory.
+// what                                     source  target  source flags  target flags  result  calls
+const DirectCase directCases[] = {
+    // this gave 1, not a copy: the held picture was tested first
+    {"equal formats, target holds a picture", 9, 9, 0, CeiOwnsData, 0, 0},
+    {"equal formats, source holds a picture", 9, 9, CeiOwnsData, 0, 0, 0},
+    // this gave 1: the capability table was read before the formats were compared
+    {"equal formats outside the table", CeiNoFormat, CeiNoFormat, 0, 0, 0, 0},
+    {"other formats, target holds a picture", 9, 3, 0, CeiOwnsData, 1, 0},
+    {"other formats, source holds a picture", 9, 3, CeiOwnsData, 0, 1, 0},
+    {"other formats, not reachable", 10, 3, 0, 0, 1, 0},
+    {"other formats, converted", 9, 3, 0, 0, 0, 1},
+};
+
+TEST_F(ImageFixture, ConvertComparesFormatsFirst) {
+  int sourceData = 7;
+  for (const DirectCase& c : directCases) {
+    SCOPED_TRACE(c.what);
+    CDA_F_ResetConvertCalls();
+    source = image("in.tif", "TIFF");
+    source.data = &sourceData;
+    source.flags = c.sourceFlags;
+    target = image("out.x", "none");
+    if (c.targetFlags & CeiOwnsData) target.data = heldPicture(context);
+    target.flags = c.targetFlags;
+    EXPECT_EQ(VEI_F_Convert(context, &source, &target, c.sourceIndex, c.targetIndex, nullptr, nullptr, 0), c.result);
+    EXPECT_EQ(CDA_F_ConvertCalls().size(), c.calls);
+    if (c.result == 0 && c.calls == 0) {
+      EXPECT_EQ(target.data, source.data);
+      EXPECT_EQ(target.flags, 0);  // the copy owns nothing of the source's
+    }
+    // A picture the target still holds is its own to release (the fixture counts the blocks).
+    if (target.flags & CeiOwnsData) {
+      auto* picture = static_cast<CtmText*>(target.data);
+      CBO_F_Free(context, const_cast<char*>(picture->text), __FILE__, __LINE__);
+      CBO_F_Free(context, picture, __FILE__, __LINE__);
+    }
+    source.flags = 0;
+    target = CeiImage{};
+  }
+}
+
+struct ImagePathCase {
+  const char* what;
+  const char* value;
+  const char* path;
+};
+
+// The option's value is the user's name of a directory.
+// what                          value             path
+const ImagePathCase imagePathCases[] = {
+    // this gave "2020/": "pics:" was taken for a VMS device
+    {"colon in a Unix name", "pics:2020", "pics:2020/"},
+    // this gave "a/": ";b" was taken for a VMS version
+    {"semicolon in a Unix name", "a;b", "a;b/"},
+    {"Unix directory", "/data/pics/", "/data/pics/"},
+    {"DOS drive and backslashes", "c:\\pics\\", "/pics/"},
+    {"VMS device and directory", "dka0:[pics]", "/pics/"},
+};
+
+TEST_F(ImageFixture, ImagePathIsANameOfThisSystem) {
+  for (const ImagePathCase& c : imagePathCases) {
+    SCOPED_TRACE(c.what);
+    CEI_F_Exit(context);
+    CBO_F_FreeOptions(context, 0);
+    CBO_F_InitOptions(context);
+    CEI_F_Init(context);
+    setOption(std::string("ImagePath ") + c.value);
+    source = image("in.ddif", "DDIF");
+    target = image("/abs/out.eps", "none");
+    ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+    ASSERT_NE(context->ceiState->imagePath, nullptr);
+    EXPECT_STREQ(context->ceiState->imagePath, c.path);
+    release(source);
+    release(target);
+  }
 }
 
 TEST_F(ImageFixture, PictureHeldInMemoryIsNotConverted) {

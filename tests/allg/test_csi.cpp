@@ -113,8 +113,23 @@ TEST(Text, CleanFlagsAndTrim) {
   char both[] = "\v x y \f";
   EXPECT_STREQ(CSI_F_Trim(both), "x y");
   EXPECT_EQ(CSI_F_Trim(nullptr), nullptr);
-  EXPECT_STREQ(CSI_F_ErrorText(0), "Unknown Error");
-  EXPECT_STREQ(CSI_F_ErrorText(2), "No such file or directory");
+}
+
+TEST(Text, ErrorTexts) {
+  struct Case {
+    int number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "Unknown Error"},
+      {-1, "Unknown Error"},
+      {2, "No such file or directory"},
+      {28, "No space left on device"},
+      // this gave "Unknown error 99999", the run-time's made-up text
+      {99999, "Unknown Error"},
+      {4096, "Unknown Error"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(CSI_F_ErrorText(c.number), c.text) << c.number;
 }
 
 TEST(String, GrowAppendFind) {

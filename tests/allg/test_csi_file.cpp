@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "allg/cbo.h"
@@ -209,9 +210,125 @@ TEST(CsiFileSpec, FullPath) {
   EXPECT_EQ(std::string(CSI_F_FullPath(out, "y.txt")), cwd + "y.txt");
   EXPECT_STREQ(CSI_F_FullPath(out, "/a/b"), "/a/b");
   EXPECT_STREQ(CSI_F_FullPath(out, "c:\\a\\b.doc"), "/a/b.doc");
-  EXPECT_EQ(std::string(CSI_F_FullPath(out, "[.sub]f.t")), cwd + "sub/f.t");
+  // A bracket without a VMS device is part of a Unix name; this once gave cwd + "sub/f.t", reading
+  // the user's name as a relative VMS directory.
+  EXPECT_EQ(std::string(CSI_F_FullPath(out, "[.sub]f.t")), cwd + "[.sub]f.t");
   // A name the parsers refuse is still a name of this system.
   EXPECT_EQ(std::string(CSI_F_FullPath(out, "a[1].png")), cwd + "a[1].png");
+}
+
+struct NativeCase {
+  const char* what;
+  const char* spec;
+  int16_t documentClass;  // CSI_F_SpecSyntax: how a document's name with this text is read
+  int16_t nativeClass;    // CSI_F_ParseNativeSpec: how the user's name is read
+  const char* full;       // CSI_F_FullPath and CSI_F_BuildFileSpec; after the current directory unless "/..."
+  const char* trace;      // the trace name derived from the full one, in the current directory
+};
+
+// Names that the user gives are Unix names unless they plainly have another syntax's form. Each
+// fault row says what the name gave before.
+// what                                spec                        doc  native full                      trace
+const NativeCase nativeCases[] = {
+    // this gave cwd + "v2.wp": "notes:" was taken for a VMS device, which Unix names drop
+    {"colon in a name", "notes:v2.wp", 2, 4, "notes:v2.wp", "notes:v2.trc"},
+    // this gave cwd + "a.doc": ";b.wp" was taken for a VMS version, and the default type was added
+    {"semicolon in a name", "a;b.wp", 2, 4, "a;b.wp", "a;b.trc"},
+    // this gave no name at all, so the conversion ended with ConvFileError and said nothing
+    {"semicolon in an absolute name", "/x/a;b.wp", 8, 4, "/x/a;b.wp", "a;b.trc"},
+    // this gave "/draft/ notes.txt": the brackets were taken for an absolute VMS directory
+    {"brackets in a name", "[draft] notes.txt", 2, 4, "[draft] notes.txt", "[draft] notes.trc"},
+    // this gave no name: a colon after a slash makes no specification of any class
+    {"backslash and colon after a slash", "/tmp/c:\\d.wp", 8, 4, "/tmp/c:\\d.wp", "c:\\d.trc"},
+    // this gave no name: the DOS parser refuses a component past 8 characters
+    {"DOS form past 8.3 is a Unix name", "c:\\Program Files\\a.wp", 1, 4, "c:\\Program Files\\a.wp",
+     "c:\\Program Files\\a.trc"},
+    {"drive letter and backslashes", "c:\\a\\b.doc", 1, 1, "/a/b.doc", "b.trc"},
+    {"DOS node", "\\\\srv\\pub\\x.txt", 1, 1, "//srv/pub/x.txt", "x.trc"},
+    {"VMS device and directory", "dka0:[a]b.c;4", 2, 2, "/a/b.c", "b.trc"},
+    {"VMS node and directory", "node::[usr]a.img", 2, 2, "//node/usr/a.img", "a.trc"},
+    {"VMS device without directory is a Unix name", "sys$disk:a.b", 2, 4, "sys$disk:a.b", "sys$disk:a.trc"},
+    {"drive letter without backslash is a Unix name", "x:abc.txt", 3, 4, "x:abc.txt", "x:abc.trc"},
+};
+
+TEST(CsiFileSpec, NamesOfThisSystemAreNativeNames) {
+  CnvContext* context = CBO_F_NewContext();
+  unsigned long live = CDA_F_LiveBlocks();
+  std::string cwd = cwdSlash();
+  for (const NativeCase& c : nativeCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CSI_F_SpecSyntax(c.spec), c.documentClass);
+    CsiSpecParts parts;
+    EXPECT_EQ(CSI_F_ParseNativeSpec(c.spec, &parts), c.nativeClass);
+    std::string full = c.full[0] == '/' ? c.full : cwd + c.full;
+    char out[CsiSpecSize];
+    const char* got = CSI_F_FullPath(out, c.spec);
+    EXPECT_EQ(got ? std::string(got) : "(none)", full);
+    char* built = CSI_F_BuildFileSpec(context, c.spec, ".doc", "", 0, 0, nullptr);
+    EXPECT_EQ(built ? std::string(built) : "(none)", full);
+    char* trace = built ? CSI_F_BuildFileSpec(context, built, ".trc", "", 1, 0, nullptr) : nullptr;
+    EXPECT_EQ(trace ? std::string(trace) : "(none)", cwd + c.trace);
+    if (built) CBO_F_Free(context, built, __FILE__, __LINE__);
+    if (trace) CBO_F_Free(context, trace, __FILE__, __LINE__);
+  }
+  EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  CBO_F_FreeContext(context);
+}
+
+TEST(CsiFileSpec, ParseNativeSpecGivesTheComponentsOfItsClass) {
+  CsiSpecParts p;
+  EXPECT_EQ(CSI_F_ParseNativeSpec("notes:v2.wp", &p), CsiUnixSpec);
+  EXPECT_STREQ(p.device, "");
+  EXPECT_STREQ(p.name, "notes:v2");
+  EXPECT_STREQ(p.type, ".wp");
+  EXPECT_EQ(CSI_F_ParseNativeSpec("dka0:[pic]a.tif;2", &p), CsiVmsSpec);
+  EXPECT_STREQ(p.directory, "[pic]");
+  EXPECT_STREQ(p.version, ";2");
+  // The form decides the class tried first; a name that breaks its rules is still a Unix name.
+  EXPECT_EQ(CSI_F_NativeSpecSyntax("c:\\Program Files\\a.wp"), CsiDosSpec);
+  EXPECT_EQ(CSI_F_ParseNativeSpec("c:\\Program Files\\a.wp", &p), CsiUnixSpec);
+  EXPECT_EQ(CSI_F_NativeSpecSyntax("dev:[unclosed"), CsiVmsSpec);
+  EXPECT_EQ(CSI_F_ParseNativeSpec("dev:[unclosed", &p), CsiUnixSpec);
+  EXPECT_STREQ(p.name, "dev:[unclosed");
+  std::string longName = "/" + std::string(CsiPartSize + 10, 'a');
+  EXPECT_EQ(CSI_F_ParseNativeSpec(longName.c_str(), &p), CsiSpecError);
+  EXPECT_EQ(CSI_F_NativeSpecSyntax(nullptr), CsiSpecError);
+}
+
+// Enters a directory for the life of a test and goes back to the one it left.
+struct WorkingDirectory {
+  explicit WorkingDirectory(const std::string& dir) : previous(cwdSlash()) { EXPECT_EQ(chdir(dir.c_str()), 0); }
+  ~WorkingDirectory() { EXPECT_EQ(chdir(previous.c_str()), 0); }
+  std::string previous;
+};
+
+// CSI_F_BuildFileSpec gave no name for any plain name here: the full path "/.../cur:dir;1/doc.wp"
+// was no file specification of any class.
+TEST(CsiFileSpec, CurrentDirectoryWithAColon) {
+  std::string top = makeTempDir();
+  std::string dir = top + "/cur:dir;1";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  {
+    WorkingDirectory here(dir);
+    std::string cwd = cwdSlash();
+    char out[CsiSpecSize];
+    ASSERT_NE(CSI_F_FullPath(out, "doc.wp"), nullptr);
+    EXPECT_EQ(std::string(out), cwd + "doc.wp");
+    ASSERT_NE(CSI_F_FullPath(out, "sub/../doc.wp"), nullptr);
+    EXPECT_EQ(std::string(out), cwd + "sub/../doc.wp");
+    CnvContext* context = CBO_F_NewContext();
+    char* built = CSI_F_BuildFileSpec(context, "doc", ".wp", "", 0, 0, nullptr);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(std::string(built), cwd + "doc.wp");
+    char* log = CSI_F_BuildFileSpec(context, "conv", ".log", "", 0, 1, built);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(std::string(log), cwd + "conv.log");
+    CBO_F_Free(context, built, __FILE__, __LINE__);
+    CBO_F_Free(context, log, __FILE__, __LINE__);
+    CBO_F_FreeContext(context);
+  }
+  rmdir(dir.c_str());
+  rmdir(top.c_str());
 }
 
 struct BuildCase {

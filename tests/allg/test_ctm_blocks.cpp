@@ -322,6 +322,118 @@ TEST_F(Tree, ReparentingKeepsOneNodeInOnePlace) {
   EXPECT_TRUE(messages(recorder).empty()) << recorder.texts();
 }
 
+int32_t visited;
+CtmNode* countVisit(CnvContext*, CtmNode*, int16_t, int32_t, int16_t) {
+  ++visited;
+  return nullptr;
+}
+
+// The five nodes of a small tree: Paragraph -> Block [Text "a", Enhancement -> Text "b"].
+struct Small {
+  CtmNode *root, *block, *first, *enhancement, *second;
+};
+
+// Every operation that places a node refuses to make a node its own ancestor: before, the tree
+// took the node and every walk of it (the walker, the dump, disposal) went round for ever.
+TEST_F(Tree, PlacementsThatWouldCloseACycle) {
+  struct Case {
+    const char* name;
+    std::function<CtmNode*(Tree&, const Small&)> act;  // returns what the operation returned
+    CtmNode* Small::*returned;                         // what it must return
+    const char* text;                                  // its message, or null: not a cycle, done
+  };
+  const std::vector<Case> cases = {
+      {"own SubTree", [](Tree& t, const Small& s) { return CTM_F_EntrySubTree(t.context, s.enhancement, s.enhancement); },
+       &Small::enhancement, "ZENT:E:CYCLE, Error in CTM_F_EntrySubTree: Node would be its own ancestor"},
+      {"the root as SubTree of a descendant",
+       [](Tree& t, const Small& s) { return CTM_F_EntrySubTree(t.context, s.second, s.root); }, &Small::second,
+       "ZENT:E:CYCLE, Error in CTM_F_EntrySubTree: Node would be its own ancestor"},
+      {"a block as SubTree below itself",
+       [](Tree& t, const Small& s) { return CTM_F_EntrySubTree(t.context, s.enhancement, s.block); }, &Small::enhancement,
+       "ZENT:E:CYCLE, Error in CTM_F_EntrySubTree: Node would be its own ancestor"},
+      {"a block appended to itself", [](Tree& t, const Small& s) { return CTM_F_AppendBlock(t.context, s.block, s.block); },
+       &Small::block, "ZENT:E:CYCLE, Error in CTM_F_AppendBlock: Node would be its own ancestor"},
+      {"an ancestor appended", [](Tree& t, const Small& s) { return CTM_F_AppendBlock(t.context, s.block, s.root); },
+       &Small::block, "ZENT:E:CYCLE, Error in CTM_F_AppendBlock: Node would be its own ancestor"},
+      {"an ancestor entered at an index",
+       [](Tree& t, const Small& s) { return CTM_F_EntryBlock(t.context, s.block, s.root, 5); }, &Small::block,
+       "ZENT:E:CYCLE, Error in CTM_F_EntryBlock: Node would be its own ancestor"},
+      {"an ancestor inserted", [](Tree& t, const Small& s) { return CTM_F_InsertBlock(t.context, s.block, s.root, 0); },
+       &Small::block, "ZENT:E:CYCLE, Error in CTM_F_InsertBlock: Node would be its own ancestor"},
+      {"an ancestor inserted past the end",
+       [](Tree& t, const Small& s) { return CTM_F_InsertBlock(t.context, s.block, s.root, 9); }, &Small::block,
+       "ZENT:E:CYCLE, Error in CTM_F_InsertBlock: Node would be its own ancestor"},
+      {"a parent link to a descendant",
+       [](Tree& t, const Small& s) {
+         CTM_F_UpdateSuperTree(t.context, s.root, s.second, CtmNotInBlock);
+         return s.root;
+       },
+       &Small::root, "ZENT:E:CYCLE, Error in CTM_F_UpdateSuperTree: Node would be its own ancestor"},
+      // Moves inside the tree that close no cycle still take place.
+      {"a leaf moved up into the block", [](Tree& t, const Small& s) { return CTM_F_AppendBlock(t.context, s.block, s.second); },
+       &Small::block, nullptr},
+      {"an entry moved within its block", [](Tree& t, const Small& s) { return CTM_F_EntryBlock(t.context, s.block, s.first, 2); },
+       &Small::block, nullptr},
+  };
+  unsigned long live = CDA_F_LiveBlocks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.clear();
+    context->cmsState->internalErrorRun = 0;
+    Small s{};
+    s.first = CTM_F_CreateText(context, "a");
+    s.second = CTM_F_CreateText(context, "b");
+    s.enhancement = CTM_F_CreateEnhancement(context, s.second, CtmEnhUnderline);
+    s.block = CTM_F_CreateBlock(context, CtmBlkCompound);
+    CTM_F_AppendBlock(context, s.block, s.first);
+    CTM_F_AppendBlock(context, s.block, s.enhancement);
+    s.root = CTM_F_CreateParagraph(context, s.block);
+    std::string before = TEST_F_PrintTree(s.root);
+
+    EXPECT_EQ(c.act(*this, s), s.*c.returned);
+    if (!c.text) {
+      EXPECT_TRUE(messages(recorder).empty()) << recorder.texts();
+    } else {
+      EXPECT_EQ(messages(recorder), std::vector<std::string>{c.text});
+      // Checked through the links first, so that a cycle cannot keep the walks below going.
+      ASSERT_EQ(s.root->superTree, nullptr);
+      ASSERT_NE(s.enhancement->subTree, s.enhancement);
+      ASSERT_EQ(s.second->subTree, nullptr);
+      ASSERT_EQ(CTM_F_BlockLength(context, s.block), 2);
+      EXPECT_EQ(TEST_F_PrintTree(s.root), before);
+      visited = 0;
+      CTM_F_WalkTree(context, s.root, countVisit, nullptr, nullptr, 1, nullptr);
+      EXPECT_EQ(visited, 5);
+    }
+    CTM_F_DisposeTree(context, s.root);
+  }
+  EXPECT_EQ(CDA_F_LiveBlocks(), live);
+}
+
+// The ancestry is found however deep the node stands, and building deep trees stays linear.
+TEST_F(Tree, DeepAncestorIsRefused) {
+  enum { Depth = 20000 };
+  CtmNode* leaf = CTM_F_CreateText(context, "leaf");
+  CtmNode* top = leaf;
+  CtmNode* lowest = nullptr;
+  for (int i = 0; i < Depth; ++i) {
+    top = CTM_F_CreateEnhancement(context, top, CtmEnhUnderline);
+    if (!lowest) lowest = top;
+  }
+  keep(top);
+  EXPECT_EQ(CTM_F_EntrySubTree(context, lowest, top), lowest);
+  EXPECT_EQ(messages(recorder),
+            std::vector<std::string>{"ZENT:E:CYCLE, Error in CTM_F_EntrySubTree: Node would be its own ancestor"});
+  // Checked through the links first, so that a cycle cannot keep the copy below going.
+  ASSERT_EQ(lowest->subTree, leaf);
+  ASSERT_EQ(top->superTree, nullptr);
+  // A copy is built from the top down: its placements walk no parent links.
+  CtmNode* copy = keep(CTM_F_CopyTree(context, top));
+  visited = 0;
+  CTM_F_WalkTree(context, copy, countVisit, nullptr, nullptr, 1, nullptr);
+  EXPECT_EQ(visited, Depth + 1);
+}
+
 TEST_F(Tree, ListBlockParameters) {
   CtmNode* list = keep(CTM_F_CreateBlock(context, CtmBlkList));
   auto* params = static_cast<CtmListParams*>(CTM_F_Object(context, list));

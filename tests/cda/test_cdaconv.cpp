@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/message_recorder.h"
@@ -131,6 +132,127 @@ TEST(Cdaconv, FormatsComeFromNamesBytesAndExtensions) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
   std::filesystem::remove_all(dir);
+}
+
+// Points the kernel at the built converters while it lives.
+struct BuiltConverters {
+  std::string saved;
+  bool hadValue;
+  BuiltConverters() {
+    const char* old = std::getenv("CDA_LIBRARY_PATH");
+    hadValue = old != nullptr;
+    if (old) saved = old;
+    setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  }
+  ~BuiltConverters() {
+    if (hadValue)
+      setenv("CDA_LIBRARY_PATH", saved.c_str(), 1);
+    else
+      unsetenv("CDA_LIBRARY_PATH");
+  }
+};
+
+// Collects what is written to standard error while it lives: the converters' message boxes go there.
+struct StandardError {
+  FILE* sink = std::tmpfile();
+  int saved = -1;
+  StandardError() {
+    std::fflush(stderr);
+    saved = dup(2);
+    dup2(fileno(sink), 2);
+  }
+  std::string text() {
+    std::fflush(stderr);
+    std::string all;
+    std::rewind(sink);
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, sink)) > 0) all.append(buffer, n);
+    return all;
+  }
+  ~StandardError() {
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(sink);
+  }
+};
+
+// Enters a directory while it lives.
+struct WorkingDirectory {
+  std::filesystem::path previous = std::filesystem::current_path();
+  explicit WorkingDirectory(const std::string& dir) { std::filesystem::current_path(dir); }
+  ~WorkingDirectory() { std::filesystem::current_path(previous); }
+};
+
+// Unix names are the user's names, whatever marks of other syntaxes they hold: each file converts
+// itself, not a file whose name a VMS reading of it makes up.
+TEST(Cdaconv, UnixNamesWithMarksOfOtherSyntaxes) {
+  std::string sample = TEST_F_ReadFile(std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp");
+  ASSERT_FALSE(sample.empty());
+  // A decoy that would be read in place of the named file: a WordPerfect prefix and nothing more.
+  const std::string decoy("\xFFWPC\x10\0\0\0", 8);
+  std::string top = TEST_F_TempDir();
+  ASSERT_FALSE(top.empty());
+  BuiltConverters converters;
+  struct Row {
+    const char* name;
+    const char* directory;  // below the temporary directory, where the run starts
+    const char* file;       // the document, in that directory
+    const char* decoyFile;  // what the old reading opened instead, or null
+    bool absolute;          // give the name with its directory
+  };
+  const Row rows[] = {
+      // this converted ./v2.wp: "notes:" was read as a VMS device
+      {"colon in the name", "one", "notes:v2.wp", "v2.wp", false},
+      // this opened ./a.doc: ";b.wp" was read as a VMS version, and the default type added
+      {"semicolon in the name", "two", "a;b.wp", "a.doc", false},
+      // this ended with ConvFileError and no message: the name was no file specification
+      {"semicolon in an absolute name", "three", "a;b.wp", nullptr, true},
+      // this ended with ConvFileError for every plain name: the directory was no file specification
+      {"colon in the current directory", "cur:dir", "doc.wp", nullptr, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string dir = top + "/" + row.directory;
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    std::string path = writeFile(dir, row.file, sample);
+    if (row.decoyFile) writeFile(dir, row.decoyFile, decoy);
+    WorkingDirectory here(dir);
+    StandardError boxes;
+    Result r = run({"--ddif", row.absolute ? path : row.file});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("\"A WordPerfect sample\""), std::string::npos) << r.out.substr(0, 400);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(boxes.text(), "");
+  }
+  std::filesystem::remove_all(top);
+}
+
+// A source name that cannot be opened, or not even made absolute, is said so by the front end.
+TEST(Cdaconv, UnopenableSourceNamesAreReported) {
+  BuiltConverters converters;
+  std::string tooLong = "/" + std::string(1100, 'n') + ".wp";
+  struct Row {
+    const char* name;
+    std::string input;
+  };
+  const Row rows[] = {
+      // this ended with ConvFileError and no message
+      {"missing file with a semicolon", "/nonexistent-vandrx/a;b.wp"},
+      // this ended with ConvFileError and no message: the name could not be made absolute
+      {"name past a component's length", tooLong},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StandardError boxes;
+    Result r = run({"-f", "WORDP", "--ddif", row.input});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("(ConvFileError)"), std::string::npos) << r.err;
+    std::string said = boxes.text();
+    // A message box holds 255 characters: the long name is cut there.
+    EXPECT_NE(said.find("Can't open Source-File: " + row.input.substr(0, 200)), std::string::npos) << said;
+  }
 }
 
 }  // namespace
