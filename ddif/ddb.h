@@ -223,6 +223,7 @@ enum : int16_t { CloseNothing = 0, CloseShared = 1, CloseSegment = 2, CloseLineB
 struct ContentLevel {
   int16_t closeAction;
   CtmNode* levelNode;
+  CdaHandle ownSegment;  // a paragraph's segment while it waits in the builder, not yet handed out
 };
 
 int16_t DDB_F_Step(FrontEndState* state);

@@ -1,0 +1,108 @@
+// Tests of mended faults of the front end, each a small tree built in code and the stream it gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "allg/ctm.h"
+#include "ddif/ddb.h"
+#include "tests/support/fe_driver.h"
+#include "tests/support/message_recorder.h"
+
+namespace {
+
+using Build = std::function<CtmNode*(CnvContext*)>;
+
+CtmNode* text(CnvContext* c, const char* t) { return CTM_F_CreateTextCopy(c, t); }
+CtmNode* paragraph(CnvContext* c, CtmNode* content) { return CTM_F_CreateParagraph(c, content); }
+
+CtmNode* blockOf(CnvContext* c, std::initializer_list<CtmNode*> entries, int16_t kind = CtmBlkCompound) {
+  CtmNode* block = CTM_F_CreateBlock(c, kind);
+  for (CtmNode* e : entries) CTM_F_AppendBlock(c, block, e);
+  return block;
+}
+
+CtmNode* cell(CnvContext* c, CtmNode* content, int16_t column) {
+  return CTM_F_CreateCell(c, content, 0, column, CtmNotGiven, CtmNotGiven, CtmNotGiven, CtmNotGiven, 10000,
+                          CtmNotGiven, CtmNotGiven, 0, 0, 0, 0, 0);
+}
+
+struct FaultCase {
+  const char* name;
+  Build build;
+  std::vector<std::string> options;
+  const char* summary;                // the content answers, or null when the case is about items only
+  std::vector<std::string> present;   // texts the whole dump holds
+  std::vector<std::string> absent;    // texts it does not hold
+  const char* messages;               // the message boxes, one per line
+};
+
+const FaultCase faultCases[] = {
+    // This gave four end markers: the empty-paragraph rule took the footnote's pending flag for the
+    // paragraph's own, and the last two markers closed the root segment early.
+    {"paragraph ending in an empty footnote",
+     [](CnvContext* c) { return paragraph(c, blockOf(c, {text(c, "a"), CTM_F_CreateFootnote(c, nullptr)})); },
+     {},
+     "Segment VNDR$ParText\nText 1 \"a\"\nSegment VNDRfootnote\nEnd\nEnd\nFinish ConvNormal\n",
+     {},
+     {},
+     ""},
+    // This gave six end markers: the "LBL" label left the pending flag set for the footnote's paragraph.
+    {"footnote whose text ends in its number",
+     [](CnvContext* c) {
+       CtmNode* number = CTM_F_CreateVarRef(c, nullptr, 0, CtmVarFootnoteNumber, 0, 0);
+       CtmNode* note = CTM_F_CreateFootnote(c, paragraph(c, blockOf(c, {text(c, "note"), number})));
+       return paragraph(c, blockOf(c, {text(c, "a"), note}));
+     },
+     {},
+     "Segment VNDR$ParText\nText 1 \"a\"\nSegment VNDRfootnote\nSegment VNDR$ParFootnote\nText 4 \"note\"\n"
+     "Segment LBL\nEnd\nEnd\nEnd\nEnd\nFinish ConvNormal\n",
+     {},
+     {},
+     ""},
+    // This gave five end markers after the text block's: the last cell's flow left the pending flag set.
+    {"paragraph with a table whose last cell holds only an Empty node",
+     [](CnvContext* c) {
+       CtmNode* table = CTM_F_CreateTable(c, cell(c, blockOf(c, {CTM_F_CreateEmpty(c)}), 0), CtmNotGiven, CtmNotGiven,
+                                          CtmNotGiven, 0, 0, 0, 0);
+       return paragraph(c, blockOf(c, {text(c, "t"), table}));
+     },
+     {},
+     "Segment VNDR$ParText\nText 1 \"t\"\nSegment\nSegment VNDRtextblock\nGalley\nEnd\nSegment Flow\nHard 2\n"
+     "End\nEnd\nEnd\nFinish ConvNormal\n",
+     {},
+     {},
+     ""},
+    // An empty paragraph whose segment never went out still closes with a marker of its own.
+    {"empty paragraph after a footnote",
+     [](CnvContext* c) {
+       return blockOf(c, {paragraph(c, blockOf(c, {text(c, "a"), CTM_F_CreateFootnote(c, nullptr)})),
+                          CTM_F_CreateParagraph(c, nullptr), paragraph(c, text(c, "b"))});
+     },
+     {},
+     "Segment VNDR$ParText\nText 1 \"a\"\nSegment VNDRfootnote\nEnd\nEnd\nSegment VNDR$ParText\nEnd\n"
+     "Segment VNDR$ParText\nText 1 \"b\"\nHard 2\nEnd\nFinish ConvNormal\n",
+     {},
+     {},
+     ""},
+};
+
+TEST(StreamFaults, EachTreeGivesItsBalancedStreamAndItems) {
+  for (const FaultCase& k : faultCases) {
+    MessageRecorder boxes;
+    FeRun run = FE_F_Run(k.build, FeOptions{k.options});
+    ASSERT_EQ(run.startStatus, ConvNormal) << k.name;
+    if (k.summary) {
+      EXPECT_EQ(run.summary, k.summary) << k.name;
+    }
+    EXPECT_EQ(run.balanceFault, "") << k.name;
+    for (const std::string& p : k.present) EXPECT_NE(run.dump.find(p), std::string::npos) << k.name << ": " << p;
+    for (const std::string& a : k.absent) EXPECT_EQ(run.dump.find(a), std::string::npos) << k.name << ": " << a;
+    EXPECT_EQ(boxes.texts(), k.messages) << k.name;
+    EXPECT_TRUE(run.treeConsumed) << k.name;
+    EXPECT_EQ(run.blocksAfter, run.blocksBefore) << k.name;
+  }
+}
+
+}  // namespace
