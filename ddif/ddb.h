@@ -205,6 +205,9 @@ void DDB_F_ResolveFont(CtmNode* fontNode, FrontEndState* state, NodeRecord* reco
 void DDB_F_PrePageLayout(CtmNode* node, FrontEndState* state);
 void DDB_F_PageBlockWindows(CtmNode* blockNode, FrontEndState* state);
 void DDB_F_Graphic(CtmNode* imageNode, FrontEndState* state);
+// The external reference a picture was recorded under; 0 when the pre-pass recorded none (no file
+// name), and then no frame, link or image of it is handed out.
+uint32_t DDB_F_PictureReference(const NodeRecord* record);
 void DDB_F_PreDescriptor(CtmNode* node, FrontEndState* state);
 void DDB_F_PreVarRef(CtmNode* node, FrontEndState* state);
 void DDB_F_TitleDefinition(CtmNode* node, FrontEndState* state);

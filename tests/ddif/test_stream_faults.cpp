@@ -13,6 +13,7 @@
 namespace {
 
 using Build = std::function<CtmNode*(CnvContext*)>;
+constexpr int32_t M = CtmMissing32;
 
 CtmNode* text(CnvContext* c, const char* t) { return CTM_F_CreateTextCopy(c, t); }
 CtmNode* paragraph(CnvContext* c, CtmNode* content) { return CTM_F_CreateParagraph(c, content); }
@@ -26,6 +27,19 @@ CtmNode* blockOf(CnvContext* c, std::initializer_list<CtmNode*> entries, int16_t
 CtmNode* cell(CnvContext* c, CtmNode* content, int16_t column) {
   return CTM_F_CreateCell(c, content, 0, column, CtmNotGiven, CtmNotGiven, CtmNotGiven, CtmNotGiven, 10000,
                           CtmNotGiven, CtmNotGiven, 0, 0, 0, 0, 0);
+}
+
+CtmNode* pageLayout(CnvContext* c, CtmNode* below, int16_t kind) {
+  CtmNode* n = CTM_F_CreatePageLayout(c, below, M, M, M, M, M, M);
+  static_cast<CtmPageLayout*>(n->object)->pageKind = kind;
+  return n;
+}
+
+// A page block of windows above what follows it.
+CtmNode* pageBlock(CnvContext* c, std::initializer_list<CtmNode*> windows, CtmNode* below) {
+  CtmNode* page = blockOf(c, windows, CtmBlkPage);
+  CTM_F_EntrySubTree(c, page, below);
+  return page;
 }
 
 struct FaultCase {
@@ -86,6 +100,25 @@ const FaultCase faultCases[] = {
      {},
      {},
      ""},
+    // This gave a frame, a link and an image segment whose "$INPUT" reference was 0, naming nothing.
+    {"picture without a file name",
+     [](CnvContext* c) { return paragraph(c, CTM_F_CreateImage(c, nullptr, nullptr, "CGM", 20000, 40000, 0)); },
+     {},
+     "Segment VNDR$ParText\nHard 2\nEnd\nFinish ConvNormal\n",
+     {},
+     {"\"$INPUT\"", "\"$LINK\"", "DdifItemExternalRefName"},
+     "ZENT:W:IMGINLINE, Picture without a file name skipped\n"},
+    {"picture without a file name in a header",
+     [](CnvContext* c) {
+       CtmNode* window = CTM_F_CreateWindow(c, paragraph(c, CTM_F_CreateImage(c, "", nullptr, "CGM", 20000, 40000, 0)),
+                                            72000, 36000, 36000, 468000, 0, 1, 1);
+       return pageLayout(c, pageBlock(c, {window}, paragraph(c, text(c, "x"))), 1);
+     },
+     {},
+     nullptr,
+     {"DdifItemGalleyName = \"GLY$VNDRpage1.hdr.1\""},
+     {"\"$INPUT\"", "\"$LINK\""},
+     "ZENT:W:IMGINLINE, Picture without a file name skipped\n"},
 };
 
 TEST(StreamFaults, EachTreeGivesItsBalancedStreamAndItems) {
