@@ -17,6 +17,8 @@ enum : int16_t { StyleKindParagraph = CtmOpParagraph };
 // Initial values of the root's attribute block, in centipoints.
 enum : int32_t { InitialFontSize = 1200, NoTextSizeYet = 1000000, InitialContentValue = 1200 };
 enum : int32_t { FirstRecordCapacity = 256, FirstFrameCapacity = 64 };
+// Number of the style file's external reference, written to the header.
+enum : int16_t { StyleFileReference = 1 };
 
 // ---- Record table ----
 
@@ -477,7 +479,8 @@ void DDB_F_PrePass(FrontEndState* s) {
   if (!s->treeRoot) return;
   DDB_F_HangRecord(s, s->treeRoot, DDB_F_RootRecord(s));
   DdifBuilder* b = s->builder;
-  if (s->styleFile && *s->styleFile && b) DDI_F_ExternalRef(b, nullptr, s->styleFile, 0, 0);
+  // The style file comes before any picture: it is the document's first external reference.
+  if (s->styleFile && *s->styleFile && b) DDI_F_ExternalRef(b, nullptr, s->styleFile, StyleFileReference, 0);
   DDB_F_PreNode(s->treeRoot, s);
   if (!s->flowOpen && b) {
     s->flowOpen = 1;

@@ -119,6 +119,41 @@ const FaultCase faultCases[] = {
      {"DdifItemGalleyName = \"GLY$VNDRpage1.hdr.1\""},
      {"\"$INPUT\"", "\"$LINK\""},
      "ZENT:W:IMGINLINE, Picture without a file name skipped\n"},
+    // This wrote "$KEEP_SIZE" false into the link of every picture whose size was given.
+    {"picture of a given size keeps no size",
+     [](CnvContext* c) { return paragraph(c, CTM_F_CreateImage(c, "a.cgm", nullptr, "CGM", 20000, 40000, 0)); },
+     {},
+     "Segment VNDR$ParText\nSegment\nSegment\nSegment\nEnd\nEnd\nEnd\nHard 2\nEnd\nFinish ConvNormal\n",
+     {"DdifItemPrivateName = \"$INPUT\"", "DdifItemPrivateReference = 1"},
+     {"$KEEP_SIZE"},
+     ""},
+    {"picture without a height keeps its size",
+     [](CnvContext* c) { return paragraph(c, CTM_F_CreateImage(c, "a.cgm", nullptr, "CGM", M, 40000, 0)); },
+     {},
+     nullptr,
+     {"DdifItemPrivateName = \"$KEEP_SIZE\""},
+     {},
+     ""},
+    // This gave -599: a tenth of the size was taken in whole numbers, 1200 for 1200.9.
+    {"width scale in double precision",
+     [](CnvContext* c) {
+       CtmNode* font = CTM_F_CreateFont(c, text(c, "narrow"), 12009, "Times-Roman", 0, 0);
+       static_cast<CtmFont*>(font->object)->width = 50000;
+       return paragraph(c, font);
+     },
+     {},
+     "Segment VNDR$ParText\nSegment\nText 6 \"narrow\"\nEnd\nHard 2\nEnd\nFinish ConvNormal\n",
+     {"DdifItemSegAttrFontSize = -600"},
+     {"DdifItemSegAttrFontSize = -599"},
+     ""},
+    // The header had no reference count: the style file was recorded with the number 0.
+    {"style file is the first external reference",
+     [](CnvContext* c) { return paragraph(c, text(c, "x")); },
+     {"StyleFile house.dcs"},
+     nullptr,
+     {"DdifItemHeaderExternalRefCount = 1", "DdifItemExternalRefName = \"house.dcs\" add-info 1"},
+     {},
+     ""},
 };
 
 TEST(StreamFaults, EachTreeGivesItsBalancedStreamAndItems) {
