@@ -171,6 +171,8 @@ void DDU_F_WalkPush(CnvContext* context, DduWalk* walk, CtmNode* node);
 CtmNode* DDU_F_WalkPop(DduWalk* walk);
 // Pushes the node's block entries and then its SubTree, so that the SubTree comes out first.
 void DDU_F_WalkChildren(CnvContext* context, DduWalk* walk, CtmNode* node);
+// Pushes the node's SubTree and then its block entries, so that the entries come out first, in order.
+void DDU_F_WalkEntriesFirst(CnvContext* context, DduWalk* walk, CtmNode* node);
 void DDU_F_WalkFree(CnvContext* context, DduWalk* walk);
 
 // ---- Page sets ----

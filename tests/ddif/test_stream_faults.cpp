@@ -29,6 +29,10 @@ CtmNode* cell(CnvContext* c, CtmNode* content, int16_t column) {
                           CtmNotGiven, CtmNotGiven, 0, 0, 0, 0, 0);
 }
 
+CtmNode* header(CnvContext* c, int16_t kind, const char* t) {
+  return CTM_F_CreateWindow(c, paragraph(c, text(c, t)), 72000, 36000, 36000, 468000, 0, 1, kind);
+}
+
 CtmNode* pageLayout(CnvContext* c, CtmNode* below, int16_t kind) {
   CtmNode* n = CTM_F_CreatePageLayout(c, below, M, M, M, M, M, M);
   static_cast<CtmPageLayout*>(n->object)->pageKind = kind;
@@ -153,6 +157,40 @@ const FaultCase faultCases[] = {
      nullptr,
      {"DdifItemHeaderExternalRefCount = 1", "DdifItemExternalRefName = \"house.dcs\" add-info 1"},
      {},
+     ""},
+    // The second page block hangs below the first: it gave no footer, as the search stopped at the first.
+    {"page block below a page block",
+     [](CnvContext* c) {
+       CtmNode* footer = CTM_F_CreateWindow(c, paragraph(c, text(c, "foot")), 72000, 36000, 36000, 468000, 0, 2, 1);
+       return pageLayout(c, pageBlock(c, {header(c, 1, "head")}, pageBlock(c, {footer}, paragraph(c, text(c, "x")))), 1);
+     },
+     {},
+     nullptr,
+     {"DdifItemGalleyName = \"GLY$VNDRpage1.hdr.1\"", "DdifItemGalleyName = \"GLY$VNDRpage1.ftr.1\"", "\"head\"",
+      "\"foot\""},
+     {},
+     ""},
+    // A block's entries come before its SubTree: this took "third" (the SubTree) and "first", not "second".
+    {"page blocks of the entries before that of the SubTree",
+     [](CnvContext* c) {
+       CtmNode* block = blockOf(c, {pageBlock(c, {header(c, 1, "first")}, nullptr),
+                                    pageBlock(c, {header(c, 1, "second")}, nullptr), paragraph(c, text(c, "x"))});
+       CTM_F_EntrySubTree(c, block, pageBlock(c, {header(c, 1, "third")}, nullptr));
+       return pageLayout(c, block, 1);
+     },
+     {},
+     nullptr,
+     {"\"first\"", "\"second\""},
+     {"\"third\""},
+     ""},
+    // A header of page kind 9 on a first page: before the all-pages description was made first, the
+    // first page led to a page that had no layout.
+    {"window of another page kind makes the all-pages description",
+     [](CnvContext* c) { return pageLayout(c, pageBlock(c, {header(c, 4, "first"), header(c, 9, "odd")}, paragraph(c, text(c, "x"))), 4); },
+     {},
+     nullptr,
+     {"DdifItemPageLayoutName = \"VNDRpage1\"", "DdifItemPageLayoutName = \"VNDRpage2\"", "\"first\""},
+     {"\"odd\""},
      ""},
 };
 
