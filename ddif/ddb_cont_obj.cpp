@@ -248,8 +248,7 @@ void DDB_F_ContentTable(FrontEndState* s, CtmNode* node) {
   auto* grid = static_cast<TableGrid*>(CBO_F_Malloc(context, CBO_POS(FacDDB), sizeof(TableGrid)));
   if (grid) {
     *grid = TableGrid{};
-    grid->next = b->grids;
-    b->grids = grid;
+    DDI_F_AddGrid(b, grid);
     grid->table = node;
     DDU_F_TableGeometry(s, node, grid);
   }
