@@ -206,6 +206,16 @@ void DDU_F_PageSet(FrontEndState* state, PageRecord* record);
 // Frees a description and every one chained behind it.
 void DDU_F_FreePageChain(CnvContext* context, PageSetEntry* entry);
 
+// ---- Post-pass ----
+
+// Runs between the parse and the pre-pass when bit 1 of the state's flags is set. Each remover takes
+// the nodes of its kind out of the tree below and including node, the SubTree of a removed node taking
+// its place (an entry left empty is purged), and answers what then stands in node's place.
+CtmNode* DDU_F_PostPass(FrontEndState* state, CtmNode* node);
+CtmNode* DDU_F_RemoveImages(FrontEndState* state, CtmNode* node);
+CtmNode* DDU_F_RemoveFonts(FrontEndState* state, CtmNode* node);
+CtmNode* DDU_F_RemoveDescriptors(FrontEndState* state, CtmNode* node);
+
 // ---- Title texts ----
 
 struct TitlePiece;
