@@ -200,6 +200,7 @@ static void runGuarded(FrontEndState* state, int16_t openMode) {
     return;
   }
   DDU_F_StatPoint(state, "After Parsing");
+  if (state->flags & FlagRunPostPass) state->treeRoot = DDU_F_PostPass(state, state->treeRoot);
   DDB_F_PrePass(state);
   DDB_F_StartContent(state);
   DDU_F_StatPoint(state, "After Precompilation");

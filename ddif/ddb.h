@@ -205,6 +205,9 @@ void DDB_F_ResolveFont(CtmNode* fontNode, FrontEndState* state, NodeRecord* reco
 void DDB_F_PrePageLayout(CtmNode* node, FrontEndState* state);
 void DDB_F_PageBlockWindows(CtmNode* blockNode, FrontEndState* state);
 void DDB_F_Graphic(CtmNode* imageNode, FrontEndState* state);
+// The external reference a picture was recorded under; 0 when the pre-pass recorded none (no file
+// name), and then no frame, link or image of it is handed out.
+uint32_t DDB_F_PictureReference(const NodeRecord* record);
 void DDB_F_PreDescriptor(CtmNode* node, FrontEndState* state);
 void DDB_F_PreVarRef(CtmNode* node, FrontEndState* state);
 void DDB_F_TitleDefinition(CtmNode* node, FrontEndState* state);
@@ -223,6 +226,7 @@ enum : int16_t { CloseNothing = 0, CloseShared = 1, CloseSegment = 2, CloseLineB
 struct ContentLevel {
   int16_t closeAction;
   CtmNode* levelNode;
+  CdaHandle ownSegment;  // a paragraph's segment while it waits in the builder, not yet handed out
 };
 
 int16_t DDB_F_Step(FrontEndState* state);

@@ -29,7 +29,7 @@ static bool ensureStack(FrontEndState* s, int32_t entries) {
                                 : CBO_F_Malloc(s->context, CBO_POS(FacDDB), bytes);
   if (!grown) return false;
   auto* levels = static_cast<ContentLevel*>(grown);
-  for (int32_t i = s->contentCapacity; i < capacity; ++i) levels[i] = ContentLevel{CloseNothing, nullptr};
+  for (int32_t i = s->contentCapacity; i < capacity; ++i) levels[i] = ContentLevel{CloseNothing, nullptr, 0};
   s->contentStack = levels;
   s->contentCapacity = capacity;
   return true;
@@ -206,10 +206,13 @@ void DDB_F_CloseElement(FrontEndState* s) {
   ContentLevel* level = &static_cast<ContentLevel*>(s->contentStack)[s->stackTop - 1];
   CtmNode* node = level->levelNode;
   s->ready = 1;
-  if (level->closeAction == CloseShared && s->pending && node && node->opcode == CtmOpParagraph) {
+  if (level->closeAction == CloseShared && node && node->opcode == CtmOpParagraph && level->ownSegment &&
+      s->builder->current == level->ownSegment) {
     // A paragraph that nothing below handed out still goes out with its own end marker, so the blank
-    // line stays and the next paragraph starts a segment of its own.
+    // line stays and the next paragraph starts a segment of its own. A segment that went out is
+    // closed already: the pending flag may still be set by a footnote, a label or a cell flow below.
     s->pending = 0;
+    level->ownSegment = 0;
     level->closeAction = CloseSegment;
     return;
   }
@@ -221,6 +224,7 @@ void DDB_F_CloseElement(FrontEndState* s) {
     s->ready = 0;
   level->closeAction = CloseNothing;
   level->levelNode = nullptr;
+  level->ownSegment = 0;
   s->stackTop--;
   if (!node) return;
   if (node->opcode == CtmOpTable) DDB_F_TableClosed(s, node);
@@ -547,6 +551,7 @@ void DDB_F_ContentNode(FrontEndState* s) {
     return;
   }
   DDB_F_Level(s)->levelNode = node;
+  DDB_F_Level(s)->ownSegment = 0;
   switch (node->opcode) {
     case CtmOpParagraph: DDB_F_ContentParagraph(s, node); break;
     case CtmOpBlock: blockNode(s, node); break;

@@ -62,16 +62,29 @@ static uint32_t frameAlignment(FrontEndState* s, const NodeRecord* r) {
   return FrameCentred;
 }
 
+// A picture that names no file was reported by the pre-pass: a pending segment still goes out, so
+// that the line break it may close with stands inside it, but nothing of the picture does.
+static void pictureWithoutReference(FrontEndState* s) {
+  s->ready = 1;
+  DDB_F_CloseWithBreakOrNot(s);
+  if (pendingGoesOut(s)) return;
+  s->ready = 0;
+}
+
 void DDB_F_ContentImage(FrontEndState* s, CtmNode* node) {
   const NodeRecord* r = DDB_F_ContentRecord(s, node);
   DdifBuilder* b = s->builder;
+  uint32_t reference = DDB_F_PictureReference(r);
+  if (reference == 0) {
+    pictureWithoutReference(s);
+    return;
+  }
   s->ready = 1;
   if (s->subStep == ImageStart && s->pending && DDB_F_Split(s)) {
     s->subStep = ImageSplit;
     return;
   }
   ImageValues v = imageValues(s, node);
-  uint32_t reference = static_cast<uint32_t>(r->attributes->contentValue);
   switch (s->subStep) {
     case ImageStart:
     case ImageSplit: DDI_F_ImageFrame(b, v.width, v.height, frameAlignment(s, r), 0); break;
@@ -235,8 +248,7 @@ void DDB_F_ContentTable(FrontEndState* s, CtmNode* node) {
   auto* grid = static_cast<TableGrid*>(CBO_F_Malloc(context, CBO_POS(FacDDB), sizeof(TableGrid)));
   if (grid) {
     *grid = TableGrid{};
-    grid->next = b->grids;
-    b->grids = grid;
+    DDI_F_AddGrid(b, grid);
     grid->table = node;
     DDU_F_TableGeometry(s, node, grid);
   }

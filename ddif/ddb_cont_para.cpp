@@ -140,6 +140,7 @@ void DDB_F_ContentParagraph(FrontEndState* s, CtmNode* node) {
   if (DDB_F_Split(s)) return;
   s->pending = 1;
   DDB_F_ParagraphAttributes(s, node, r);
+  DDB_F_Level(s)->ownSegment = s->builder->current;
   if (r->font) DDI_F_TextAttributes(s->builder, r->attributes);
   const char* decimals = decimalsOf(r->tabLayout);
   if (r->tabLayout) DDB_F_TabStops(s, r->tabLayout);

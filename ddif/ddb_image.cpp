@@ -131,6 +131,10 @@ void DDB_F_Graphic(CtmNode* node, FrontEndState* s) {
     plainReference(s, image, r, row, parts);
 }
 
+uint32_t DDB_F_PictureReference(const NodeRecord* r) {
+  return r && r->attributes ? static_cast<uint32_t>(r->attributes->contentValue) : 0;
+}
+
 // ---- Document information ----
 
 enum : int { MostInfoTexts = 4 };

@@ -14,9 +14,9 @@ static const char sourceFile[] = "ddif/ddb_pre";
 // The paragraph style every record starts from.
 enum : int32_t { RootStyleNumber = 15000813 };
 enum : int16_t { StyleKindParagraph = CtmOpParagraph };
-// Initial values of the root's attribute block, in centipoints.
-enum : int32_t { InitialFontSize = 1200, NoTextSizeYet = 1000000, InitialContentValue = 1200 };
 enum : int32_t { FirstRecordCapacity = 256, FirstFrameCapacity = 64 };
+// Number of the style file's external reference, written to the header.
+enum : int16_t { StyleFileReference = 1 };
 
 // ---- Record table ----
 
@@ -25,12 +25,6 @@ NodeRecord* DDB_F_NodeRecord(const FrontEndState* s, const CtmNode* node) {
   int32_t number = node->userValue;
   if (number <= 0 || number > s->recordCount) return nullptr;
   return s->records[number - 1];
-}
-
-static AttributeBlock* newBlock(FrontEndState* s) {
-  auto* block = static_cast<AttributeBlock*>(CBO_F_Malloc(s->context, CBO_POS(FacDDB), sizeof(AttributeBlock)));
-  if (block) *block = AttributeBlock{};
-  return block;
 }
 
 static void dropBlock(FrontEndState* s, AttributeBlock* block) {
@@ -91,17 +85,8 @@ void DDB_F_HangRecord(FrontEndState* s, CtmNode* node, NodeRecord* r) {
 NodeRecord* DDB_F_RootRecord(FrontEndState* s) {
   NodeRecord* r = newRecord(s);
   if (!r) return nullptr;
-  r->attributes = newBlock(s);
-  if (AttributeBlock* a = r->attributes) {
-    a->refCount = 1;
-    a->fontId = s->builder ? static_cast<int32_t>(s->builder->defaultFont) : 0;
-    a->fontSize = InitialFontSize;
-    a->paragraphFontSize = InitialFontSize;
-    a->minFontSize = NoTextSizeYet;
-    a->maxFontSize = 0;
-    a->contentValue = InitialContentValue;
-    a->contentFlag = 1;
-  }
+  r->attributes = DDI_F_NewAttributeBlock(s->context);
+  DDI_F_RootAttributes(s->builder, r->attributes);
   if (!s->rootStyle) {
     s->rootStyle = CTM_F_FindStyle(s->context, RootStyleNumber);
     if (!s->rootStyle)
@@ -140,7 +125,7 @@ NodeRecord* DDB_F_OwnRecord(FrontEndState* s, CtmNode* node) {
 NodeRecord* DDB_F_OwnAttributes(FrontEndState* s, CtmNode* node) {
   NodeRecord* r = DDB_F_OwnRecord(s, node);
   if (!r || !r->attributes || r->attributes->refCount <= 1) return r;
-  AttributeBlock* block = newBlock(s);
+  AttributeBlock* block = DDI_F_NewAttributeBlock(s->context);
   if (!block) return r;
   *block = *r->attributes;
   block->refCount = 1;
@@ -477,7 +462,8 @@ void DDB_F_PrePass(FrontEndState* s) {
   if (!s->treeRoot) return;
   DDB_F_HangRecord(s, s->treeRoot, DDB_F_RootRecord(s));
   DdifBuilder* b = s->builder;
-  if (s->styleFile && *s->styleFile && b) DDI_F_ExternalRef(b, nullptr, s->styleFile, 0, 0);
+  // The style file comes before any picture: it is the document's first external reference.
+  if (s->styleFile && *s->styleFile && b) DDI_F_ExternalRef(b, nullptr, s->styleFile, StyleFileReference, 0);
   DDB_F_PreNode(s->treeRoot, s);
   if (!s->flowOpen && b) {
     s->flowOpen = 1;

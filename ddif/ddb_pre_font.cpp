@@ -28,7 +28,7 @@ void DDB_F_ResolveFont(CtmNode* fontNode, FrontEndState* s, NodeRecord* r) {
   // The width scale changes the size by what the scaled font gains or loses; a missing size gains nothing.
   if (a->fontSize != 0 && font->width != 0 && !sizeMissing) {
     double size = font->size;
-    double scale = size * font->width / static_cast<double>(NormalWidthScale) - font->size / 10;
+    double scale = size * font->width / static_cast<double>(NormalWidthScale) - size / 10;
     // Widths from a document can be anything: keep the change within what the field holds.
     if (scale > INT32_MAX) scale = INT32_MAX;
     if (scale < INT32_MIN) scale = INT32_MIN;

@@ -177,7 +177,12 @@ static void imageNode(FrontEndState* s, CtmNode* node, const NodeRecord* r) {
   int format = 1, referenceType = 0, keepSize = 0, type = 0;
   if (const char* label = CTM_F_Label(s->context, node))
     std::sscanf(label, "L:%d R:%d K:%d T:%d", &format, &referenceType, &keepSize, &type);
-  uint32_t reference = r && r->attributes ? static_cast<uint32_t>(r->attributes->contentValue) : 0;
+  uint32_t reference = DDB_F_PictureReference(r);
+  // A picture that names no file builds nothing; the pre-pass has reported it.
+  if (reference == 0) {
+    DDB_F_ResetBuilder(s);
+    return;
+  }
   DDI_F_ForgetCurrent(b);
   DDI_F_ImageFrame(b, width, height, frameAlignment(s, r), 0);
   CdaHandle frame = b->current;

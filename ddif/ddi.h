@@ -129,6 +129,12 @@ enum : int32_t { PrivateKindBool = 0, PrivateKindInteger = 1, PrivateKindString 
 DdifBuilder* DDI_F_NewBuilder(CnvContext* context);
 void DDI_F_InitBuilder(CnvContext* context, DdifBuilder* builder, int16_t hyphenation, StyleMapEntry* styleMap);
 void DDI_F_FreeBuilder(DdifBuilder* builder);
+// A zero-filled attribute block, or null when no memory was left.
+AttributeBlock* DDI_F_NewAttributeBlock(CnvContext* context);
+// The values a document starts from: 12 point in the default font, no text size met yet, one reference.
+void DDI_F_RootAttributes(const DdifBuilder* builder, AttributeBlock* block);
+// The grid goes to the head of the builder's list and is released with the builder.
+void DDI_F_AddGrid(DdifBuilder* builder, TableGrid* grid);
 void DDI_F_Descriptor(DdifBuilder* builder);
 void DDI_F_Header(DdifBuilder* builder);
 void DDI_F_Definitions(DdifBuilder* builder);

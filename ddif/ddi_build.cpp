@@ -4,6 +4,7 @@
 
 #include "allg/cbo.h"
 #include "allg/cms.h"
+#include "ddif/ddb.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 
@@ -70,6 +71,34 @@ void DDI_F_FreeBuilder(DdifBuilder* builder) {
   if (builder->pageRecords) DDU_F_FreePageRecords(context, builder->pageRecords);
   if (builder->grids) DDU_F_FreeGrids(context, builder->grids);
   CBO_F_Free(context, builder, sourceFile, __LINE__);
+}
+
+// Root values of an attribute block, in centipoints.
+enum : int32_t { RootFontSize = 1200, NoTextSizeYet = 1000000, RootContentValue = 1200 };
+
+AttributeBlock* DDI_F_NewAttributeBlock(CnvContext* context) {
+  auto* block = static_cast<AttributeBlock*>(CBO_F_Malloc(context, CBO_POS(FacDDI), sizeof(AttributeBlock)));
+  if (block) *block = AttributeBlock{};
+  return block;
+}
+
+void DDI_F_RootAttributes(const DdifBuilder* b, AttributeBlock* block) {
+  if (!block) return;
+  *block = AttributeBlock{};
+  block->refCount = 1;
+  block->fontId = b ? static_cast<int32_t>(b->defaultFont) : 0;
+  block->fontSize = RootFontSize;
+  block->paragraphFontSize = RootFontSize;
+  block->minFontSize = NoTextSizeYet;
+  block->maxFontSize = 0;
+  block->contentValue = RootContentValue;
+  block->contentFlag = 1;
+}
+
+void DDI_F_AddGrid(DdifBuilder* b, TableGrid* grid) {
+  if (!b || !grid) return;
+  grid->next = b->grids;
+  b->grids = grid;
 }
 
 void DDI_F_Descriptor(DdifBuilder* b) {

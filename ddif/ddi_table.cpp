@@ -184,7 +184,7 @@ void DDI_F_Link(DdifBuilder* b, uint32_t reference, int32_t w, int32_t h, uint32
   if (stamp) CBO_F_Free(b->context, stamp, sourceFile, __LINE__);
   p = DDI_F_PrivateInteger(b, p, DdifPriv_WIDTH, static_cast<uint32_t>(w), 0, 1);
   p = DDI_F_PrivateInteger(b, p, DdifPriv_HEIGHT, static_cast<uint32_t>(h), 0, 1);
-  p = DDI_F_PrivateBool(b, p, DdifPriv_KEEP_SIZE, keepSize ? 1 : 0, 0, 1);
+  if (keepSize) p = DDI_F_PrivateBool(b, p, DdifPriv_KEEP_SIZE, 1, 0, 1);
   p = DDI_F_PrivateBool(b, p, DdifPriv_NO_FILE, 1, 0, 1);
   DDI_F_PrivateInteger(b, p, DdifPriv_FORMAT, format, 0, 1);
   placement(b, a, w, h);

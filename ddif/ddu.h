@@ -171,6 +171,8 @@ void DDU_F_WalkPush(CnvContext* context, DduWalk* walk, CtmNode* node);
 CtmNode* DDU_F_WalkPop(DduWalk* walk);
 // Pushes the node's block entries and then its SubTree, so that the SubTree comes out first.
 void DDU_F_WalkChildren(CnvContext* context, DduWalk* walk, CtmNode* node);
+// Pushes the node's SubTree and then its block entries, so that the entries come out first, in order.
+void DDU_F_WalkEntriesFirst(CnvContext* context, DduWalk* walk, CtmNode* node);
 void DDU_F_WalkFree(CnvContext* context, DduWalk* walk);
 
 // ---- Page sets ----
@@ -203,6 +205,16 @@ int16_t DDU_F_FindWindow(const CtmNode* window, WindowRecord** found, const Page
 void DDU_F_PageSet(FrontEndState* state, PageRecord* record);
 // Frees a description and every one chained behind it.
 void DDU_F_FreePageChain(CnvContext* context, PageSetEntry* entry);
+
+// ---- Post-pass ----
+
+// Runs between the parse and the pre-pass when bit 1 of the state's flags is set. Each remover takes
+// the nodes of its kind out of the tree below and including node, the SubTree of a removed node taking
+// its place (an entry left empty is purged), and answers what then stands in node's place.
+CtmNode* DDU_F_PostPass(FrontEndState* state, CtmNode* node);
+CtmNode* DDU_F_RemoveImages(FrontEndState* state, CtmNode* node);
+CtmNode* DDU_F_RemoveFonts(FrontEndState* state, CtmNode* node);
+CtmNode* DDU_F_RemoveDescriptors(FrontEndState* state, CtmNode* node);
 
 // ---- Title texts ----
 

@@ -150,10 +150,11 @@ static void addWindow(FrontEndState* s, CtmNode* node, const CtmNode* pageLayout
   int16_t number = 0;
   if (win->role == WindowRoleHeader) number = ++*headers;
   if (win->role == WindowRoleFooter) number = ++*footers;
-  // Windows of other roles or page kinds are dropped; a dropped one still took its number.
+  // Windows of other roles are dropped; a header or footer of another page kind still took its number,
+  // and its kind has made the all-pages description before the window is dropped.
   if (number == 0) return;
-  if (win->pageKind < KindAll || win->pageKind > KindFirst) return;
   PageSetEntry* e = DDU_F_PageSetEntry(s->context, record, win->pageKind);
+  if (win->pageKind < KindAll || win->pageKind > KindFirst) return;
   WindowRecord* w = e ? newWindow(s->context) : nullptr;
   if (!w) return;
   w->role = win->role;
@@ -186,7 +187,9 @@ void DDU_F_PageWindows(FrontEndState* s, CtmNode* block, const CtmNode* pageLayo
   }
 }
 
-// Page blocks are searched without recursion; a nested PageLayout keeps the page blocks below it.
+// Depth first without recursion: a page block goes to DDU_F_PageWindows and is then searched like any
+// block, its entries in order and then its SubTree chain, where the next page block usually hangs. A
+// nested PageLayout keeps the page blocks below it: their windows are converted into its page record.
 void DDU_F_FindPageBlocks(FrontEndState* s, CtmNode* node, const CtmNode* pageLayout, PageRecord* record,
                           int32_t* counter, int32_t limit) {
   if (!node || *counter >= limit) return;
@@ -196,11 +199,9 @@ void DDU_F_FindPageBlocks(FrontEndState* s, CtmNode* node, const CtmNode* pageLa
   while (CtmNode* n = DDU_F_WalkPop(&walk)) {
     if (*counter >= limit) break;
     if (n->opcode == CtmOpPageLayout && n != pageLayout) continue;
-    if (n->opcode == CtmOpBlock && CTM_F_BlockOpcode(context, n) == CtmBlkPage) {
+    if (n->opcode == CtmOpBlock && CTM_F_BlockOpcode(context, n) == CtmBlkPage)
       DDU_F_PageWindows(s, n, pageLayout, record, counter, limit);
-      continue;
-    }
-    DDU_F_WalkChildren(context, &walk, n);
+    DDU_F_WalkEntriesFirst(context, &walk, n);
   }
   DDU_F_WalkFree(context, &walk);
 }

@@ -42,6 +42,14 @@ void DDU_F_WalkChildren(CnvContext* context, DduWalk* walk, CtmNode* node) {
   DDU_F_WalkPush(context, walk, node->subTree);
 }
 
+void DDU_F_WalkEntriesFirst(CnvContext* context, DduWalk* walk, CtmNode* node) {
+  DDU_F_WalkPush(context, walk, node->subTree);
+  if (node->opcode == CtmOpBlock) {
+    for (int32_t i = CTM_F_BlockLength(context, node) - 1; i >= 0; --i)
+      DDU_F_WalkPush(context, walk, CTM_F_BlockElement(context, node, i));
+  }
+}
+
 void DDU_F_WalkFree(CnvContext* context, DduWalk* walk) {
   if (walk->nodes && walk->nodes != walk->local) CBO_F_Free(context, walk->nodes, sourceFile, __LINE__);
   *walk = DduWalk{};

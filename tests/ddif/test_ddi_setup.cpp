@@ -1,6 +1,7 @@
 // Tests of the builder set-up: descriptor, header, root segment definitions, fonts and renditions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ddif/ddb.h"
@@ -159,6 +160,45 @@ TEST(TimeStamp, CenturiesAndTheFixedClock) {
     CBO_F_Free(context, stamp, "tests/ddi", __LINE__);
   }
   WIN_F_SetWallClock(old);
+}
+
+TEST_F(Setup, RootAttributesAndANewBlock) {
+  AttributeBlock* block = DDI_F_NewAttributeBlock(context);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->refCount, 0);
+  EXPECT_EQ(block->fontSize, 0);
+  // Whatever the block held before, only the root values remain.
+  std::memset(static_cast<void*>(block), 0x5A, sizeof *block);
+  DDI_F_RootAttributes(builder, block);
+  EXPECT_EQ(block->refCount, 1);
+  EXPECT_EQ(block->pageName, nullptr);
+  EXPECT_EQ(block->fontId, static_cast<int32_t>(builder->defaultFont));
+  EXPECT_EQ(block->fontScale, 0);
+  EXPECT_EQ(block->fontSize, 1200);
+  EXPECT_EQ(block->paragraphFontSize, 1200);
+  EXPECT_EQ(block->minFontSize, 1000000);
+  EXPECT_EQ(block->maxFontSize, 0);
+  EXPECT_EQ(block->contentValue, 1200);
+  EXPECT_EQ(block->contentFlag, 1);
+  EXPECT_EQ(block->fontStyle, 0);
+  CBO_F_Free(context, block, "tests/ddi", __LINE__);
+}
+
+TEST_F(Setup, GridsGoToTheHeadOfTheBuildersList) {
+  unsigned long before = CDA_F_LiveBlocks();
+  TableGrid* grids[2];
+  for (TableGrid*& grid : grids) {
+    grid = static_cast<TableGrid*>(CBO_F_Malloc(context, CBO_POS(FacDDI), sizeof(TableGrid)));
+    *grid = TableGrid{};
+    DDI_F_AddGrid(builder, grid);
+  }
+  EXPECT_EQ(builder->grids, grids[1]);
+  EXPECT_EQ(grids[1]->next, grids[0]);
+  EXPECT_EQ(grids[0]->next, nullptr);
+  EXPECT_GT(CDA_F_LiveBlocks(), before);
+  DDU_F_FreeGrids(context, builder->grids);
+  builder->grids = nullptr;
+  EXPECT_EQ(CDA_F_LiveBlocks(), before);
 }
 
 }  // namespace

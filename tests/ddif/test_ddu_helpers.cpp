@@ -9,8 +9,10 @@
 #include "ddif/ddb.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
+#include "platform/cda/cda.h"
 #include "tests/support/fe_driver.h"
 #include "tests/support/message_recorder.h"
+#include "tests/support/tree_print.h"
 
 namespace {
 
@@ -170,6 +172,106 @@ TEST(CaseChange, LowerCaseOfABorrowedTextWorksOnACopy) {
   EXPECT_EQ(std::string(t->text, 7), "ABC DEF");
   CTM_F_DisposeTree(context, upper);
   CTM_F_Exit(context);
+}
+
+// ---- Post-pass ----
+
+struct RemoverCase {
+  const char* name;
+  CtmNode* (*build)(CnvContext*);
+  CtmNode* (*remover)(FrontEndState*, CtmNode*);
+  const char* expected;  // the tree afterwards
+};
+
+CtmNode* plain(CnvContext* c, const char* t) { return CTM_F_CreateTextCopy(c, t); }
+CtmNode* font(CnvContext* c, CtmNode* below) { return CTM_F_CreateFont(c, below, 12000, "Courier", 0, 0); }
+CtmNode* image(CnvContext* c) { return CTM_F_CreateImage(c, "a.cgm", nullptr, "CGM", 20000, 40000, 0); }
+CtmNode* descriptor(CnvContext* c, CtmNode* below) {
+  return CTM_F_CreateSubtreeDescriptor(c, below, "p", 0, 0, "f", "Title", "", "", "", "", "");
+}
+
+const RemoverCase removerCases[] = {
+    // A removed node's SubTree takes its place, in a SubTree chain and in a block entry alike; an entry
+    // left with nothing goes, and a node of the kind that takes a place is removed in its turn.
+    {"fonts in a chain and in entries",
+     [](CnvContext* c) {
+       return CTM_F_CreateParagraph(
+           c, font(c, blockOf(c, {font(c, plain(c, "a")), font(c, font(c, plain(c, "b"))), font(c, nullptr),
+                                  plain(c, "c")})));
+     },
+     DDU_F_RemoveFonts,
+     "Paragraph\n  Block Compound\n    [0] Text \"a\" flags=owned\n    [1] Text \"b\" flags=owned\n"
+     "    [2] Text \"c\" flags=owned\n"},
+    {"pictures", [](CnvContext* c) { return CTM_F_CreateParagraph(c, blockOf(c, {image(c), plain(c, "a"), image(c)})); },
+     DDU_F_RemoveImages, "Paragraph\n  Block Compound\n    [0] Text \"a\" flags=owned\n"},
+    {"document information at the top",
+     [](CnvContext* c) { return descriptor(c, descriptor(c, CTM_F_CreateParagraph(c, plain(c, "a")))); },
+     DDU_F_RemoveDescriptors, "Paragraph\n  Text \"a\" flags=owned\n"},
+    {"a top of the kind with nothing below", [](CnvContext* c) { return image(c); }, DDU_F_RemoveImages, "-\n"},
+    {"the post-pass takes all three kinds",
+     [](CnvContext* c) {
+       return descriptor(c, CTM_F_CreateParagraph(c, blockOf(c, {font(c, plain(c, "a")), image(c), plain(c, "b")})));
+     },
+     DDU_F_PostPass,
+     "Paragraph\n  Block Compound\n    [0] Text \"a\" flags=owned\n    [1] Text \"b\" flags=owned\n"},
+    {"other kinds stay",
+     [](CnvContext* c) { return CTM_F_CreateParagraph(c, blockOf(c, {font(c, plain(c, "a")), image(c)})); },
+     DDU_F_RemoveDescriptors,
+     "Paragraph\n  Block Compound\n    [0] Font size=12000 name=\"Courier\"\n      Text \"a\" flags=owned\n"
+     "    [1] Image fileName=\"a.cgm\" formatName=\"CGM\" height=20000 width=40000 value3=0\n"},
+};
+
+TEST(PostPass, EachRemoverTakesItsKindOutAndLeavesWhatHungBelow) {
+  for (const RemoverCase& k : removerCases) {
+    TestContext context;
+    CTM_F_Init(context);
+    FrontEndState state{};
+    state.context = context;
+    unsigned long before = CDA_F_LiveBlocks();
+    CtmNode* top = k.remover(&state, k.build(context));
+    EXPECT_EQ(TEST_F_PrintTree(top), k.expected) << k.name;
+    CTM_F_DisposeTree(context, top);
+    // The removed nodes were released with what they owned.
+    EXPECT_EQ(CDA_F_LiveBlocks(), before) << k.name;
+    CTM_F_Exit(context);
+  }
+}
+
+// The start runs the post-pass between the parse and the pre-pass only when bit 1 of the flags is set;
+// the test sets it while the reader runs, as nothing in the libraries does.
+TEST(PostPass, RunsUnderItsFlagBeforeThePrePass) {
+  struct Case {
+    const char* name;
+    bool flag;
+    const char* summary;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"flag clear", false,
+       "Segment VNDR$ParText\nSegment\nText 3 \"big\"\nEnd\nSegment\nSegment\nSegment\nEnd\nEnd\nEnd\nText 1 \"b\"\n"
+       "Hard 2\nEnd\nFinish ConvNormal\n",
+       {"DdifItemHeaderInfo2[0] = \"Report\"", "\"$LINK\"", "DdifItemSegAttrMeasure52 = 2400"},
+       {}},
+      {"flag set", true, "Segment VNDR$ParText\nText 3 \"big\"\nText 1 \"b\"\nHard 2\nEnd\nFinish ConvNormal\n", {},
+       {"\"Report\"", "\"$LINK\"", "DdifItemExternalRefName", "DdifItemSegAttrMeasure52 = 2400"}},
+  };
+  for (const Case& k : cases) {
+    MessageRecorder boxes;
+    FeRun run = FE_F_Run(
+        [](CnvContext* c) {
+          CtmNode* big = CTM_F_CreateFont(c, plain(c, "big"), 24000, "Times-Roman", 0, 0);
+          CtmNode* content = CTM_F_CreateParagraph(c, blockOf(c, {big, image(c), plain(c, "b")}));
+          return CTM_F_CreateSubtreeDescriptor(c, content, "p", 0, 0, "f", "Report", "", "", "", "", "");
+        },
+        FeOptions{}, [&k](FrontEndState* state) {
+          if (k.flag) state->flags |= FlagRunPostPass;
+        });
+    ASSERT_EQ(run.startStatus, ConvNormal) << k.name;
+    EXPECT_EQ(run.summary, k.summary) << k.name;
+    for (const std::string& p : k.present) EXPECT_NE(run.dump.find(p), std::string::npos) << k.name << ": " << p;
+    for (const std::string& a : k.absent) EXPECT_EQ(run.dump.find(a), std::string::npos) << k.name << ": " << a;
+    EXPECT_EQ(run.blocksAfter, run.blocksBefore) << k.name;
+  }
 }
 
 }  // namespace

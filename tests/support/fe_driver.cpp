@@ -1,6 +1,8 @@
 // Test helper: a kernel stand-in for the front-end framework, over a tree built in code.
 #include "tests/support/fe_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -13,10 +15,15 @@
 namespace {
 
 const std::function<CtmNode*(CnvContext*)>* currentBuild = nullptr;
+const std::function<void(FrontEndState*)>* currentAtRead = nullptr;
+void** currentHandle = nullptr;
 int releases = 0;
 
 int16_t readTree(FILE*, const char*, CtmNode** root, CnvContext* context) {
   *root = currentBuild ? (*currentBuild)(context) : nullptr;
+  // The start stored the state in the handle slot before it called the reader.
+  if (currentAtRead && *currentAtRead && currentHandle && *currentHandle)
+    (*currentAtRead)(static_cast<FrontEndState*>(*currentHandle));
   return 0;
 }
 
@@ -26,6 +33,8 @@ int16_t releaseReader(CnvContext*) {
 }
 
 enum : uint32_t { TypeEnd = 20 };
+// Answers before the content: descriptor, header and root segment.
+enum : size_t { FirstContentAnswer = 3 };
 
 uint32_t word(CdaHandle root, CdaHandle aggregate, uint32_t item, std::string* text = nullptr) {
   void* address = nullptr;
@@ -70,9 +79,24 @@ std::string summaryLine(CdaHandle root, CdaHandle aggregate, uint32_t type, CdaS
 }
 enum : unsigned long { MostCalls = 50000000 };
 
+// Every segment of the content is closed by one end marker of its own, and no end marker comes
+// without a segment: the kernel nests what follows a segment in it until its marker, so a marker too
+// many closes the root segment early. The answer that finishes the content closes the root segment.
+std::string balanceFault(const std::vector<uint32_t>& types, size_t firstContent, size_t finish) {
+  long open = 0;
+  for (size_t i = firstContent; i < finish && i < types.size(); ++i) {
+    if (types[i] == DdifAggSegment) ++open;
+    if (types[i] == TypeEnd && --open < 0)
+      return "an end marker without a segment at content answer " + std::to_string(i - firstContent + 1);
+  }
+  if (open > 0) return std::to_string(open) + " segment(s) left open at the end of the content";
+  return "";
+}
+
 }  // namespace
 
-FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOptions& options) {
+FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOptions& options,
+               const std::function<void(FrontEndState*)>& atRead) {
   FeRun run;
   std::string dir = TEST_F_TempDir();
   std::string source = dir + "/doc.txt";
@@ -88,10 +112,14 @@ FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOption
 
   run.blocksBefore = CDA_F_LiveBlocks();
   currentBuild = &build;
+  currentAtRead = &atRead;
   releases = 0;
   void* handle = nullptr;
+  currentHandle = &handle;
   run.startStatus = DDB_F_Start(items.data(), &handle, readTree, releaseReader, ".txt", "WORDP", OpenText);
   currentBuild = nullptr;
+  currentAtRead = nullptr;
+  currentHandle = nullptr;
   CdaHandle root = 0;
   if (handle) {
     auto* state = static_cast<FrontEndState*>(handle);
@@ -99,6 +127,7 @@ FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOption
     CdaDump dump;
     int after = -1;
     bool contentStarted = false, finished = false;
+    size_t finish = 0;
     for (unsigned long call = 1; call < MostCalls && after < options.callsAfterEnd; ++call) {
       CdaHandle aggregate = 0;
       uint32_t type = 0;
@@ -108,6 +137,7 @@ FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOption
       if (aggregate) ++run.aggregates;
       if (call > 3 && !finished) {
         finished = static_cast<FrontEndState*>(handle)->phase == PhaseFinished;
+        if (finished) finish = run.types.size() - 1;
         run.summary += summaryLine(root, aggregate, type, status, finished) + "\n";
       }
       if (options.dump) {
@@ -120,6 +150,8 @@ FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOption
       if (after < 0 && type == TypeEnd && status == ConvEndOfDocument) after = 0;
     }
     run.dump = dump.text;
+    if (finish) run.balanceFault = balanceFault(run.types, FirstContentAnswer, finish);
+    EXPECT_EQ(run.balanceFault, "") << run.summary;
     DDB_F_GETPOSITION(&handle, &run.position, &run.size);
     run.treeConsumed = static_cast<FrontEndState*>(handle)->treeRoot == nullptr;
     DDB_F_CLOSE(&handle);

@@ -8,6 +8,7 @@
 
 struct CnvContext;
 struct CtmNode;
+struct FrontEndState;
 
 // What one run handed out and left behind.
 struct FeRun {
@@ -24,6 +25,8 @@ struct FeRun {
   // The content answers up to the end, one per line: "Segment VNDR$ParText", "Text 5 \"hello\" +Soft",
   // "Hard 2", "Soft 6", "End", "Galley", "Finish <status>" (the answer that says the content is over).
   std::string summary;
+  // Empty when every segment of the content is closed by exactly one end marker; FE_F_Run checks it.
+  std::string balanceFault;
 };
 
 struct FeOptions {
@@ -35,4 +38,6 @@ struct FeOptions {
 // Calls DDB_F_Start with an item list whose read callback returns build(context), then DDB_F_GETAGGR
 // until it answers type 20 with ConvEndOfDocument, DDB_F_GETPOSITION, and DDB_F_CLOSE; finally the
 // aggregates are freed as the kernel frees them.
-FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOptions& options = {});
+// atRead, when given, is called with the conversion's state while the read callback runs.
+FeRun FE_F_Run(const std::function<CtmNode*(CnvContext*)>& build, const FeOptions& options = {},
+               const std::function<void(FrontEndState*)>& atRead = {});
