@@ -55,18 +55,28 @@ const NodeRecord* DDB_F_ContentRecord(FrontEndState* s, const CtmNode* node) {
   return r && r->attributes ? r : &noRecord;
 }
 
-// The segment that is about to go out: the pending one, or a fresh one when an earlier end marker
-// already closed it, so that every end marker handed out closes a segment handed out.
-static void segmentToHandOut(FrontEndState* s) { DDI_F_EnsureSegment(s->builder); }
+// The pending segment goes out now, closed by the end marker of the closing level. It is the pending
+// one, or a fresh one when an earlier end marker already closed it, so that every end marker handed
+// out closes a segment handed out.
+void DDB_F_HandOutSegment(FrontEndState* s, ContentLevel* closing) {
+  DDI_F_EnsureSegment(s->builder);
+  s->ready = 1;
+  s->pending = 0;
+  closing->closeAction = CloseSegment;
+}
 
 bool DDB_F_Split(FrontEndState* s) {
   if (!parentShares(s) || !s->pending) return false;
-  segmentToHandOut(s);
-  s->ready = 1;
-  s->pending = 0;
+  DDB_F_HandOutSegment(s, DDB_F_ParentLevel(s));
   s->advance = 0;
-  DDB_F_ParentLevel(s)->closeAction = CloseSegment;
   DDB_F_Level(s)->closeAction = CloseShared;
+  return true;
+}
+
+bool DDB_F_PendingGoesOut(FrontEndState* s) {
+  if (!parentShares(s)) return false;
+  DDB_F_HandOutSegment(s, DDB_F_ParentLevel(s));
+  s->advance = 0;
   return true;
 }
 
@@ -270,28 +280,13 @@ static void pageLayoutNode(FrontEndState* s, CtmNode* node) {
 
 static void emptyNode(FrontEndState* s) {
   DDB_F_CloseWithBreakOrNot(s);
-  if (parentShares(s)) {
-    segmentToHandOut(s);
-    s->ready = 1;
-    s->pending = 0;
-    DDB_F_ParentLevel(s)->closeAction = CloseSegment;
-  }
-}
-
-// The hand-out of the parent's pending segment that Break, VarDef and VarRef nodes share.
-static bool pendingGoesOut(FrontEndState* s) {
-  if (!parentShares(s)) return false;
-  segmentToHandOut(s);
-  s->pending = 0;
-  DDB_F_ParentLevel(s)->closeAction = CloseSegment;
-  s->advance = 0;
-  return true;
+  if (parentShares(s)) DDB_F_HandOutSegment(s, DDB_F_ParentLevel(s));
 }
 
 static void varDefNode(FrontEndState* s) {
   s->ready = 1;
   DDB_F_CloseWithBreakOrNot(s);
-  if (pendingGoesOut(s)) return;
+  if (DDB_F_PendingGoesOut(s)) return;
   static const char text[] = "VarDef";
   DDI_F_CreateText(s->builder, text, sizeof text - 1, CharSetPlain);
 }
@@ -315,7 +310,7 @@ static constexpr BreakRow breakRows[] = {
 static void breakNode(FrontEndState* s, CtmNode* node) {
   s->ready = 1;
   DDB_F_CloseWithBreakOrNot(s);
-  if (pendingGoesOut(s)) return;
+  if (DDB_F_PendingGoesOut(s)) return;
   int16_t code = node->object ? static_cast<CtmBreak*>(node->object)->code : static_cast<int16_t>(CtmMissing16);
   bool dx = s->versionText && std::strcmp(s->versionText, "DX") == 0;
   for (const BreakRow& row : breakRows) {
@@ -387,10 +382,7 @@ static void enhancementNode(FrontEndState* s, CtmNode* node) {
     case CtmEnhCapitals:
     case CtmEnhSmallCapitals:
       if (parentShares(s)) {
-        segmentToHandOut(s);
-        s->ready = 1;
-        s->pending = 0;
-        l->closeAction = CloseSegment;
+        DDB_F_HandOutSegment(s, l);
       } else {
         l->closeAction = CloseNothing;
       }
@@ -426,10 +418,7 @@ static void blockNode(FrontEndState* s, CtmNode* node) {
   } else if (CTM_F_BlockLength(s->context, node) == 1) {
     l->closeAction = CloseShared;
   } else {
-    segmentToHandOut(s);
-    s->ready = 1;
-    s->pending = 0;
-    l->closeAction = CloseSegment;
+    DDB_F_HandOutSegment(s, l);
   }
 }
 
@@ -472,21 +461,17 @@ static void textNode(FrontEndState* s, CtmNode* node) {
   s->ready = 1;
   DDB_F_CloseWithBreakOrNot(s);
   bool shared = p && p->closeAction == CloseShared;
-  if (shared) segmentToHandOut(s);
-  if (shared && scale == 0) {
-    p->closeAction = CloseSegment;
-    s->pending = 0;
+  if (shared && (scale == 0 || s->subStep == ScaleNone)) {
+    // The shared segment goes out first; a scaled text then opens a segment of its own.
+    DDB_F_HandOutSegment(s, p);
     s->advance = 0;
+    if (scale != 0) {
+      l->closeAction = CloseShared;
+      s->subStep = ScaleSplit;
+    }
     return;
   }
-  if (shared && s->subStep == ScaleNone) {
-    p->closeAction = CloseSegment;
-    l->closeAction = CloseShared;
-    s->pending = 0;
-    s->advance = 0;
-    s->subStep = ScaleSplit;
-    return;
-  }
+  if (shared) DDI_F_EnsureSegment(s->builder);
   if (scale != 0 && (s->subStep == ScaleSplit || s->subStep == ScaleNone)) {
     DDI_F_FontSize(s->builder, scale);
     l->closeAction = CloseSegment;

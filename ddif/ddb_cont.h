@@ -14,8 +14,13 @@ ContentLevel* DDB_F_Level(FrontEndState* state);
 ContentLevel* DDB_F_ParentLevel(FrontEndState* state);
 // The node's record, or an empty one with a default block for a node that has none.
 const NodeRecord* DDB_F_ContentRecord(FrontEndState* state, const CtmNode* node);
-// The pending segment of the parent goes out first; true when the handler must stop here.
+// The pending segment goes out now and the closing level's end marker closes it.
+void DDB_F_HandOutSegment(FrontEndState* state, ContentLevel* closing);
+// The parent's pending segment, when there is one, goes out first; true when the handler must stop here.
 bool DDB_F_Split(FrontEndState* state);
+// The parent's shared segment goes out before this node (Break, VarDef, VarRef, a picture without a
+// file); true when the handler must stop here.
+bool DDB_F_PendingGoesOut(FrontEndState* state);
 // The level closes with a line break when the node ends a paragraph, else with nothing.
 void DDB_F_CloseWithBreakOrNot(FrontEndState* state);
 

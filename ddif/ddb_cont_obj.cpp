@@ -23,14 +23,6 @@ static bool parentShares(FrontEndState* s) {
   return p && p->closeAction == CloseShared;
 }
 
-static bool pendingGoesOut(FrontEndState* s) {
-  if (!parentShares(s)) return false;
-  DDI_F_EnsureSegment(s->builder);
-  s->pending = 0;
-  DDB_F_ParentLevel(s)->closeAction = CloseSegment;
-  s->advance = 0;
-  return true;
-}
 
 // ---- Pictures ----
 
@@ -67,7 +59,7 @@ static uint32_t frameAlignment(FrontEndState* s, const NodeRecord* r) {
 static void pictureWithoutReference(FrontEndState* s) {
   s->ready = 1;
   DDB_F_CloseWithBreakOrNot(s);
-  if (pendingGoesOut(s)) return;
+  if (DDB_F_PendingGoesOut(s)) return;
   s->ready = 0;
 }
 
@@ -138,7 +130,7 @@ void DDB_F_ContentVarRef(FrontEndState* s, CtmNode* node) {
   ContentLevel* l = DDB_F_Level(s);
   s->ready = 1;
   DDB_F_CloseWithBreakOrNot(s);
-  if (pendingGoesOut(s)) return;
+  if (DDB_F_PendingGoesOut(s)) return;
   l->closeAction = CloseSegment;
   const auto* v = static_cast<const CtmVarRef*>(node->object);
   int16_t variable = v ? v->standardVariable : static_cast<int16_t>(CtmVarNoStandard);
