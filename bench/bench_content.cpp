@@ -8,7 +8,7 @@
 
 #include "allg/cms.h"
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 
 const CmsIdentity CMS_Identity = {"TALVEN", "2.9-6"};

@@ -15,7 +15,7 @@
 #include "allg/ctm.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "wp/wpp.h"
 
 const CmsIdentity CMS_Identity = {"TALVEN", "2.9-6"};

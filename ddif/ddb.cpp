@@ -1,5 +1,5 @@
 // Front-end entry and conversion run: start, hand out aggregates one per call, close.
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "allg/ctm.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
+#include "ddif/ddx.h"
 #include "platform/win/win.h"
 
 CMS_MESSAGE(DDB__SrcFlNm, SevError, CmsScreenLog, 0, "Source Filename Missing");
@@ -236,15 +237,8 @@ CdaStatus DDB_F_Start(const ItemListEntry* items, void** handleSlot, ReadCallbac
 
   bool aborted = false;
   void* recovery = CBO_F_Malloc(context, CBO_POS(FacDDB), sizeof(CmsRecovery));
-  if (DDB_F_FileNames(state, defaultExtension)) {
-    try {
-      context->recoveryPoint = recovery;  // published only now that the catch is in place
-      runGuarded(state, openMode);
-    } catch (const CmsRecovery&) {
-      aborted = true;
-    }
-  }
-  context->recoveryPoint = nullptr;
+  if (DDB_F_FileNames(state, defaultExtension))
+    aborted = DDX_F_Guarded(context, recovery, [&] { runGuarded(state, openMode); }) != 0;
   CBO_F_Free(context, recovery, sourceFile, __LINE__);
 
   if (state->status == ConvNormal && !aborted) return ConvNormal;

@@ -1,6 +1,6 @@
 // Content pass internals shared by its files: the open levels and the handlers of the larger node kinds.
 #pragma once
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 
 struct CtmNode;
 

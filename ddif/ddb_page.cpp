@@ -1,7 +1,7 @@
 // Pre-pass: page sets of PageLayout chains and the content of their header and footer windows.
 #include "allg/cbo.h"
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 
 enum : int32_t { MissingFontSize = 1200, NormalWidthScale = 1000000 };

@@ -5,7 +5,7 @@
 #include "allg/cbo.h"
 #include "allg/cms.h"
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddb_cont.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"

@@ -4,7 +4,7 @@
 
 #include "allg/cbo.h"
 #include "allg/cms.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 

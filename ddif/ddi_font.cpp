@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "allg/cbo.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 
 static const char sourceFile[] = "ddif/ddi_font";

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "ddif/ddi.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 
 // Measure pairs: a kind (always 0, an absolute measure) and the value.
 enum : uint32_t { MeasureAbsolute = 0 };

@@ -10,7 +10,7 @@
 #include "allg/cbo.h"
 #include "allg/cms.h"
 #include "allg/csi.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "platform/win/win.h"
 
 CMS_MESSAGE(DDU__IncLoop, SevWarning, CmsScreenLog, 0, "Include file ignored, it is already being read: %s");

@@ -1,6 +1,6 @@
 // Post-pass: takes the pictures, fonts and document information out of a freshly read tree on request.
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddu.h"
 
 // The node of the kind gives way to its SubTree, which takes its place; the node itself is disposed of.

@@ -3,7 +3,7 @@
 
 #include "allg/cbo.h"
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddu.h"
 
 static const char sourceFile[] = "ddif/ddu_table";

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "allg/cms.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
 #include "wp/wpp.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 #include "platform/cda/cda.h"

@@ -6,7 +6,7 @@
 
 #include "allg/cbo.h"
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 #include "platform/cda/cda.h"

@@ -8,7 +8,7 @@
 
 #include "allg/cbo.h"
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddu.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "allg/ctm.h"
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "tests/support/fe_driver.h"
 #include "tests/support/message_recorder.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "ddif/ddb.h"
+#include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
 #include "ddif/ddv.h"
 #include "tests/support/message_recorder.h"
