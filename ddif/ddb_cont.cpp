@@ -15,7 +15,6 @@ CMS_MESSAGE(DDB__BrkCd, SevError, CmsScreenLog, CmsInternal, "Undefined BreakCod
 static const char sourceFile[] = "ddif/ddb_cont";
 
 enum : uint32_t { CharSetPlain = DdifCharSetStandard, CharSetDecTech = DdifCharSetSymbol };
-enum : int16_t { Hard = 1, Soft = 0 };
 enum : int32_t { MinimumStack = 16 };
 
 // ---- Levels and records ----
@@ -291,21 +290,24 @@ static void varDefNode(FrontEndState* s) {
   DDI_F_CreateText(s->builder, text, sizeof text - 1, CharSetPlain);
 }
 
-struct BreakRow {
-  int16_t code;
-  int16_t hard;
-  uint32_t directive;
-  bool dropWithDx;  // Version "DX" writes nothing for it
+// code                     hard  directive                DX drops it  in windows
+static constexpr DdbBreakDirective breakDirectives[] = {
+    {CtmBrkHardPage,         Hard, DdifHardPageBreak,      false, true},
+    {CtmBrkColumn,           Hard, DdifHardPageBreak,      false, true},
+    {CtmBrkSoftLine,         Soft, DdifSoftLineBreak,      false, false},
+    {CtmBrkHardLine,         Hard, DdifHardLineBreak,      false, true},
+    {CtmBrk7009,             Soft, DdifSoftBreak7009,      true,  true},
+    {CtmBrkOptionalHyphen,   Hard, DdifHardOptionalHyphen, true,  true},
+    {CtmBrk7011,             Hard, DdifHardBreak7011,      false, true},
+    {CtmBrkTab,              Hard, DdifHardTab,            false, true},
+    {CtmBrkNonBreakingSpace, Hard, DdifHardSpace,          false, true},
 };
 
-// code                    hard  directive  DX drops it
-static constexpr BreakRow breakRows[] = {
-    {CtmBrkHardPage, Hard, 1, false},         {CtmBrkColumn, Hard, 1, false},
-    {CtmBrkSoftLine, Soft, 2, false},         {CtmBrkHardLine, Hard, 2, false},
-    {CtmBrk7009, Soft, 6, true},              {CtmBrkOptionalHyphen, Hard, 7, true},
-    {CtmBrk7011, Hard, 11, false},            {CtmBrkTab, Hard, 4, false},
-    {CtmBrkNonBreakingSpace, Hard, 5, false},
-};
+const DdbBreakDirective* DDB_F_BreakDirective(int16_t code) {
+  for (const DdbBreakDirective& row : breakDirectives)
+    if (row.code == code) return &row;
+  return nullptr;
+}
 
 static void breakNode(FrontEndState* s, CtmNode* node) {
   s->ready = 1;
@@ -313,10 +315,8 @@ static void breakNode(FrontEndState* s, CtmNode* node) {
   if (DDB_F_PendingGoesOut(s)) return;
   int16_t code = node->object ? static_cast<CtmBreak*>(node->object)->code : static_cast<int16_t>(CtmMissing16);
   bool dx = s->versionText && std::strcmp(s->versionText, "DX") == 0;
-  for (const BreakRow& row : breakRows) {
-    if (row.code != code) continue;
-    if (row.dropWithDx && dx) break;
-    DDI_F_Directive(s->builder, row.hard, row.directive);
+  if (const DdbBreakDirective* row = DDB_F_BreakDirective(code); row && !(row->dropWithDx && dx)) {
+    DDI_F_Directive(s->builder, row->hard, row->directive);
     return;
   }
   if (code < CtmBrkSoftPage || code > CtmBrkNonBreakingSpace) CMS_F_Signal(s->context, &DDB__BrkCd, static_cast<int>(code));
@@ -330,12 +330,22 @@ struct RenditionRow {
 
 // code                        rendition
 static constexpr RenditionRow renditionRows[] = {
-    {CtmEnhPlain, 0},           {CtmEnhUnderline, 4},        {CtmEnhDoubleUnderline, 21},
-    {CtmEnhStrikeThrough, 9},   {CtmEnhBox, 51},             {CtmEnhEncircled, 52},
-    {CtmEnhOverline, 53},       {CtmEnhIdeoUnderline, 60},   {CtmEnhIdeoDoubleUnderline, 61},
-    {CtmEnhIdeoOverline, 62},   {CtmEnhIdeoDoubleOverline, 63}, {CtmEnhStress, 64},
-    {CtmEnhFaint, 2},           {CtmEnhSlowBlink, 5},        {CtmEnhFastBlink, 6},
-    {CtmEnhReverseVideo, 7},
+    {CtmEnhPlain, DdifRendNormal},
+    {CtmEnhUnderline, DdifRendUnderline},
+    {CtmEnhDoubleUnderline, DdifRendDoubleUnderline},
+    {CtmEnhStrikeThrough, DdifRendCrossedOut},
+    {CtmEnhBox, DdifRendFramed},
+    {CtmEnhEncircled, DdifRendEncircled},
+    {CtmEnhOverline, DdifRendOverlined},
+    {CtmEnhIdeoUnderline, DdifRendIdeoUnderline},
+    {CtmEnhIdeoDoubleUnderline, DdifRendIdeoDoubleUnderline},
+    {CtmEnhIdeoOverline, DdifRendIdeoOverline},
+    {CtmEnhIdeoDoubleOverline, DdifRendIdeoDoubleOverline},
+    {CtmEnhStress, DdifRendIdeoStress},
+    {CtmEnhFaint, DdifRendFaint},
+    {CtmEnhSlowBlink, DdifRendSlowBlink},
+    {CtmEnhFastBlink, DdifRendFastBlink},
+    {CtmEnhReverseVideo, DdifRendReverse},
 };
 
 int16_t DDB_F_Rendition(int16_t code, uint32_t* rendition) {
@@ -357,7 +367,7 @@ static void hiddenText(FrontEndState* s) {
   }
   l->closeAction = CloseShared;
   if (std::strcmp(hidden, "CONCEALED") == 0) {
-    DDI_F_AddRendition(s->builder, RenditionConcealed);
+    DDI_F_AddRendition(s->builder, DdifRendConcealed);
   } else if (std::strcmp(hidden, "MARK") == 0) {
     DDI_F_MarkText(s->builder);
   } else if (std::strcmp(hidden, "EXPAND") == 0) {

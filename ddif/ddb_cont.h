@@ -1,11 +1,24 @@
 // Content pass internals shared by its files: the open levels and the handlers of the larger node kinds.
 #pragma once
 #include "ddif/ddb_int.h"
+#include "platform/cda/ddv.h"
 
 struct CtmNode;
 
-// Renditions and script positions of enhancements, as the content and title passes write them.
-enum : uint32_t { RenditionConcealed = 8, ScriptSubscript = 4, ScriptSuperscript = 5 };
+// Script positions of the sub- and superscript enhancements.
+enum : uint32_t { ScriptSubscript = 4, ScriptSuperscript = 5 };
+// Whether a directive is hard or soft.
+enum : int16_t { Hard = 1, Soft = 0 };
+// The directive a break code gives, in the content pass and in the windows' inline pass.
+struct DdbBreakDirective {
+  int16_t code;
+  int16_t hard;        // Hard or Soft
+  uint32_t directive;  // a DdifHardDirective or DdifSoftDirective code
+  bool dropWithDx;     // Version "DX" writes nothing for it
+  bool inWindows;      // the inline pass of header and footer windows writes it too
+};
+// The row of a break code, or null for a code that gives no directive.
+const DdbBreakDirective* DDB_F_BreakDirective(int16_t code);
 // 1 with the rendition of an enhancement code that stands for one, else 0.
 int16_t DDB_F_Rendition(int16_t code, uint32_t* rendition);
 

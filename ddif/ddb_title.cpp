@@ -199,7 +199,7 @@ int16_t DDB_F_EnhancementRenditions(FrontEndState* s, int16_t code) {
     case CtmEnhSubscript: DDI_F_ScriptPosition(b, ScriptSubscript); return 1;
     case CtmEnhSuperscript: DDI_F_ScriptPosition(b, ScriptSuperscript); return 1;
     case CtmEnhHidden:
-      if (s->hiddenText && std::strcmp(s->hiddenText, "CONCEALED") == 0) DDI_F_AddRendition(b, RenditionConcealed);
+      if (s->hiddenText && std::strcmp(s->hiddenText, "CONCEALED") == 0) DDI_F_AddRendition(b, DdifRendConcealed);
       if (s->hiddenText && std::strcmp(s->hiddenText, "MARK") == 0) DDI_F_MarkText(b);
       return 1;
     default: return 0;

@@ -5,6 +5,7 @@
 #include "allg/cms.h"
 #include "allg/ctm.h"
 #include "ddif/ddb_int.h"
+#include "ddif/ddb_cont.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 
@@ -14,8 +15,6 @@ extern const CmsMessage DDB__ParAlgn;
 
 enum : int32_t { OneInch = 72000 };  // in 1/1000 point: the size of a picture that gives none
 enum : uint32_t { FrameLeft = 1, FrameRight = 3, FrameCentred = 2 };
-enum : uint32_t { LineBreakCode = 2 };
-enum : int16_t { Hard = 1, Soft = 0 };
 // The longest chain walked to find the end of what an entry built.
 enum : int32_t { MostChainSteps = 100000 };
 
@@ -121,7 +120,7 @@ static void textNode(FrontEndState* s, CtmNode* node, const NodeRecord* r) {
   }
   if (r && r->endsParagraph && previous) {
     CdaHandle lineBreak = DDI_F_CreateAggregate(b, DdifAggHardDirective);
-    DDI_F_StoreUnsigned(b, lineBreak, LineBreakCode, DdifItemHardDirectiveCode);
+    DDI_F_StoreUnsigned(b, lineBreak, DdifHardLineBreak, DdifItemHardDirectiveCode);
     DDI_F_InsertHandle(b, lineBreak, previous);
   }
   leave(s, segment);
@@ -197,30 +196,17 @@ static void imageNode(FrontEndState* s, CtmNode* node, const NodeRecord* r) {
   leave(s, frame);
 }
 
-struct InlineBreak {
-  int16_t code;
-  int16_t hard;
-  uint32_t directive;
-};
-
-// code                     hard  directive
-static constexpr InlineBreak inlineBreaks[] = {
-    {CtmBrkHardPage, Hard, 1}, {CtmBrkColumn, Hard, 1},     {CtmBrkHardLine, Hard, 2},
-    {CtmBrk7009, Soft, 6},     {CtmBrkOptionalHyphen, Hard, 7}, {CtmBrk7011, Hard, 11},
-    {CtmBrkTab, Hard, 4},      {CtmBrkNonBreakingSpace, Hard, 5},
-};
 
 static void breakNode(FrontEndState* s, CtmNode* node, const NodeRecord* r) {
   DdifBuilder* b = s->builder;
   if (!outsideTitles(r)) return;
   int16_t code = node->object ? static_cast<const CtmBreak*>(node->object)->code : static_cast<int16_t>(CtmMissing16);
-  for (const InlineBreak& row : inlineBreaks)
-    if (row.code == code) {
-      DDI_F_ForgetCurrent(b);
-      DDI_F_Directive(b, row.hard, row.directive);
-      leave(s, b->current);
-      return;
-    }
+  if (const DdbBreakDirective* row = DDB_F_BreakDirective(code); row && row->inWindows) {
+    DDI_F_ForgetCurrent(b);
+    DDI_F_Directive(b, row->hard, row->directive);
+    leave(s, b->current);
+    return;
+  }
   if (code < CtmBrkSoftPage || code > CtmBrkNonBreakingSpace) CMS_F_Signal(s->context, &DDB__BrkCd, static_cast<int>(code));
   if (r && r->paragraph) leave(s, DDI_F_CreateTextAggr(b, " ", 1, DdifCharSetStandard));
 }

@@ -4,7 +4,7 @@
 
 #include "allg/cbo.h"
 #include "allg/cms.h"
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "platform/cda/cda.h"
 
 struct AttributeBlock;

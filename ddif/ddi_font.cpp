@@ -259,12 +259,12 @@ void DDI_F_FreeFontList(DdifBuilder* b) {
 // Renditions of a style: bold 1, italic 3, bold italic 3 then 1.
 static void styleRenditions(DdifBuilder* b, uint8_t style) {
   switch (style) {
-    case StyleNormal: DDI_F_StoreRendition(b, 0); break;
-    case StyleBold: DDI_F_StoreRendition(b, 1); break;
-    case StyleItalic: DDI_F_StoreRendition(b, 3); break;
+    case StyleNormal: DDI_F_StoreRendition(b, DdifRendNormal); break;
+    case StyleBold: DDI_F_StoreRendition(b, DdifRendBold); break;
+    case StyleItalic: DDI_F_StoreRendition(b, DdifRendItalic); break;
     case StyleBoldItalic:
-      DDI_F_StoreRendition(b, 3);
-      DDI_F_StoreRendition(b, 1);
+      DDI_F_StoreRendition(b, DdifRendItalic);
+      DDI_F_StoreRendition(b, DdifRendBold);
       break;
     default: break;
   }
@@ -296,6 +296,6 @@ void DDI_F_AddRendition(DdifBuilder* b, uint32_t code) {
 }
 
 void DDI_F_MarkText(DdifBuilder* b) {
-  DDI_F_AddRendition(b, 9);
+  DDI_F_AddRendition(b, DdifRendCrossedOut);
   DDI_F_StoreTextArray(b, b->currentAttributes, "$RL", DdifItemSegAttrFlows, 0);
 }

@@ -6,7 +6,7 @@
 
 // Measure pairs: a kind (always 0, an absolute measure) and the value.
 enum : uint32_t { MeasureAbsolute = 0 };
-enum : uint32_t { BreakCode = 2, ScriptFormat = 3 };
+enum : uint32_t { ScriptFormat = 3 };
 enum : uint32_t { AlignmentRight = 2, AlignmentCentred = 3, AlignmentOther = 1 };
 
 CdaHandle DDI_F_NewSegment(DdifBuilder* b) { return DDI_F_CreateAggregate(b, DdifAggSegment); }
@@ -19,7 +19,7 @@ void DDI_F_EndSegment(DdifBuilder* b) {
 void DDI_F_LineBreak(DdifBuilder* b) {
   b->currentType = DdifAggHardDirective;
   b->current = DDI_F_CreateAggregate(b, DdifAggHardDirective);
-  DDI_F_StoreUnsigned(b, b->current, BreakCode, DdifItemHardDirectiveCode);
+  DDI_F_StoreUnsigned(b, b->current, DdifHardLineBreak, DdifItemHardDirectiveCode);
 }
 
 void DDI_F_Directive(DdifBuilder* b, int16_t hard, uint32_t code) {
@@ -32,7 +32,8 @@ void DDI_F_Directive(DdifBuilder* b, int16_t hard, uint32_t code) {
 void DDI_F_InsertBreak(DdifBuilder* b, int16_t hard) {
   uint16_t type = hard ? DdifAggHardDirective : DdifAggSoftDirective;
   CdaHandle directive = DDI_F_CreateAggregate(b, type);
-  DDI_F_StoreUnsigned(b, directive, BreakCode, hard ? DdifItemHardDirectiveCode : DdifItemSoftDirectiveCode);
+  if (hard) DDI_F_StoreUnsigned(b, directive, DdifHardLineBreak, DdifItemHardDirectiveCode);
+  else DDI_F_StoreUnsigned(b, directive, DdifSoftLineBreak, DdifItemSoftDirectiveCode);
   DDI_F_InsertHandle(b, directive, b->current);
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "platform/cda/cda_int.h"
 
 // Nesting beyond this is cut, so a deep chain of references cannot exhaust the stack.

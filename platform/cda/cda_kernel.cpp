@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "platform/cda/cda_int.h"
 
 // A conversion in progress; its id is the kernel context a back end keeps in a 32-bit field.

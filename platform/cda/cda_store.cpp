@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "platform/cda/cda_int.h"
 
 // Handles are ids into this table, never reused, so a stale handle is simply unknown.

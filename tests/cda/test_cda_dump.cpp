@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "platform/cda/cda.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "platform/cda/cda.h"
 #include "tests/doubles/doubles.h"
 

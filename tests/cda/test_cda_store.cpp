@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "platform/cda/cda.h"
 
 namespace {

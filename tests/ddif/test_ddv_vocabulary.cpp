@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Recording back end: pulls the document from the kernel and records every answer it gets.
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "tests/doubles/doubles.h"
 
 static BackEndRecord record;

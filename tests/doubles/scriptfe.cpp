@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "tests/doubles/doubles.h"
 
 // What the front end holds between calls, in toolkit memory so that a leak shows in its counters.

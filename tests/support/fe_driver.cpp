@@ -9,7 +9,7 @@
 
 #include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
-#include "ddif/ddv.h"
+#include "platform/cda/ddv.h"
 #include "tests/support/message_recorder.h"
 
 namespace {

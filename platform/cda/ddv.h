@@ -560,6 +560,45 @@ enum DdifPrivateKind : int32_t {
   DdifPrivateNested = 5,
 };
 
+// Codes of a hard directive (item 0x0701).
+enum DdifHardDirective : uint32_t {
+  DdifHardPageBreak = 1,       // page or column break
+  DdifHardLineBreak = 2,
+  DdifHardTab = 4,
+  DdifHardSpace = 5,           // non-breaking space
+  DdifHardOptionalHyphen = 7,
+  DdifHardBreak7011 = 11,      // what the tree's break 7011 stands for
+};
+
+// Codes of a soft directive (item 0x0801).
+enum DdifSoftDirective : uint32_t {
+  DdifSoftLineBreak = 2,
+  DdifSoftBreak7009 = 6,       // what the tree's break 7009 stands for
+};
+
+// Renditions of a segment's text (item 0x1832): the select-graphic-rendition numbers of ECMA-48.
+enum DdifRendition : uint32_t {
+  DdifRendNormal = 0,
+  DdifRendBold = 1,
+  DdifRendFaint = 2,
+  DdifRendItalic = 3,
+  DdifRendUnderline = 4,
+  DdifRendSlowBlink = 5,
+  DdifRendFastBlink = 6,
+  DdifRendReverse = 7,
+  DdifRendConcealed = 8,
+  DdifRendCrossedOut = 9,
+  DdifRendDoubleUnderline = 21,
+  DdifRendFramed = 51,
+  DdifRendEncircled = 52,
+  DdifRendOverlined = 53,
+  DdifRendIdeoUnderline = 60,
+  DdifRendIdeoDoubleUnderline = 61,
+  DdifRendIdeoOverline = 62,
+  DdifRendIdeoDoubleOverline = 63,
+  DdifRendIdeoStress = 64,
+};
+
 // Value kinds of a variable's initial value (item 0x1E03).
 enum : uint32_t { DdifVariableValueText = 0, DdifVariableValueNumber = 1 };
 
