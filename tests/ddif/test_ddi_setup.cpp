@@ -9,6 +9,7 @@
 #include "ddif/ddu.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
+#include "tests/support/golden.h"
 #include "tests/support/message_recorder.h"
 
 namespace {
@@ -43,9 +44,10 @@ static size_t count(const std::string& text, const std::string& what) {
 }
 
 TEST_F(Setup, DescriptorHeaderAndRootSegmentAsGolden) {
-  std::string expected = TEST_F_ReadFile(std::string(VANDRX_SOURCE_DIR) + "/tests/ddif/golden/setup.txt");
+  std::string actual = dumpAll();
+  std::string expected = TEST_F_Golden("tests/ddif/golden/setup.txt", actual);
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(dumpAll(), expected);
+  EXPECT_EQ(actual, expected);
 }
 
 TEST_F(Setup, WhatTheDocumentLevelDefinitionsHold) {

@@ -7,6 +7,7 @@
 #include "allg/ctm.h"
 #include "ddif/ddb_int.h"
 #include "tests/support/fe_driver.h"
+#include "tests/support/golden.h"
 #include "tests/support/message_recorder.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST(PageSets, GoldenDumps) {
     all += std::string("=== ") + sc.name + "\n" + layouts(run);
     EXPECT_EQ(run.blocksAfter, run.blocksBefore) << sc.name;
   }
-  EXPECT_EQ(all, TEST_F_ReadFile(std::string(VANDRX_SOURCE_DIR) + "/tests/ddif/golden/page_sets.txt"));
+  EXPECT_EQ(all, TEST_F_Golden("tests/ddif/golden/page_sets.txt", all));
 }
 
 TEST(PageSets, SecondPageLayoutEntryMarksTheHeader) {
