@@ -1,5 +1,9 @@
 // Tests of the scan into sections (headers and footers in force, the step routine), files without a prefix
 // area and the character tables.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win/win.h"
@@ -306,6 +310,110 @@ TEST(WpPrefix, FileWithoutPrefixAreaIsReadWithTheDefaults) {
     }
     EXPECT_EQ(CDA_F_LiveBlocks(), live);
   }
+}
+
+// ---- Character tables ----
+
+struct CharCase {
+  uint8_t minor;  // 0 for WordPerfect 5.0, 1 for 5.1
+  int16_t set;
+  uint8_t character;
+  const char* name;  // the character WordPerfect names, in UTF-8
+  int16_t target;    // 1 ISO Latin-1, 2 Symbol, 3 DEC technical
+  uint8_t code;      // 240, the dirty character, for a character no target set has
+};
+
+const CharCase charCases[] = {
+    // minor set char  name                target  code
+    {1, 1, 74, "\u0178", 1, 240},   // Y with diaeresis: this gave Y acute (221)
+    {1, 1, 75, "\u00FF", 1, 0xFF},  // y with diaeresis: this gave y acute (253)
+    {1, 1, 166, "\u0152", 1, 240},  // OE: this gave the multiplication sign (215)
+    {1, 1, 167, "\u0153", 1, 240},  // oe: this gave the division sign (247)
+    {1, 4, 8, "\u00BF", 1, 0xBF},   // inverted question mark: this gave the dirty character
+    {0, 4, 8, "\u00BF", 1, 0xBF},   // the same in a 5.0 file
+    {1, 4, 13, "\u20A7", 1, 240},   // Pesetas: this gave sharp s (223)
+    {1, 4, 14, "\u0192", 2, 166},   // florin: this gave Symbol 246, the top of a right parenthesis
+    {1, 7, 10, "\u222E", 1, 240},   // contour integral: this gave Symbol 189, the vertical arrow extender
+    {1, 7, 120, "\u23A2", 2, 234},  // left bracket extender: this gave Latin-1 234, e circumflex
+    {1, 8, 70, "\u0387", 1, 183},   // ano teleia, the raised dot: this gave a semicolon
+    {1, 8, 184, "\u1FA0", 1, 240},  // omega with psili and iota: this gave an apostrophe
+    {1, 8, 185, "\u1FA4", 1, 240},  // omega with psili, oxia and iota: this gave a comma
+    {1, 8, 186, "\u1FA6", 1, 240},  // omega with psili, perispomeni and iota: this gave final sigma
+    {1, 8, 194, "\u0374", 1, 39},   // numeral sign: this gave the dirty character
+    {1, 8, 195, "\u0375", 1, 44},   // lower numeral sign: this gave the dirty character
+    {1, 8, 196, "\u03DB", 2, 86},   // stigma, drawn as final sigma: this gave the dirty character
+    {0, 8, 196, "\u03DB", 2, 86},
+    // Rows beside the corrections keep their characters.
+    {1, 1, 41, "\u00E9", 1, 233},
+    {1, 1, 84, "\u00DD", 1, 221},
+    {1, 1, 85, "\u00FD", 1, 253},
+    {1, 4, 12, "\u00A5", 1, 165},
+    {1, 4, 41, "\u2122", 2, 228},
+    {1, 7, 119, "\u23A3", 2, 235},
+    {1, 7, 127, "\u23A5", 2, 250},
+    {1, 8, 51, "\u03C9", 2, 119},
+    {1, 8, 69, "\u037E", 1, 59},
+};
+
+std::string charName(const CharCase& c) { return std::to_string(c.set) + "," + std::to_string(c.character) + " " + c.name; }
+
+TEST(WpCharTables, CharactersAsWordPerfectNamesThem) {
+  for (const CharCase& c : charCases) {
+    SCOPED_TRACE(charName(c));
+    WpRead r;
+    ASSERT_EQ(r.read(document(text("x"), c.minor).bytes()), 0);
+    uint8_t character = c.character;
+    EXPECT_EQ(WPR_F_MapChar(r.state(), &character, c.set), c.target);
+    EXPECT_EQ(character, c.code);
+  }
+}
+
+// The same characters in a document: a Symbol character stands below a CharSet node of code 2.
+TEST(WpCharTables, CorrectedCharactersInADocument) {
+  WpRead r;
+  ASSERT_EQ(r.read(document(cat({extChar(1, 75), extChar(4, 14), extChar(7, 120), extChar(8, 186), hardReturn()}))
+                       .bytes()),
+            0);
+  std::string tree = r.tree();
+  const char* expected = R"(                  [0] Text "\xFF" flags=owned
+                  [1] CharSet code=2
+                    Text "\xA6" flags=owned
+                  [2] CharSet code=2
+                    Text "\xEA" flags=owned
+                  [3] Text "\xF0" flags=owned
+)";
+  EXPECT_NE(tree.find(expected), std::string::npos) << tree;
+}
+
+// wpd2text (libwpd) reads the same characters: each one it shows is the character named in the table.
+TEST(WpCharTables, AnotherReaderNamesTheSameCharacters) {
+  if (std::system("command -v wpd2text >/dev/null 2>&1") != 0) GTEST_SKIP() << "wpd2text is not installed";
+  std::vector<const CharCase*> cases;
+  Bytes body;
+  for (const CharCase& c : charCases) {
+    if (c.minor != 1) continue;
+    cases.push_back(&c);
+    body = cat({body, extChar(static_cast<uint8_t>(c.set), c.character), hardReturn()});
+  }
+  char path[] = "/tmp/wpcharsXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  Bytes file = document(body).bytes();
+  ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+  close(fd);
+  FILE* out = popen((std::string("wpd2text ") + path + " 2>/dev/null").c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::vector<std::string> lines;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out)) {
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  pclose(out);
+  std::remove(path);
+  ASSERT_GE(lines.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(lines[i], cases[i]->name) << charName(*cases[i]);
 }
 
 }  // namespace
