@@ -161,20 +161,22 @@ static CtmNode* copyNode(CnvContext* c, CtmNode* node) {
 
 // Copies what lies below a node (its SubTree chain and block entries) below its copy. Each copy is attached as
 // soon as it is made, so a failure on the way leaves nothing out of reach of the tree.
-static void copyBelow(CnvContext* c, CtmNode* from, CtmNode* to, int32_t depth) {
+static void copyBelow(CnvContext* c, WpState* s, CtmNode* from, CtmNode* to, int32_t depth) {
   if (depth >= WindowCopyDepth || WPP_F_Failed(c)) return;
   if (CtmNode* sub = from->subTree) {
     CtmNode* copy = copyNode(c, sub);
     if (!copy) return;
+    ++s->carriedNodes;
     CTM_F_EntrySubTree(c, to, copy);
-    copyBelow(c, sub, copy, depth + 1);
+    copyBelow(c, s, sub, copy, depth + 1);
   }
   if (from->opcode != CtmOpBlock) return;
   for (int32_t i = 0, n = CTM_F_BlockLength(c, from); i < n && !WPP_F_Failed(c); ++i) {
     CtmNode* entry = CTM_F_BlockElement(c, from, i);
     CtmNode* copy = entry ? copyNode(c, entry) : nullptr;
     if (!WPR_F_AppendTo(c, to, copy)) return;
-    copyBelow(c, entry, copy, depth + 1);
+    ++s->carriedNodes;
+    copyBelow(c, s, entry, copy, depth + 1);
   }
 }
 
@@ -182,6 +184,7 @@ static void copyBelow(CnvContext* c, CtmNode* from, CtmNode* to, int32_t depth) 
 static CtmNode* carryWindow(CnvContext* c, WpState* s, CtmNode* window, int32_t slot, CtmNode* block) {
   CtmNode* copy = CTM_F_CopyElement(c, window);
   if (!WPR_F_AppendTo(c, block, copy)) return nullptr;
+  ++s->carriedNodes;
   auto* w = static_cast<CtmWindow*>(copy->object);
   CtmPageLayout* page = WPR_F_CurPage(s);
   if (w && page) {
@@ -189,7 +192,7 @@ static CtmNode* carryWindow(CnvContext* c, WpState* s, CtmNode* window, int32_t 
     w->vertical = isHeaderSlot(slot) ? page->topMargin : page->topMargin + page->textHeight + WindowGap;
     w->width = page->textWidth;
   }
-  copyBelow(c, window, copy, 0);
+  copyBelow(c, s, window, copy, 0);
   return copy;
 }
 
@@ -210,8 +213,10 @@ static void sectionWindows(CnvContext* c, WpState* s, CtmNode* below) {
       if (stepBlock && CTM_F_BlockSuperTree(c, window, &index) == stepBlock && index >= 0) {
         CTM_F_DeleteBlockEntry(c, stepBlock, index);
         if (!WPR_F_AppendTo(c, block, window)) window = nullptr;
-      } else {
+      } else if (s->carriedNodes < WpCarriedNodeBudget) {
         window = carryWindow(c, s, window, slot, block);
+      } else {
+        continue;  // the window stays in force where it is
       }
       s->windowsInForce[slot] = window;
     }

@@ -122,6 +122,9 @@ enum : uint32_t { WpVarHead = 4 };
 enum : int16_t { WpSlotHeaderA, WpSlotHeaderB, WpSlotFooterA, WpSlotFooterB, WpWindowSlots };
 enum : uint32_t { WpHfOccurrence = 11 };
 enum : uint8_t { WpHfNever = 0 };
+// Nodes a document may copy for windows carried into later sections: many sections under a large header
+// would otherwise cost their product. Past it, later sections get no copies.
+enum : int32_t { WpCarriedNodeBudget = 1 << 16 };
 
 struct WpCode;
 using WpCodeHandler = void (*)(WpCode* code);
@@ -292,6 +295,7 @@ struct WpState {
   // The header and footer windows in force, one per slot, during the scan: borrowed from the last section
   // that holds them, or from the window block of the step being scanned.
   CtmNode* windowsInForce[WpWindowSlots];
+  int32_t carriedNodes;  // nodes copied so far for windows carried into later sections
 };
 
 // ---- Messages ----

@@ -151,6 +151,30 @@ TEST(WpScan, HeadersAndFootersStayInForce) {
   }
 }
 
+// Copies for carried windows stop at a budget: without one, a large header over many sections costs the
+// product of the two (a 38 KB file of that shape took over a minute through the kernel).
+TEST(WpScan, CarriedWindowsStopAtTheBudget) {
+  Bytes stream;
+  for (int i = 0; i < 300; ++i) stream = cat({stream, text("x"), hardReturn()});
+  Bytes body = headerFooter(0, 1, 600, stream);
+  for (int i = 0; i < 300; ++i) body = cat({body, topBottom(static_cast<int16_t>(600 + i % 2), 600), hardPage()});
+  WpRead r;
+  ASSERT_EQ(r.read(document(body).bytes()), 0) << r.recorder.texts();
+  CnvContext* c = r.context;
+  CtmNode* sections = r.root->subTree;
+  ASSERT_EQ(CTM_F_BlockLength(c, sections), 300);
+  auto windows = [&](int32_t i) {
+    CtmNode* tab = CTM_F_BlockElement(c, sections, i)->subTree;
+    CtmNode* block = tab ? tab->subTree : nullptr;
+    return block && CTM_F_BlockOpcode(c, block) == CtmBlkPage ? CTM_F_BlockLength(c, block) : 0;
+  };
+  EXPECT_EQ(windows(0), 1);
+  EXPECT_EQ(windows(1), 1);
+  EXPECT_EQ(windows(299), 0);
+  EXPECT_GE(r.state()->carriedNodes, WpCarriedNodeBudget);
+  EXPECT_LT(r.state()->carriedNodes, WpCarriedNodeBudget + 2000);
+}
+
 // One step of the scan on its own: where it stops, what it returns and whether it met a window.
 TEST(WpScan, ScanToBreakSteps) {
   struct Case {
