@@ -76,19 +76,70 @@ static CtmParagraph* paragraphObject(CtmNode* entry) {
 
 // ---- Sections ----
 
+// Room a page layout keeps between a header or footer and the text, in 1/1000 point (as its copy reserves it).
+enum : int32_t { WindowGap = 12000 };
+// Window content is paragraphs of attribute chains, and a chain holds at most WpMaxEnhancements enhancements.
+enum : int32_t { WindowCopyDepth = WpMaxEnhancements + 16 };
+
+static bool isHeaderSlot(int32_t slot) { return slot == WpSlotHeaderA || slot == WpSlotHeaderB; }
+
+// The header and footer extents of the windows in force: the room the next section keeps for them.
+static void extentsInForce(WpState* s) {
+  s->headerExtent = s->footerExtent = 0;
+  for (int32_t slot = 0; slot < WpWindowSlots; ++slot) {
+    CtmNode* window = s->windowsInForce[slot];
+    auto* w = window ? static_cast<CtmWindow*>(window->object) : nullptr;
+    if (!w) continue;
+    int32_t& extent = isHeaderSlot(slot) ? s->headerExtent : s->footerExtent;
+    if (w->height > extent) extent = w->height;
+  }
+}
+
 int16_t WPP_F_SameLayout(CnvContext*, WpState* s) {
   auto* last = s->lastSection ? static_cast<CtmPageLayout*>(s->lastSection->object) : nullptr;
   CtmPageLayout* now = WPR_F_CurPage(s);
   if (!last || !now) return 1;
+  // A section keeps room for its headers and footers, so the current layout is compared with that room taken.
+  int32_t top = now->topMargin, height = now->textHeight;
+  if (s->headerExtent) {
+    top += s->headerExtent + WindowGap;
+    height -= s->headerExtent + WindowGap;
+  }
+  if (s->footerExtent) height -= s->footerExtent + WindowGap;
   bool same = last->pageHeight == now->pageHeight && last->pageWidth == now->pageWidth &&
-              last->leftMargin == now->leftMargin && last->topMargin == now->topMargin &&
-              last->textHeight == now->textHeight && last->textWidth == now->textWidth &&
-              last->orientation == now->orientation;
+              last->leftMargin == now->leftMargin && last->topMargin == top && last->textHeight == height &&
+              last->textWidth == now->textWidth && last->orientation == now->orientation;
   return same ? 0 : 1;
 }
 
-// One step of the scan: up to a hard page or the end, calling the page-layout, font and window handlers.
-static bool scanToBreak(CnvContext* c, WpState* s, uint8_t* end, WpCode* code, uint8_t** cursor, int16_t* windowSeen) {
+// The window of a header or footer code becomes the one in force for its slot; an earlier one of the same
+// slot read in this step is dropped, as the later code replaces it on the page.
+static void putInForce(CnvContext* c, WpState* s, int32_t slot, CtmNode* window) {
+  CtmNode* old = s->windowsInForce[slot];
+  s->windowsInForce[slot] = window;
+  int32_t index = 0;
+  if (old && s->windowBlock && CTM_F_BlockSuperTree(c, old, &index) == s->windowBlock && index >= 0) {
+    CTM_F_DeleteBlockEntry(c, s->windowBlock, index);
+    WPR_F_Free(c, old);
+  }
+}
+
+// A header or footer code with the occurrence "never" discontinues its slot; 1 when a window was in force.
+static int16_t discontinue(CnvContext* c, WpState* s, const WpCode* code) {
+  uint8_t record[WpHfOccurrence + 1];
+  WPR_F_GetCode(code, record, sizeof record);
+  int32_t slot = code->codeByte;
+  // A code cut short before its occurrence byte says nothing.
+  if (code->codeEnd - code->code <= WpHfOccurrence || record[WpHfOccurrence] != WpHfNever || slot >= WpWindowSlots ||
+      !s->windowsInForce[slot])
+    return 0;
+  putInForce(c, s, slot, nullptr);
+  return 1;
+}
+
+int16_t WPP_F_ScanToBreak(CnvContext* c, WpState* s, uint8_t* end, WpCode* code, uint8_t** start, uint8_t** stop,
+                          uint8_t** cursor, int16_t* windowSeen) {
+  *start = *cursor;
   while (*cursor < end && !WPP_F_Failed(c)) {
     WpCodeHandler handler;
     WPP_F_NextToken(end, code, cursor, &handler);
@@ -103,12 +154,92 @@ static bool scanToBreak(CnvContext* c, WpState* s, uint8_t* end, WpCode* code, u
         s->currentText = nullptr;
         CtmNode* window = s->windowNode;
         s->windowNode = nullptr;
-        if (WPR_F_AppendTo(c, s->windowBlock, window)) WPP_F_ParseNested(c, s, window);
+        if (WPR_F_AppendTo(c, s->windowBlock, window)) {
+          WPP_F_ParseNested(c, s, window);
+          if (code->codeByte < WpWindowSlots) putInForce(c, s, code->codeByte, window);
+        }
+      } else if (discontinue(c, s, code)) {
+        *windowSeen = 1;
       }
     }
     if (isCode(code, WpGroupControl, WpCodeHardPage)) break;
   }
-  return *cursor < end;
+  *stop = *cursor;
+  return *cursor < end ? 1 : 0;
+}
+
+// A copy of one node without what lies below it.
+static CtmNode* copyNode(CnvContext* c, CtmNode* node) {
+  return node->opcode == CtmOpBlock ? CTM_F_CreateBlock(c, CTM_F_BlockOpcode(c, node)) : CTM_F_CopyElement(c, node);
+}
+
+// Copies what lies below a node (its SubTree chain and block entries) below its copy. Each copy is attached as
+// soon as it is made, so a failure on the way leaves nothing out of reach of the tree.
+static void copyBelow(CnvContext* c, WpState* s, CtmNode* from, CtmNode* to, int32_t depth) {
+  if (depth >= WindowCopyDepth || WPP_F_Failed(c)) return;
+  if (CtmNode* sub = from->subTree) {
+    CtmNode* copy = copyNode(c, sub);
+    if (!copy) return;
+    ++s->carriedNodes;
+    CTM_F_EntrySubTree(c, to, copy);
+    copyBelow(c, s, sub, copy, depth + 1);
+  }
+  if (from->opcode != CtmOpBlock) return;
+  for (int32_t i = 0, n = CTM_F_BlockLength(c, from); i < n && !WPP_F_Failed(c); ++i) {
+    CtmNode* entry = CTM_F_BlockElement(c, from, i);
+    CtmNode* copy = entry ? copyNode(c, entry) : nullptr;
+    if (!WPR_F_AppendTo(c, to, copy)) return;
+    ++s->carriedNodes;
+    copyBelow(c, s, entry, copy, depth + 1);
+  }
+}
+
+// A copy of a window in force for a later section, placed on that section's page as its code would place it.
+static CtmNode* carryWindow(CnvContext* c, WpState* s, CtmNode* window, int32_t slot, CtmNode* block) {
+  CtmNode* copy = CTM_F_CopyElement(c, window);
+  if (!WPR_F_AppendTo(c, block, copy)) return nullptr;
+  ++s->carriedNodes;
+  auto* w = static_cast<CtmWindow*>(copy->object);
+  CtmPageLayout* page = WPR_F_CurPage(s);
+  if (w && page) {
+    w->horizontal = page->leftMargin;
+    w->vertical = isHeaderSlot(slot) ? page->topMargin : page->topMargin + page->textHeight + WindowGap;
+    w->width = page->textWidth;
+  }
+  copyBelow(c, s, window, copy, 0);
+  return copy;
+}
+
+// The window block of a new section: the windows in force in slot order, those read in this step moved
+// from the step's block, those of earlier sections copied.
+static void sectionWindows(CnvContext* c, WpState* s, CtmNode* below) {
+  CtmNode* stepBlock = s->windowBlock;
+  bool any = false;
+  for (CtmNode* window : s->windowsInForce) any = any || window;
+  if (any) {
+    CtmNode* block = CTM_F_CreateBlock(c, CtmBlkPage);
+    if (!block) return;
+    CTM_F_EntrySubTree(c, below, block);
+    for (int32_t slot = 0; slot < WpWindowSlots && !WPP_F_Failed(c); ++slot) {
+      CtmNode* window = s->windowsInForce[slot];
+      int32_t index = 0;
+      if (!window) continue;
+      if (stepBlock && CTM_F_BlockSuperTree(c, window, &index) == stepBlock && index >= 0) {
+        CTM_F_DeleteBlockEntry(c, stepBlock, index);
+        if (!WPR_F_AppendTo(c, block, window)) window = nullptr;
+      } else if (s->carriedNodes < WpCarriedNodeBudget) {
+        window = carryWindow(c, s, window, slot, block);
+      } else {
+        continue;  // the window stays in force where it is
+      }
+      s->windowsInForce[slot] = window;
+    }
+  }
+  // What is left of the step's block are windows that later codes replaced or discontinued.
+  if (stepBlock && s->windowBlock == stepBlock) {
+    s->windowBlock = nullptr;
+    WPR_F_Free(c, stepBlock);
+  }
 }
 
 static void newSection(CnvContext* c, WpState* s, uint8_t* start, uint8_t* stop) {
@@ -125,13 +256,10 @@ static void newSection(CnvContext* c, WpState* s, uint8_t* start, uint8_t* stop)
   CtmNode* below = WPR_F_CopyTabLayout(c, s, s->curNode[WpCurTab]);
   CTM_F_EntrySubTree(c, page, below);
   if (!below) below = page;
-  if (s->windowBlock) {
-    CTM_F_EntrySubTree(c, below, s->windowBlock);
-    below = s->windowBlock;
-    s->windowBlock = nullptr;
-  }
-  section.paragraphBlock = CTM_F_CreateBlock(c, CtmBlkCompound);
-  CTM_F_EntrySubTree(c, below, section.paragraphBlock);
+  sectionWindows(c, s, below);
+  if (CtmNode* windows = below->subTree; windows && windows->opcode == CtmOpBlock) below = windows;
+  s->sections[i].paragraphBlock = CTM_F_CreateBlock(c, CtmBlkCompound);
+  CTM_F_EntrySubTree(c, below, s->sections[i].paragraphBlock);
 }
 
 int16_t WPP_F_ScanSections(CnvContext* c, WpState* s) {
@@ -140,16 +268,19 @@ int16_t WPP_F_ScanSections(CnvContext* c, WpState* s) {
   uint8_t* cursor = s->docStart;
   uint8_t* end = s->docEnd;
   int32_t steps = 0;
-  bool more;
+  int16_t more;
   do {
     s->headerExtent = s->footerExtent = 0;
-    uint8_t* start = cursor;
+    uint8_t *start = cursor, *stop = cursor;
     int16_t windowSeen = 0;
-    more = scanToBreak(c, s, end, &code, &cursor, &windowSeen);
+    more = WPP_F_ScanToBreak(c, s, end, &code, &start, &stop, &cursor, &windowSeen);
     ++steps;
-    if (windowSeen || WPP_F_SameLayout(c, s)) newSection(c, s, start, cursor);
-    if (s->sectionCount) s->sections[s->sectionCount - 1].end = cursor;
+    // Headers and footers stay in force on the pages that follow, so every section keeps room for them.
+    extentsInForce(s);
+    if (windowSeen || WPP_F_SameLayout(c, s)) newSection(c, s, start, stop);
+    if (s->sectionCount) s->sections[s->sectionCount - 1].end = stop;
   } while (more && !WPP_F_Failed(c));
+  for (CtmNode*& window : s->windowsInForce) window = nullptr;
   if (steps > 1 || s->sectionCount == 0) return 1;
   return s->sections[0].start != s->sections[0].end ? 1 : 0;
 }

@@ -36,8 +36,8 @@ enum : uint32_t { WpEntType = 0, WpEntLength = 2, WpEntOffset = 6 };
 // Packet types the reader uses.
 enum : uint16_t { WpPacketInitialCodes = 3, WpPacketFontPool = 7, WpPacketGraphic = 8 };
 
-// Prefix walk results.
-enum : int16_t { WpPfxOk = 0, WpPfxNoImage = 1, WpPfxEncrypted = 2, WpPfxNoPrefix = 3, WpPfxWrongType = 4 };
+// Prefix walk results (3 is not used: a file without a prefix area is read with the defaults).
+enum : int16_t { WpPfxOk = 0, WpPfxNoImage = 1, WpPfxEncrypted = 2, WpPfxWrongType = 4 };
 
 struct WpFileHeader {
   uint8_t magic[4];
@@ -123,6 +123,14 @@ enum : uint8_t { WpSubFootnote = 0x00, WpSubEndnote = 0x01 };
 enum : uint8_t { WpSubTableCell = 0x00, WpSubTableRow = 0x01, WpSubTableOff = 0x02, WpSubTableRowAtPage = 0x03 };
 // A variable-length code: code byte, subcode, length word; the length counts the bytes after the word.
 enum : uint32_t { WpVarHead = 4 };
+// Header and footer codes (0xD5): the subcode names the slot (header A, header B, footer A, footer B), the
+// occurrence byte says on which pages the window stands; occurrence 0 discontinues the slot's window.
+enum : int16_t { WpSlotHeaderA, WpSlotHeaderB, WpSlotFooterA, WpSlotFooterB, WpWindowSlots };
+enum : uint32_t { WpHfOccurrence = 11 };
+enum : uint8_t { WpHfNever = 0 };
+// Nodes a document may copy for windows carried into later sections: many sections under a large header
+// would otherwise cost their product. Past it, later sections get no copies.
+enum : int32_t { WpCarriedNodeBudget = 1 << 16 };
 
 struct WpCode;
 using WpCodeHandler = void (*)(WpCode* code);
@@ -294,6 +302,10 @@ struct WpState {
   CtmNode* lastSection;
   int16_t ownFont;  // a nested state made its own Font node
   CtmNode* pending;  // a node on its way into a block, freed by the release should the way fail
+  // The header and footer windows in force, one per slot, during the scan: borrowed from the last section
+  // that holds them, or from the window block of the step being scanned.
+  CtmNode* windowsInForce[WpWindowSlots];
+  int32_t carriedNodes;  // nodes copied so far for windows carried into later sections
 };
 
 // ---- Messages ----
@@ -317,6 +329,9 @@ int16_t WPP_F_NextToken(uint8_t* end, WpCode* code, uint8_t** cursor, WpCodeHand
 void WPP_F_ReadCharSetMap(CnvContext* context, WpState* state);
 void WPP_F_ParseDocument(CnvContext* context, WpState* state);
 int16_t WPP_F_ScanSections(CnvContext* context, WpState* state);
+// One step of the scan, from the cursor up to a hard page or the end; 1 while the cursor is before the end.
+int16_t WPP_F_ScanToBreak(CnvContext* context, WpState* state, uint8_t* end, WpCode* code, uint8_t** start,
+                          uint8_t** stop, uint8_t** cursor, int16_t* windowSeen);
 int16_t WPP_F_SameLayout(CnvContext* context, WpState* state);
 void WPP_F_LayoutSections(CnvContext* context, WpState* state);
 uint8_t* WPP_F_BuildParagraphs(CnvContext* context, WpState* state, uint8_t* start, uint8_t* end, CtmNode* block);

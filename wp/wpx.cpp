@@ -131,7 +131,6 @@ int16_t WPX_F_ParsePrefix(CnvContext* context, WpState* state, WpPrefix** out) {
       header.majorVersion != WpMajorVersion5)
     return WpPfxWrongType;
   if (header.encryption != 0) return WpPfxEncrypted;
-  if (header.documentOffset == WpHeaderSize) return WpPfxNoPrefix;
   if (header.documentOffset < WpHeaderSize || header.documentOffset > size) return WpPfxWrongType;
   state->minorVersion = header.minorVersion;
   auto* prefix = static_cast<WpPrefix*>(CBO_F_Malloc(context, CBO_POS(FacWPP), sizeof(WpPrefix)));
@@ -142,7 +141,9 @@ int16_t WPX_F_ParsePrefix(CnvContext* context, WpState* state, WpPrefix** out) {
   *out = prefix;
   state->stats.fileSize = static_cast<int32_t>(size);
   state->stats.prefixSize = static_cast<int32_t>(header.documentOffset);
-  int16_t result = walkIndex(context, state, prefix);
+  // Some programs write the document straight after the header: no index, so the built-in defaults hold.
+  int16_t result = WpPfxOk;
+  if (header.documentOffset != WpHeaderSize) result = walkIndex(context, state, prefix);
   if (result != WpPfxOk) {
     *out = nullptr;
     CBO_F_Free(context, prefix, WPP_SOURCE, __LINE__);

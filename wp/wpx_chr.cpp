@@ -54,21 +54,24 @@ constexpr std::array<uint8_t, 2 * N> expandTable(const char* text) {
 }
 
 static constexpr auto asciiTable = expandTable<127>("32..126=32..126");
+// Y with diaeresis (74) and the OE digraphs (166, 167) have no Latin-1 form: the codes DEC's multinational set
+// gives them are Y acute, the multiplication and the division sign in Latin-1.
 static constexpr auto inter1Table = expandTable<234>(
     "0=96 1=46 2=126 3=94 4=45 5=47 6=39 7=34 8=45 9..11=39 12..13=44 14=176 15=183 16=34 17=44 18=32 19=94 "
     "20=39 21=45 22=94 23=223 24..25=105..106 26=193 27=225 28=194 29=226 30=196 31=228 32=192 33=224 34=197 "
     "35=229 36=198 37=230 38=199 39=231 40=201 41=233 42=202 43=234 44=203 45=235 46=200 47=232 48=205 49=237 "
     "50=206 51=238 52=207 53=239 54=204 55=236 56=209 57=241 58=211 59=243 60=212 61=244 62=214 63=246 64=210 "
-    "65=242 66=218 67=250 68=219 69=251 70=220 71=252 72=217 73=249 74=221 75=253 76=195 77=227 78=208 80=216 "
-    "81=248 82=213 83=245 84=221 85=253 86=208 87=240 88=222 89=254 166=215 167=247");
+    "65=242 66=218 67=250 68=219 69=251 70=220 71=252 72=217 73=249 75=255 76=195 77=227 78=208 80=216 "
+    "81=248 82=213 83=245 84=221 85=253 86=208 87=240 88=222 89=254");
 static constexpr auto inter2Table = expandTable<28>("0=46 1=34 2=183 3=46 4=39 5=126 6=61 7=95 8=107");
 static constexpr auto boxTable = expandTable<88>(
     "0..3=T97 8=T113 9=T120 10=T108 11=T107 12=T106 13=T109 14=T116 15=T119 16..17=T117..118 18=T110 19=T113 "
     "20=T120 21=T108 22=T107 23=T106 24=T109 25=T116 26=T119 27..28=T117..118 29=T110 30=T108 31=T107 32=T106 "
     "33=T109 34=T108 35=T107 36=T106 37=T109 38=T116 39=T119 40..41=T117..118 42=T116 43=T119 44..45=T117..118 "
     "46..47=T110 56..57=T113 58..59=T120 60..63=T116 64..67=T119 68..71=T117 72..75=T118 76..87=T110");
+// The Pesetas sign (13) has no form in the target sets; the florin (14) is the Symbol set's.
 static constexpr auto typographTable = expandTable<79>(
-    "0=S183 1=111 3=S183 4=42 5=182 6=167 7=161 9=171 10=187 11=163 12=165 13=223 14=S246 15=170 16=186 17=189 "
+    "0=S183 1=111 3=S183 4=42 5=182 6=167 7=161 8=191 9=171 10=187 11=163 12=165 14=S166 15=170 16=186 17=189 "
     "18=188 19=162 20=178 22=174 23=169 24=164 25=190 26=179 27=96 28..29=39 30..32=34 33=T178 34=S190 35=60 "
     "36=62 37=79 41=S228 44=S183 45=176 50=T178 56=S188 57=36 61=163 62=44 63=34 77=S190 78=185");
 static constexpr auto pictureTable =
@@ -81,17 +84,20 @@ static constexpr auto math1Table = expandTable<219>(
     "73=S233 74=S249 75=S235 76=S251 77=171 78=187 79=S208 85..86=S217..218 88=T118 89=S94 91..92=T116..117 "
     "95=S224 96=S168 99=S185 102=92 109=111 112=42 121=S36 122=S34 136..137=T196..197 143=79 184=42 197=S203 "
     "209=S207");
+// The contour integral (10) has no form in the target sets; the bracket extenders are the Symbol set's.
 static constexpr auto math2Table = expandTable<223>(
-    "0=S243 1=S245 2=S244 3=T115 4=T214 5=T111 10=S189 15=124 25..28=S236..239 33..35=S252..254 36=S244 "
+    "0=S243 1=S245 2=S244 3=T115 4=T214 5=T111 15=124 25..28=S236..239 33..35=S252..254 36=S244 "
     "43=T115 44=S234 47=T115 48=S250 53=T111 59=T111 60=S244 85=S172 86=S174 91=S222 92=S220 94=S173 95=S175 "
-    "96=124 97=S221 98=S223 104=S230 105=S232 106=S231 111=S246 112=S248 113=S247 118=S233 119=S235 120=234 "
+    "96=124 97=S221 98=S223 104=S230 105=S232 106=S231 111=S246 112=S248 113=S247 118=S233 119=S235 120=S234 "
     "125=S249 126=S251 127=S250 137=T180 141=T179 220=124");
+// 70 is the raised dot (ano teleia); 184 to 186 are omegas with breathings, which no target set has, and the
+// numeral signs and stigma stand at 194 to 196.
 static constexpr auto greekTable = expandTable<207>(
     "0=S65 1=S97 2=S66 3=S98 4=S66 6=S71 7=S103 8=S68 9=S100 10=S69 11=S101 12=S90 13=S122 14=S72 15=S104 "
     "16=S81 17=S113 18=S73 19=S105 20=S75 21=S107 22=S76 23=S108 24=S77 25=S109 26=S78 27=S110 28=S88 29=S120 "
     "30=S79 31=S111 32=S80 33=S112 34=S82 35=S114 36=S83 37=S115 38=S83 39=S86 40=S84 41=S116 42=S85 43=S117 "
     "44=S70 45=S102 46=S67 47=S99 48=S89 49=S121 50=S87 51=S119 61=S101 62=S74 64=S118 65=S114 66=S85 67=S106 "
-    "68=S119 69..70=59 184=39 185=44 186=S86");
+    "68=S119 69=59 70=183 194=39 195=44 196=S86");
 static constexpr auto russianTable = expandTable<102>(
     "0=65 1=97 4=66 5=98 6=S71 10=69 11=101 12=203 13=235 16=51 22=75 23=S107 26=77 27=109 28=72 30=79 31=111 "
     "32=S80 33=S112 34=80 35=S114 36=67 37=99 38=84 39=116 40=89 41=121 42=S70 44=88 45=120 58=98 74=83 75=115 "
@@ -99,7 +105,8 @@ static constexpr auto russianTable = expandTable<102>(
 // The Hebrew, Japanese and user sets have only unmapped entries.
 static constexpr std::array<uint8_t, 2 * 256> unmappedTable{};
 
-static_assert(inter1Table[2 * 23 + 1] == 223 && inter1Table[2 * 167 + 1] == 247);
+static_assert(inter1Table[2 * 23 + 1] == 223 && inter1Table[2 * 75 + 1] == 255 && inter1Table[2 * 167 + 1] == 0);
+static_assert(typographTable[2 * 14] == WpTargetSymbol && typographTable[2 * 14 + 1] == 166);
 static_assert(boxTable[2 * 87] == WpTargetTech && boxTable[2 * 87 + 1] == 110);
 static_assert(math2Table[2 * 220 + 1] == 124 && asciiTable[2 * 126 + 1] == 126);
 

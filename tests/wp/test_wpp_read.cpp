@@ -43,13 +43,10 @@ TEST(WpRefusal, EachDamagedOrForeignFileIsRefused) {
     const char* name;
     Bytes bytes;
   };
-  Bytes noPrefix = plainFile();
-  put(noPrefix, 4, 16, 4);
   const Case cases[] = {
       {"wrong product", patched(plainFile(), 8, 2, 1)},
       {"wrong file type", patched(plainFile(), 9, 0x3A, 1)},
       {"encrypted", patched(plainFile(), 12, 0x1234, 2)},
-      {"document offset 16", noPrefix},
       {"file under 16 bytes", Bytes{0xFF, 'W', 'P', 'C', 0x20, 0, 0, 0, 1, 10}},
       {"empty file", Bytes{}},
       {"document offset past the end", patched(plainFile(), 4, 0x10000, 4)},
