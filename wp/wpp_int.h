@@ -1,67 +1,16 @@
-// WordPerfect reader internals shared by its modules: file records, reader state, code table and routines.
+// WordPerfect reader internals shared by its modules: reader state, code table and routines.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
 #include "allg/cms.h"
 #include "allg/ctm.h"
+#include "wp/wp5.h"
 
 struct CnvContext;
 
-// ---- File format ----
-
-enum : uint32_t {
-  WpHeaderSize = 16,      // file header at offset 0
-  WpIndexRecordSize = 10, // index block header and index entries
-  WpProductDocument = 1,  // product type of WordPerfect
-  WpFileTypeDocument = 10,
-  WpMajorVersion5 = 0,    // major version byte of 5.0 and 5.1 files (WordPerfect 6 writes 2)
-};
-
-// Field offsets of the file header.
-enum : uint32_t {
-  WpHdrMagic = 0,
-  WpHdrDocOffset = 4,
-  WpHdrProduct = 8,
-  WpHdrFileType = 9,
-  WpHdrMajor = 10,
-  WpHdrMinor = 11,
-  WpHdrEncryption = 12,
-};
-
-// Field offsets of an index block header and of an index entry.
-enum : uint32_t { WpIdxFlags = 0, WpIdxCount = 2, WpIdxSize = 4, WpIdxNext = 6 };
-enum : uint32_t { WpEntType = 0, WpEntLength = 2, WpEntOffset = 6 };
-
-// Packet types the reader uses.
-enum : uint16_t { WpPacketInitialCodes = 3, WpPacketFontPool = 7, WpPacketGraphic = 8 };
-
 // Prefix walk results (3 is not used: a file without a prefix area is read with the defaults).
 enum : int16_t { WpPfxOk = 0, WpPfxNoImage = 1, WpPfxEncrypted = 2, WpPfxWrongType = 4 };
-
-struct WpFileHeader {
-  uint8_t magic[4];
-  uint32_t documentOffset;
-  uint8_t product;
-  uint8_t fileType;
-  uint8_t majorVersion;
-  uint8_t minorVersion;
-  uint16_t encryption;
-  uint16_t reserved;
-};
-
-struct WpIndexHeader {
-  uint16_t flags;
-  uint16_t count;
-  uint16_t size;
-  uint32_t next;
-};
-
-struct WpIndexEntry {
-  uint16_t type;
-  uint32_t length;
-  uint32_t offset;
-};
 
 struct WpPrefix {
   WpFileHeader header;
@@ -86,48 +35,6 @@ struct WpPacketStat {
 
 // ---- Code table and tokenizer ----
 
-// Groups of the code table.
-enum : uint8_t { WpGroupControl = 0x01, WpGroupSingle = 0x80, WpGroupFixed = 0xC0, WpGroupVariable = 0xD0 };
-
-// Codes the reader looks at by value.
-enum : uint8_t {
-  WpCodePageNumber = 0x02,
-  WpCodeHardReturn = 0x0A,
-  WpCodeSoftPage = 0x0B,
-  WpCodeHardPage = 0x0C,
-  WpCodeSoftReturn = 0x0D,
-  WpCodeDelete = 0x7F,
-  WpCodeHardReturnSoftPage = 0x8C,
-  WpCodeHyphen = 0x9A,
-  WpCodeHyphenAC = 0xAC,
-  WpCodeHyphenAD = 0xAD,
-  WpCodeExtChar = 0xC0,
-  WpCodeTab = 0xC1,
-  WpCodeIndent = 0xC2,
-  WpCodeFixedLast = 0xCF,
-  WpCodeFormat = 0xD0,
-  WpCodeFont = 0xD1,
-  WpCodeDefinition = 0xD3,
-  WpCodeHeaderFooter = 0xD5,
-  WpCodeFootnote = 0xD6,
-  WpCodeHeading = 0xD7,
-  WpCodeDisplay = 0xD9,
-  WpCodeTableEndOfLine = 0xDC,  // WordPerfect 5.1 tables: cell and row boundaries at the end of a line
-  WpCodeTableEndOfPage = 0xDD,  // the same boundaries where a page ends
-};
-// Subcodes of group 0xD0 that end a paragraph, and of 0xD7.
-enum : uint8_t { WpSubMargins = 0x01, WpSubLineSpacing = 0x02, WpSubHeadingEnd = 0x01 };
-// Subcodes of the footnote group.
-enum : uint8_t { WpSubFootnote = 0x00, WpSubEndnote = 0x01 };
-// Subcodes of the two table groups: cell (0xDC only), row, table off, and (0xDD only) a second kind of row.
-enum : uint8_t { WpSubTableCell = 0x00, WpSubTableRow = 0x01, WpSubTableOff = 0x02, WpSubTableRowAtPage = 0x03 };
-// A variable-length code: code byte, subcode, length word; the length counts the bytes after the word.
-enum : uint32_t { WpVarHead = 4 };
-// Header and footer codes (0xD5): the subcode names the slot (header A, header B, footer A, footer B), the
-// occurrence byte says on which pages the window stands; occurrence 0 discontinues the slot's window.
-enum : int16_t { WpSlotHeaderA, WpSlotHeaderB, WpSlotFooterA, WpSlotFooterB, WpWindowSlots };
-enum : uint32_t { WpHfOccurrence = 11 };
-enum : uint8_t { WpHfNever = 0 };
 // Nodes a document may copy for windows carried into later sections: many sections under a large header
 // would otherwise cost their product. Past it, later sections get no copies.
 enum : int32_t { WpCarriedNodeBudget = 1 << 16 };
@@ -162,19 +69,6 @@ struct WpCode {
 enum : int32_t { WpCodeTableSize = 138 };
 
 // ---- Character sets and fonts ----
-
-enum : int16_t { WpCharSets50 = 14, WpCharSets51 = 13, WpCharSetMax = 14 };
-enum : uint8_t { WpTargetLatin1 = 1, WpTargetSymbol = 2, WpTargetTech = 3 };
-enum : uint8_t { WpCharSetOwned = 0x01 };
-
-struct WpCharSet {
-  const char* name;
-  int16_t highest;
-  int16_t lowest;
-  uint8_t flags;
-  const uint8_t* table;  // two bytes per character: target set, target code
-  int16_t entries;       // characters the table holds
-};
 
 struct WpFontMap {
   int16_t adjust;  // thousandths added to the size

@@ -5,69 +5,7 @@
 #include "allg/cbo.h"
 #include "wp/wpp_int.h"
 
-// Record sizes: the fixed head of each code that its handler reads.
-enum : uint32_t {
-  RecExtChar = 4,
-  RecTab = 9,
-  RecIndent = 11,
-  RecAttribute = 3,
-  RecLineHeight = 12,
-  RecMargins = 16,
-  RecLineSpacing = 12,
-  RecTabSet = 208,
-  RecTopBottom = 16,
-  RecJustification = 10,
-  RecPaperMax = 251,
-  RecFont = 36,
-  RecAlignChars = 16,
-  RecLanguage = 12,
-  RecHeaderFooter = 26,
-  RecFootnote = 12,
-  RecHeading = 9,
-  RecEmbedded = 12,
-};
-
-// Field offsets.
-enum : uint32_t {
-  FldExtCharNumber = 1,
-  FldExtCharSet = 2,
-  FldTabFlags = 1,
-  FldIndentFlags = 1,
-  FldIndentPosition = 6,
-  FldAttribute = 1,
-  FldLength = 2,  // the length word of a variable-length code
-  FldLineHeight = 6,
-  FldLeftMargin = 8,
-  FldRightMargin = 10,
-  FldSpacingFraction = 6,
-  FldSpacingWhole = 7,
-  FldTabPositions = 104,
-  FldTabKinds = 184,
-  FldTopMargin = 8,
-  FldBottomMargin = 10,
-  FldJustification = 5,
-  FldPaperLengthFallback = 99,
-  FldPaperWidthFallback = 101,
-  FldPaperLength = 146,
-  FldPaperWidth = 148,
-  FldPaperOrientation = 193,
-  FldFontSize = 5,
-  FldFontHash = 23,
-  FldAlignFirst = 8,
-  FldAlignSecond = 10,
-  FldLanguage = 6,
-  FldOccurrence = 11,
-  FldWindowHeight = 12,
-  FldWindowStream = 22,
-  FldNoteSkip = 7,
-  FldNoteStream = 19,
-  FldHeadingLevel = 4,
-  FldEmbeddedText = 7,
-};
-
-enum : uint16_t { PaperLength50 = 197, PaperLength51 = 247, TabUnused = 0xFFFF };
 enum : int32_t {
-  WpUnit = 60,            // 1/1200 inch in 1/72000 inch
   DefaultMargin = 360,    // 0.3 inch, in 1/1200 inch
   PaperTextGap = 144000,  // two inches of margin
   FooterGap = 12000,
@@ -180,7 +118,7 @@ void WPR_F_DoNoteNumber(WpCode* code) {
   s->noteNumber += 1;
 }
 
-enum : uint8_t { HyphenSoftA = 0xA9, HyphenSoftC = 0xAB, HyphenAE = 0xAE };
+
 
 void WPR_F_DoHyphen(WpCode* code) {
   WpState* s = st(code);
@@ -238,7 +176,7 @@ static bool isTab(uint8_t f) {
   return false;
 }
 
-enum : uint8_t { TabAlignLow = 0x40, TabAlignHigh = 0x7F, TabFlushRight = 0x20, TabCentre = 0xC0 };
+
 
 void WPR_F_DoTabAlign(WpCode* code) {
   WpState* s = st(code);
@@ -261,11 +199,6 @@ void WPR_F_DoTabAlign(WpCode* code) {
 
 // ---- Attributes and fonts ----
 
-enum : uint8_t {
-  AttrExtraLarge = 0, AttrVeryLarge, AttrLarge, AttrSmall, AttrFine, AttrSuperscript, AttrSubscript,
-  AttrOutline, AttrItalic, AttrShadow, AttrRedline, AttrDoubleUnderline, AttrBold, AttrStrikeOut,
-  AttrUnderline, AttrSmallCaps,
-};
 // Size factors of attributes 0 to 4, in tenths.
 static const int32_t sizeFactors[] = {30, 22, 15, 8, 6};
 static_assert(sizeof sizeFactors / sizeof sizeFactors[0] == AttrFine + 1);
@@ -495,7 +428,7 @@ void WPR_F_DoLeftRightMargins(WpCode* code) {
   }
 }
 
-enum : uint8_t { IndentBothMargins = 0x01 };
+
 
 void WPR_F_DoIndent(WpCode* code) {
   WpState* s = st(code);
