@@ -24,22 +24,21 @@ int16_t DDD_F_FirstReport(BackEndState* state) {
   CnvContext* context = state->context;
   auto* record = static_cast<ReportedName*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(ReportedName)));
   if (!record) return 1;
-  record->name = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), state->length + 1));
-  if (!record->name) {
-    CBO_F_Free(context, record, sourceFile, __LINE__);
-    return 1;
-  }
-  if (state->length) std::memcpy(record->name, state->value, state->length);
-  record->name[state->length] = '\0';
+  // On the list before its name is taken, so that a failing allocation cannot lose it.
+  record->name = nullptr;
   record->next = state->reportedNames;
   state->reportedNames = record;
+  record->name = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), state->length + 1));
+  if (!record->name) return 1;
+  if (state->length) std::memcpy(record->name, state->value, state->length);
+  record->name[state->length] = '\0';
   return 1;
 }
 
 void DDD_F_FreeReported(BackEndState* state) {
   while (ReportedName* r = state->reportedNames) {
     state->reportedNames = r->next;
-    CBO_F_Free(state->context, r->name, sourceFile, __LINE__);
+    if (r->name) CBO_F_Free(state->context, r->name, sourceFile, __LINE__);
     CBO_F_Free(state->context, r, sourceFile, __LINE__);
   }
 }
@@ -93,24 +92,16 @@ void DDD_F_TitleLabels(BackEndState* state) {
   for (const PredefinedVariable& p : predefinedVariables) {
     auto* v = static_cast<DdpVariable*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpVariable)));
     if (!v) return;
+    *v = DdpVariable{state->variables, nullptr, DdpLevelPredefined, p.standardVariable, p.value, p.format};
+    state->variables = v;
     size_t n = std::strlen(p.name);
     v->name = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), static_cast<uint32_t>(n + 1)));
-    if (!v->name) {
-      CBO_F_Free(context, v, sourceFile, __LINE__);
-      return;
-    }
-    std::memcpy(v->name, p.name, n + 1);
-    v->level = DdpLevelPredefined;
-    v->standardVariable = p.standardVariable;
-    v->value = p.value;
-    v->format = p.format;
-    v->next = state->variables;
-    state->variables = v;
+    if (v->name) std::memcpy(v->name, p.name, n + 1);
   }
 }
 
 static void freeVariable(BackEndState* state, DdpVariable* v) {
-  CBO_F_Free(state->context, v->name, sourceFile, __LINE__);
+  if (v->name) CBO_F_Free(state->context, v->name, sourceFile, __LINE__);
   CBO_F_Free(state->context, v, sourceFile, __LINE__);
 }
 

@@ -10,6 +10,11 @@
 static const char sourceFile[] = "ddif/ddp_parse";
 static const char parserName[] = "DDIF Parser";
 
+// Statuses with which the document goes on: the toolkit's two notes count as normal.
+static bool goesOn(CdaStatus status) {
+  return status == ConvNormal || status == ConvConvertNote1 || status == ConvConvertNote2;
+}
+
 void DDP_F_Parse(BackEndState* state) {
   CnvContext* context = state->context;
   state->parseAttributes = DDD_F_NewAttr(state);
@@ -26,15 +31,15 @@ void DDP_F_Parse(BackEndState* state) {
       state->rootSegment = state->aggregate;
       int16_t centre = 0;
       DDP_F_Segment(state, 1, &centre);
-      if (CDA_F_Success(state->status)) {
+      if (goesOn(state->status)) {
         // The end of the document, or a further aggregate in its place, which is left unread.
         DDA_F_ReadAggregate(state, ConvEndOfDocument, &handle);
-        if (state->status == ConvEndOfDocument || CDA_F_Success(state->status)) state->status = ConvNormal;
+        if (state->status == ConvEndOfDocument || goesOn(state->status)) state->status = ConvNormal;
       }
     }
   }
   // Aggregates out of order fail the parse; a stream that failed keeps the toolkit's status.
-  if (!wellFormed && CDA_F_Success(state->status)) state->status = ConvParseFailed;
+  if (!wellFormed && goesOn(state->status)) state->status = ConvParseFailed;
   // What was read is laid out and written all the same.
   state->result = DDD_F_Append(state, state->result, DDP_F_Markers(state, nullptr, nullptr));
   DDP_F_Layout(state);
