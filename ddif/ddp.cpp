@@ -67,11 +67,11 @@ uint8_t DDP_F_Build(BackEndState* state, int16_t openMode) {
   // Held in the state, so that an abnormal end inside the writer still closes it.
   state->destination = stream;
   WriteCallback write = state->writeCallback ? state->writeCallback : DDP_F_RefuseWrite;
+  // Set again only when the callback returns 0: a write that unwinds did not succeed either.
+  state->runOk = 0;
   int16_t written = write(stream, state->destinationName, &state->result, context);
-  if (written != 0) {
-    state->runOk = 0;
-    state->status = ConvWriteFailed;
-  }
+  state->runOk = written == 0 ? 1 : 0;
+  if (written != 0) state->status = ConvWriteFailed;
   // What the writer wrote counts only once it reached the disk: buffered data fail at the flush or close.
   errno = 0;
   int flushError = std::fflush(stream) != 0 || std::ferror(stream) ? (errno ? errno : EIO) : 0;

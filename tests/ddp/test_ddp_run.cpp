@@ -282,14 +282,34 @@ TEST_F(BackEnd, DestinationsThatCannotBeWritten) {
   EXPECT_TRUE(said("ZENT:I:SYSMSG, No space left on device")) << boxes.texts();
 }
 
-TEST_F(BackEnd, AFatalMessageInTheWriteCallback) {
-  TEST_F_SetWriteMode(TestWriteFatal);
-  EXPECT_EQ(convert(wholeDocument), ConvAborted);
-  EXPECT_TRUE(said("ZENT:F:WRITERGAVEUP, writer gave up")) << boxes.texts();
-  EXPECT_TRUE(said("ZENT:I:PROGTERM, Program terminated abnormally")) << boxes.texts();
-  // The destination the framework opened is closed and left as written; the writer's state is gone
-  // (the fixture counts blocks and open files).
-  EXPECT_EQ(TEST_F_ReadFile(dir + "/out.wp"), "half a line");
+TEST_F(BackEnd, AbnormalEndsInTheWriteCallback) {
+  struct Row {
+    const char* name;
+    TestWriteMode mode;
+    const char* message;
+    size_t count;
+  };
+  const Row rows[] = {
+      {"a fatal message", TestWriteFatal, "ZENT:F:WRITERGAVEUP, writer gave up", 1},
+      {"the fifth internal error in a row", TestWriteInternal, "ZENT:E:WRITERLOST, writer lost its way", 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    boxes.clear();
+    TEST_F_SetWriteMode(row.mode);
+    EXPECT_EQ(convert(wholeDocument, {"CharSetDir /x"}), ConvAborted);
+    size_t count = 0;
+    for (const RecordedBox& b : boxes.boxes()) count += b.text == row.message;
+    EXPECT_EQ(count, row.count) << boxes.texts();
+    EXPECT_TRUE(said("ZENT:I:PROGTERM, Program terminated abnormally")) << boxes.texts();
+    // this reported the unread option: a write that unwound counted as one that succeeded
+    EXPECT_FALSE(said("ZENT:W:INVOPT, Invalid Option: CharSetDir /x")) << "the write did not succeed";
+    // The destination the framework opened is closed and left as written; the writer's state is gone
+    // (the fixture counts blocks and open files at the end).
+    EXPECT_EQ(TEST_F_ReadFile(dir + "/out.wp"), "half a line");
+    EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore);
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+  }
 }
 
 // Exhausted toolkit memory at any item read ends the run: nothing is written, nothing is left.

@@ -8,6 +8,10 @@
 #include "tests/support/tree_print.h"
 
 CMS_MESSAGE(TST__WriterGaveUp, SevFatal, CmsScreenLog, 0, "writer gave up");
+CMS_MESSAGE(TST__WriterLost, SevError, CmsScreenLog, CmsInternal, "writer lost its way");
+
+// More than the router lets pass in a row.
+enum { InternalErrorsSignalled = 10 };
 
 static TestWriteMode mode = TestWritePrint;
 static int calls = 0;
@@ -33,9 +37,10 @@ struct WriterState {
 int16_t TEST_F_WriteTree(FILE* stream, const char*, CtmNode** treeRoot, CnvContext* context) {
   ++calls;
   WriterState writer(context);
-  if (mode == TestWriteFatal) {
+  if (mode == TestWriteFatal || mode == TestWriteInternal) {
     std::fputs("half a line", stream);
-    CMS_F_Signal(context, &TST__WriterGaveUp);
+    if (mode == TestWriteFatal) CMS_F_Signal(context, &TST__WriterGaveUp);
+    for (int i = 0; mode == TestWriteInternal && i < InternalErrorsSignalled; ++i) CMS_F_Signal(context, &TST__WriterLost);
     return 1;
   }
   std::string text = TEST_F_PrintTree(treeRoot ? *treeRoot : nullptr);

@@ -10,6 +10,7 @@ enum TestWriteMode {
   TestWritePrint,      // prints the tree and returns 0
   TestWriteReturnOne,  // prints the tree and returns 1
   TestWriteFatal,      // takes a writer state, prints half a line, and signals a fatal message
+  TestWriteInternal,   // takes a writer state, prints half a line, and signals internal errors
 };
 
 void TEST_F_SetWriteMode(TestWriteMode mode);
