@@ -269,9 +269,14 @@ CtmNode* CTM_F_CreateElement(CnvContext* context, int16_t opcode) {
     CMS_F_Signal(context, &CTM__InvOpCd, "CTM_F_CreateElement", static_cast<int>(opcode));
     return node;
   }
+  CtmNodeGuard guard{context, node};
   node->object = opcode == CtmOpBlock ? static_cast<void*>(ctmNewBlock(context, CtmBlkCompound))
                                       : ctmNewObject(context, opcode);
-  return node;
+  return guard.release();
+}
+
+CtmNodeGuard::~CtmNodeGuard() {
+  if (node) CTM_F_DisposeElement(context, node);
 }
 
 CtmNode* CTM_F_CreateBlock(CnvContext* context, int16_t blockOpcode) {
@@ -281,8 +286,9 @@ CtmNode* CTM_F_CreateBlock(CnvContext* context, int16_t blockOpcode) {
     CMS_F_Signal(context, &CTM__InvOpCd, "CTM_F_CreateBlock", static_cast<int>(blockOpcode));
     return node;
   }
+  CtmNodeGuard guard{context, node};
   node->object = ctmNewBlock(context, blockOpcode);
-  return node;
+  return guard.release();
 }
 
 // ---- Node accessors ----

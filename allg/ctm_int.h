@@ -51,5 +51,18 @@ void ctmRelease(CnvContext* context, const void* pointer);
 CtmNode* ctmEntrySubTreeFresh(CnvContext* context, CtmNode* node, CtmNode* subTree);
 CtmNode* ctmAppendBlockFresh(CnvContext* context, CtmNode* blockNode, CtmNode* node);
 
+// A node under construction: a failed allocation while it is filled may unwind through the
+// constructor (a fatal message under a recovery point), and the guard then disposes of the node.
+struct CtmNodeGuard {
+  CnvContext* context;
+  CtmNode* node;
+  ~CtmNodeGuard();
+  CtmNode* release() {
+    CtmNode* built = node;
+    node = nullptr;
+    return built;
+  }
+};
+
 // Drops a StyleDescriptor node from the style table when it is the registered one.
 void ctmUnregisterStyle(CnvContext* context, CtmNode* node);

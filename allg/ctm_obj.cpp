@@ -295,9 +295,11 @@ CtmNode* CTM_F_CreateTextCopyN(CnvContext* context, const char* bytes, int32_t c
   if (count < 0 || !bytes) count = 0;
   CtmNode* node;
   if (auto* o = create<CtmText>(context, CtmOpText, &node)) {
+    CtmNodeGuard guard{context, node};
     o->text = ctmCopyBytes(context, bytes, static_cast<uint32_t>(count));
     o->length = o->text ? count : 0;
     if (o->text) o->flags |= CtmTextOwned;
+    guard.release();
   }
   return node;
 }
@@ -583,9 +585,10 @@ CtmNode* CTM_F_CreateSubtreeDescriptorCopy(CnvContext* context, CtmNode* subTree
       {&o->subject, subject, CtmDescSubjectOwned},        {&o->author, author, CtmDescAuthorOwned},
       {&o->operatorName, operatorName, CtmDescOperatorOwned}, {&o->keywords, keywords, CtmDescKeywordsOwned},
   };
+  CtmNodeGuard guard{context, node};
   for (const Field& f : fields) {
     *f.slot = ctmCopyText(context, f.text);
     if (*f.slot) o->flags |= f.owned;
   }
-  return node;
+  return guard.release();
 }

@@ -181,6 +181,8 @@ int16_t CTM_F_Init(CnvContext* context) {
   auto* state = static_cast<CtmState*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmState)));
   if (!state) return 4;
   std::memset(state, 0, sizeof(CtmState));
+  // Hung on the context at once: a failed allocation below may unwind, and CTM_F_Exit then frees it.
+  context->ctmState = state;
   state->walkMask = 0xFFFFFFFFu;
   state->styleCapacity = FirstStyleCapacity;
   state->styleKeys = static_cast<char*>(
@@ -190,7 +192,6 @@ int16_t CTM_F_Init(CnvContext* context) {
   if (state->styleKeys) state->styleKeys[0] = '\0';
   state->defaultFont = "Courier";
   state->fontMap = CSI_F_NewString("");
-  context->ctmState = state;
   readFontMap(context, state);
   return 0;
 }

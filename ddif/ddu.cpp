@@ -4,20 +4,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "allg/cbo.h"
 #include "allg/cms.h"
 #include "allg/csi.h"
 #include "ddif/ddb_int.h"
+#include "ddif/ddx.h"
 #include "platform/win/win.h"
 
-CMS_MESSAGE(DDU__IncLoop, SevWarning, CmsScreenLog, 0, "Include file ignored, it is already being read: %s");
-CMS_MESSAGE(DDU__IncDepth, SevWarning, CmsScreenLog, 0, "Include file ignored, nested too deeply: %s");
-
 static const char sourceFile[] = "ddif/ddu";
-enum { IncludeDepthMax = 16 };
 
 void DDU_F_InitFlags(FrontEndState* state) {
   state->flags = static_cast<uint16_t>((state->flags & ~FlagRunPostPass) | FlagsSetAtStart);
@@ -111,79 +106,8 @@ void DDU_F_ApplyOptions(FrontEndState* state) {
   if (DDU_F_OptionNumber(state, OptTrace, &state->traceDepth, 10000)) state->trace = 1;
 }
 
-// One line of the file, whole however long, without its line end ("\n" or "\r\n"); false at the end.
-static bool readLine(FILE* file, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF) {
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-  }
-  if (c == EOF && line.empty()) return false;
-  if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
-static bool blankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-// The files being read, outermost first, so a file that includes itself is caught.
-using IncludeChain = std::vector<std::string>;
-
-static void includeFile(FrontEndState* state, CboOption* record, IncludeChain& chain);
-
-static void applyLine(FrontEndState* state, const std::string& line, IncludeChain& chain) {
-  size_t i = 0;
-  while (i < line.size() && blankOrTab(line[i])) ++i;
-  size_t keyStart = i;
-  while (i < line.size() && !blankOrTab(line[i]) && line[i] != '=') ++i;
-  std::string key = line.substr(keyStart, i - keyStart);
-  while (i < line.size() && blankOrTab(line[i])) ++i;
-  std::string text = line.substr(i);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  if (text.empty()) return;
-  if (key != state->formatName && key != state->inputKey) return;
-  CboOption* rec = CBO_F_SetOption(state->context, text.data(), static_cast<uint32_t>(text.size()));
-  includeFile(state, rec, chain);
-}
-
-static void includeFile(FrontEndState* state, CboOption* record, IncludeChain& chain) {
-  CnvContext* context = state->context;
-  if (!record || CBO_F_OptionForm(context, record) != OptInclude) return;
-  CBO_F_MarkOptionUsed(context, record, 1);
-  const char* value = CBO_F_OptionValue(context, record);
-  if (!value || !*value) return;
-  std::string given = value;  // the record may be replaced while the file is read
-  char* name = CSI_F_BuildFileSpec(context, given.c_str(), ".OPT", "", 0, 0, nullptr);
-  if (!name) return;
-  std::string fullName = name;
-  CBO_F_Free(context, name, sourceFile, __LINE__);
-  for (const std::string& open : chain)
-    if (open == fullName) {
-      CMS_F_Signal(context, &DDU__IncLoop, fullName.c_str());
-      return;
-    }
-  if (chain.size() >= IncludeDepthMax) {
-    CMS_F_Signal(context, &DDU__IncDepth, fullName.c_str());
-    return;
-  }
-  FILE* file = std::fopen(fullName.c_str(), "r");
-  // File names are case-sensitive here: a defaulted ".OPT" is also looked for as ".opt".
-  if (!file && fullName.size() > 4 && fullName.compare(fullName.size() - 4, 4, ".OPT") == 0) {
-    std::string lower = fullName.substr(0, fullName.size() - 4) + ".opt";
-    file = std::fopen(lower.c_str(), "r");
-  }
-  if (!file) return;
-  chain.push_back(fullName);
-  std::string line;
-  while (readLine(file, line)) applyLine(state, line, chain);
-  chain.pop_back();
-  std::fclose(file);
-}
-
 void DDU_F_Include(FrontEndState* state, CboOption* record) {
-  IncludeChain chain;
-  includeFile(state, record, chain);
+  DDX_F_Include(state->context, record, state->formatName, state->inputKey);
 }
 
 void DDU_F_StatPoint(FrontEndState* state, const char* label) {

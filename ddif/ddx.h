@@ -1,11 +1,19 @@
 // What both frameworks share: the messages they raise when the toolkit runs out of memory or space,
-// and the guard that runs a conversion's work under the recovery point.
+// the guard that runs a conversion's work under the recovery point, and the Include file reader.
 #pragma once
 #include "allg/cbo.h"
 #include "allg/cms.h"
 
 extern const CmsMessage DDX__AllocFail;
 extern const CmsMessage DDX__WriteFail;
+extern const CmsMessage DDX__IncLoop;
+extern const CmsMessage DDX__IncDepth;
+
+// Reads the file an Include option names (".OPT" by default) when the record was given as Include:
+// a line applies when its key, in any case, is the format name or the line key (the format name with
+// "_INPUT" or "_OUTPUT"); its option text is parsed at once, and an Include there reads that file
+// before the next line. A file already being read, or one nested deeper than 16, is refused.
+void DDX_F_Include(CnvContext* context, CboOption* record, const char* formatName, const char* lineKey);
 
 // Runs work with the context's recovery point armed: the point is published only once the catch is in
 // place and cleared after, so a fatal message outside the work never unwinds. Returns 0 when the work

@@ -602,8 +602,12 @@ enum DdifRendition : uint32_t {
 // Value kinds of a variable's initial value (item 0x1E03).
 enum : uint32_t { DdifVariableValueText = 0, DdifVariableValueNumber = 1 };
 
-// Character sets of text aggregates: set 1 goes to type 5, every other set to type 6.
-enum : uint32_t { DdifCharSetStandard = 1, DdifCharSetSymbol = 33 };
+// Character sets of text aggregates: set 1 goes to type 5, every other set to type 6; a back end
+// reads set 37 with a few typographic bytes of its own (the bullet, curly quotes and dashes).
+enum : uint32_t { DdifCharSetStandard = 1, DdifCharSetSymbol = 33, DdifCharSetTypographic = 37 };
+
+// Processing options a back end hands the toolkit when it creates its root aggregate.
+enum : uint16_t { RootOptionOne = 0x0001, RootOption0A04 = 0x0A04 };
 
 // Private attribute names.
 inline constexpr char DdifPrivWrite_DD_2S[] = "Write$DD_2S";

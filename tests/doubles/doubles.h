@@ -1,4 +1,5 @@
-// Converter doubles the kernel loads like deliverables: a scripted front end and a recording back end.
+// Converter doubles the kernel loads like deliverables: a scripted front end, a recording back end, and a
+// back end that relays the kernel's call to the test program.
 #pragma once
 #include <string>
 #include <vector>
@@ -46,3 +47,7 @@ struct BackEndRecord {
 // Clears the record; after the first failing answer, extraPulls more are made.
 DOUBLE_API void RECORDBE_F_Reset(unsigned extraPulls);
 DOUBLE_API const BackEndRecord& RECORDBE_F_Record();
+
+// The routine the relaying back end's entry calls with the kernel's five arguments; null answers
+// ConvLibraryNotLoaded. The test program runs the back-end framework in its own process image there.
+DOUBLE_API void RELAYBE_F_SetRoutine(CdaBackEndEntry routine);

@@ -7,7 +7,7 @@ static unsigned extraPulls = 2;
 
 // A front end that never ends the document must not keep the back end pulling for ever.
 enum : size_t { PullMax = 10000 };
-enum : uint32_t { BackEndMarker = 1, RootOptionOne = 1, RootOption0A04 = 0x0A04 };
+enum : uint32_t { BackEndMarker = 1 };
 
 DOUBLE_API void RECORDBE_F_Reset(unsigned extra) {
   record = BackEndRecord{};

@@ -276,6 +276,12 @@ std::string TEST_F_PrintNode(const CtmNode* node) {
   return out;
 }
 
+std::string TEST_F_Quote(const std::string& text) {
+  std::string out;
+  quote(out, text.data(), text.size());
+  return out;
+}
+
 std::string TEST_F_PrintTree(const CtmNode* root) {
   struct Item {
     const CtmNode* node;

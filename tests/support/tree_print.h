@@ -9,5 +9,8 @@
 // fields that differ from their defaults in field order (name=value; texts quoted, missing values as
 // "missing", flags by name), and the label, group and user value when set.
 std::string TEST_F_PrintTree(const CtmNode* node);
+// A text as the lines quote it: in double quotes, with quote, backslash and every byte outside
+// printable ASCII escaped.
+std::string TEST_F_Quote(const std::string& text);
 // The line of one node without its children.
 std::string TEST_F_PrintNode(const CtmNode* node);

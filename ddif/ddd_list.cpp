@@ -1,0 +1,175 @@
+// Back-end tree and list helpers: names, node chains, variables, attribute records and the release of the parse.
+#include <cstring>
+
+#include "allg/cbo.h"
+#include "allg/ctm.h"
+#include "ddif/ddp_int.h"
+#include "platform/cda/cda.h"
+
+static const char sourceFile[] = "ddif/ddd_list";
+
+static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int16_t DDD_F_SameName(const char* text, const char* counted, uint32_t count) {
+  if (!text || (!counted && count)) return 0;
+  if (std::strlen(text) != count) return 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (upper(text[i]) != upper(counted[i])) return 0;
+  return 1;
+}
+
+int16_t DDD_F_FirstReport(BackEndState* state) {
+  for (ReportedName* r = state->reportedNames; r; r = r->next)
+    if (DDD_F_SameName(r->name, state->value, state->length)) return 0;
+  CnvContext* context = state->context;
+  auto* record = static_cast<ReportedName*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(ReportedName)));
+  if (!record) return 1;
+  // On the list before its name is taken, so that a failing allocation cannot lose it.
+  record->name = nullptr;
+  record->next = state->reportedNames;
+  state->reportedNames = record;
+  record->name = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), state->length + 1));
+  if (!record->name) return 1;
+  if (state->length) std::memcpy(record->name, state->value, state->length);
+  record->name[state->length] = '\0';
+  return 1;
+}
+
+void DDD_F_FreeReported(BackEndState* state) {
+  while (ReportedName* r = state->reportedNames) {
+    state->reportedNames = r->next;
+    if (r->name) CBO_F_Free(state->context, r->name, sourceFile, __LINE__);
+    CBO_F_Free(state->context, r, sourceFile, __LINE__);
+  }
+}
+
+static bool isBlock(CnvContext* context, CtmNode* node) { return CTM_F_Opcode(context, node) == CtmOpBlock; }
+
+// A new Block node whose first entry is a.
+static CtmNode* blockWith(CnvContext* context, CtmNode* a) {
+  CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);
+  if (block) CTM_F_AppendBlock(context, block, a);
+  return block;
+}
+
+CtmNode* DDD_F_Append(BackEndState* state, CtmNode* a, CtmNode* b) {
+  if (!a) return b;
+  if (!b) return a;
+  CnvContext* context = state->context;
+  CtmNode* block = isBlock(context, a) ? a : blockWith(context, a);
+  if (block) CTM_F_AppendBlock(context, block, b);
+  return block;
+}
+
+CtmNode* DDD_F_Join(BackEndState* state, CtmNode* a, CtmNode* b, int16_t* flag) {
+  if (!a) return b;
+  if (!b) return a;
+  CnvContext* context = state->context;
+  CtmNode* block = *flag ? a : blockWith(context, a);
+  *flag = 1;
+  if (block) CTM_F_AppendBlock(context, block, b);
+  return block;
+}
+
+// The variables every document can refer to: the title's number and text, and the page number.
+struct PredefinedVariable {
+  const char* name;
+  int16_t standardVariable;
+  int32_t value;
+  int16_t format;
+};
+static const PredefinedVariable predefinedVariables[] = {
+    // name         standard variable       value  format
+    {"$TTL.LBL1", CtmVarHeaderLevelNumber, 1, CtmNumArabic},
+    {"$TTL.NAM1", CtmVarHeaderText, 1, DdpNumberNone},
+    {"$TTL.LBL", CtmVarHeaderLevelNumber, 0, CtmNumArabic},
+    {"$TTL.NAM", CtmVarHeaderText, 0, DdpNumberNone},
+    {"$TTL.PG", CtmVarPageNumber, 0, CtmNumArabic},
+};
+
+void DDD_F_TitleLabels(BackEndState* state) {
+  CnvContext* context = state->context;
+  for (const PredefinedVariable& p : predefinedVariables) {
+    auto* v = static_cast<DdpVariable*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpVariable)));
+    if (!v) return;
+    *v = DdpVariable{state->variables, nullptr, DdpLevelPredefined, p.standardVariable, p.value, p.format};
+    state->variables = v;
+    size_t n = std::strlen(p.name);
+    v->name = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), static_cast<uint32_t>(n + 1)));
+    if (v->name) std::memcpy(v->name, p.name, n + 1);
+  }
+}
+
+static void freeVariable(BackEndState* state, DdpVariable* v) {
+  if (v->name) CBO_F_Free(state->context, v->name, sourceFile, __LINE__);
+  CBO_F_Free(state->context, v, sourceFile, __LINE__);
+}
+
+void DDD_F_ReleaseLevel(BackEndState* state) {
+  while (state->variables && state->variables->level >= state->currentLevel) {
+    DdpVariable* v = state->variables;
+    state->variables = v->next;
+    freeVariable(state, v);
+  }
+  if (state->attributes && state->attributes->variableName)
+    state->attributes->variableName =
+        static_cast<char*>(CBO_F_Free(state->context, state->attributes->variableName, sourceFile, __LINE__));
+}
+
+void DDD_F_InitAttr(BackEndState*, AttrState* attributes) { *attributes = AttrState{}; }
+
+AttrState* DDD_F_NewAttr(BackEndState* state) {
+  auto* attributes = static_cast<AttrState*>(CBO_F_Malloc(state->context, CBO_POS(FacDDD), sizeof(AttrState)));
+  if (attributes) DDD_F_InitAttr(state, attributes);
+  return attributes;
+}
+
+void DDD_F_CopyAttr(AttrState* to, const AttrState* from) {
+  *to = *from;
+  std::memset(to->flags, 0, sizeof to->flags);
+  to->variableName = nullptr;
+}
+
+AttrState* DDD_F_FreeAttr(BackEndState* state, AttrState* attributes) {
+  if (!attributes) return nullptr;
+  if (attributes->variableName) CBO_F_Free(state->context, attributes->variableName, sourceFile, __LINE__);
+  CBO_F_Free(state->context, attributes, sourceFile, __LINE__);
+  return nullptr;
+}
+
+void DDD_F_ReleaseTables(BackEndState* state) {
+  DDD_F_ReleaseLevel(state);
+  // The predefined variables last until here.
+  while (DdpVariable* v = state->variables) {
+    state->variables = v->next;
+    freeVariable(state, v);
+  }
+}
+
+// The segments an abnormal end left open, innermost first, with what each had collected.
+static void releaseOpenSegments(BackEndState* state) {
+  CnvContext* context = state->context;
+  while (DdpSegmentFrame* frame = state->openSegments) {
+    state->openSegments = frame->outer;
+    if (frame->result) CTM_F_DisposeTree(context, frame->result);
+    DDD_F_FreeAttr(state, frame->itemAttributes);
+    DDD_F_FreeAttr(state, frame->accumulated);
+    CBO_F_Free(context, frame, sourceFile, __LINE__);
+  }
+}
+
+void DDD_F_ReleaseRun(BackEndState* state) {
+  CnvContext* context = state->context;
+  if (state->destination) std::fclose(state->destination);
+  state->destination = nullptr;
+  releaseOpenSegments(state);
+  state->attributes = state->parseAttributes;
+  if (state->root) CDADELETEROOTAGGREGATE(state->root);
+  state->root = 0;
+  if (state->rootNode) CTM_F_DisposeTree(context, state->rootNode);
+  state->rootNode = nullptr;
+  DDD_F_FreeReported(state);
+  DDD_F_ReleaseTables(state);
+  state->parseAttributes = DDD_F_FreeAttr(state, state->parseAttributes);
+  state->attributes = nullptr;
+}

@@ -1,0 +1,157 @@
+// End-to-end tests of the back ends through the kernel: WordPerfect documents read by TALVEN arrive
+// whole in the test back end, and cdaconv runs the three back-end libraries to their refusal.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/cda/cda.h"
+#include "platform/cda/ddv.h"
+#include "tests/doubles/doubles.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/tree_print.h"
+#include "tools/cdaconv.h"
+
+namespace {
+
+// The documents to run: the bundled sample and, when it is there, the WordPerfect corpus.
+std::vector<std::string> documents(bool* haveCorpus) {
+  std::vector<std::string> files = {std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp"};
+  std::string dir = std::string(VANDRX_SOURCE_DIR) + "/../shared/corpus/wp5";
+  DIR* d = opendir(dir.c_str());
+  *haveCorpus = d != nullptr;
+  if (!d) return files;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name[0] != '.' && name != "SOURCES.tsv") files.push_back(dir + "/" + name);
+  }
+  closedir(d);
+  return files;
+}
+
+// The quoted texts of the Text nodes of a printed tree, in document order.
+std::vector<std::string> printedTexts(const std::string& tree) {
+  std::vector<std::string> texts;
+  size_t at = 0;
+  while ((at = tree.find("Text \"", at)) != std::string::npos) {
+    size_t end = tree.find('\n', at);
+    std::string line = tree.substr(at + 5, end - at - 5);
+    size_t flags = line.rfind(" flags=");
+    texts.push_back(flags == std::string::npos ? line : line.substr(0, flags));
+    at = end;
+  }
+  return texts;
+}
+
+CdaRun run(const std::string& input, const std::string& backEnd, const std::string& output) {
+  CdaRun r;
+  r.frontEnd = "TALVEN";
+  r.backEnd = backEnd;
+  r.input = input;
+  r.output = output;
+  return r;
+}
+
+TEST(BackEnds, EveryWordPerfectDocumentArrivesWholeInTheTestBackEnd) {
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  bool haveCorpus = false;
+  for (const std::string& file : documents(&haveCorpus)) {
+    SCOPED_TRACE(file);
+    unsigned long before = CDA_F_LiveBlocks();
+    // What the front end hands out: the texts of its text aggregates, as the recording back end reads them.
+    RECORDBE_F_Reset(0);
+    std::string error;
+    ASSERT_EQ(CDA_F_Convert(run(file, "RECORDBE", dir + "/recorded"), &error), ConvNormal) << error;
+    std::vector<std::string> expected;
+    for (const RecordedPull& p : RECORDBE_F_Record().pulls)
+      if (p.type == DdifAggText) expected.push_back(TEST_F_Quote(p.text));
+    ASSERT_FALSE(expected.empty());
+    // What the framework makes of it.
+    std::string output = dir + "/tree.txt";
+    EXPECT_EQ(CDA_F_Convert(run(file, "PRINTBE", output), &error), ConvNormal) << error;
+    std::string tree = TEST_F_ReadFile(output);
+    EXPECT_EQ(tree.rfind("SubtreeDescriptor parserName=\"DDIF Parser\"", 0), 0u) << tree.substr(0, 200);
+    std::vector<std::string> printed = printedTexts(tree);
+    size_t found = 0;
+    for (size_t i = 0; i < printed.size() && found < expected.size(); ++i)
+      if (printed[i] == expected[found]) ++found;
+    EXPECT_EQ(found, expected.size()) << "the text " << (found < expected.size() ? expected[found] : "")
+                                      << " is not in the tree, in its place:\n" << tree;
+    EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  }
+  std::filesystem::remove_all(dir);
+  if (!haveCorpus) GTEST_SKIP() << "no corpus at ../shared/corpus/wp5: only the bundled sample ran";
+}
+
+struct Output {
+  int exitStatus;
+  std::string out, err;
+};
+
+std::string readBack(FILE* f) {
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+// Runs cdaconv with what the converters show in message boxes, which goes to standard error, captured.
+Output cdaconv(const std::vector<std::string>& args, std::string* boxes) {
+  std::vector<const char*> argv = {"cdaconv"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  FILE* sink = std::tmpfile();
+  std::fflush(stderr);
+  int saved = dup(2);
+  dup2(fileno(sink), 2);
+  int status = CDACONV_F_Main(static_cast<int>(argv.size()), argv.data(), out, err);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  *boxes = readBack(sink);
+  return {status, readBack(out), readBack(err)};
+}
+
+TEST(BackEnds, CdaconvRunsEachBackEndToItsRefusal) {
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+  struct Row {
+    const char* library;
+    const char* output;
+  };
+  const Row rows[] = {{"KIMX", "y.rtf"}, {"TALMOX", "y.wp"}, {"SEPMOX", "y.w5"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.library);
+    std::string dir = TEST_F_TempDir();
+    ASSERT_FALSE(dir.empty());
+    unsigned long before = CDA_F_LiveBlocks();
+    std::string boxes;
+    std::string destination = dir + "/" + row.output;
+    Output result = cdaconv({sample, destination}, &boxes);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "cdaconv: conversion ended with status 0x01B48A32 (ConvWriteFailed)\n");
+    EXPECT_EQ(boxes, std::string(row.library) + ": ZENT:E:NOWRITER, No writer for this format yet: nothing written to " +
+                         destination + "\n");
+    // Nothing is left behind but the destination the framework opened.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{row.output});
+    EXPECT_EQ(std::filesystem::file_size(destination), 0u);
+    EXPECT_EQ(CDA_F_LiveBlocks(), before);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
