@@ -67,7 +67,7 @@ W5pSection* W5P_F_FindSection(CnvContext*, W5pState* s, int32_t position) {
   int32_t lo = 0, hi = s->sectionCount - 1, found = -1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    if (s->sections[mid].start <= position) {
+    if (s->sections[mid].start < position || mid == 0) {
       found = mid;
       lo = mid + 1;
     } else {
@@ -99,12 +99,13 @@ static CtmNode* newPageLayout(CnvContext* c, const W5pSection& sec) {
 }
 
 // The page-number window: a header or footer by where the number stands, with the number in Courier.
-static void pageNumberWindow(CnvContext* c, W5pState* s, const W5pSection& sec, CtmNode* pageBlock) {
+static void pageNumberWindow(CnvContext* c, W5pState* s, W5pSection& sec, CtmNode* pageBlock) {
   uint32_t top = sepWord(sec, W5SepPageNumberTop);
   int16_t role = top > sepWord(sec, W5SepPageHeight) / 2 ? RoleFooter : RoleHeader;
   CtmNode* window = CTM_F_CreateWindow(c, nullptr, twips(sepWord(sec, W5SepPageNumberLeft)), twips(top),
                                        PageNumberHeight, PageNumberWidth, 0, role, KindAll);
   if (!W5P_F_AppendTo(c, s, pageBlock, window)) return;
+  sec.pageNumberWindow = window;
   CtmNode* body = blockBelow(c, s, window);
   CtmNode* para = CTM_F_CreateParagraph(c, nullptr);
   if (!body || !W5P_F_AppendTo(c, s, body, para)) return;
@@ -173,6 +174,7 @@ static int16_t headKind(uint8_t code) {
 }
 
 // The body block of the window that takes a running-head paragraph, made when the Page block has none.
+// The page-number window stands where the number is printed, so running heads do not join it.
 static CtmNode* windowFor(CnvContext* c, W5pState* s, W5pSection& sec, const uint8_t* pap) {
   uint8_t code = pap[W5PapRunningHead];
   bool header = !(code & W5HeadFooter);
@@ -183,7 +185,8 @@ static CtmNode* windowFor(CnvContext* c, W5pState* s, W5pSection& sec, const uin
   for (int32_t i = 0; i < CTM_F_BlockLength(c, pageBlock); ++i) {
     CtmNode* node = CTM_F_BlockElement(c, pageBlock, i);
     CtmWindow* w = windowOf(node);
-    if (w && node->subTree && node->subTree->opcode == CtmOpBlock && w->role == role && w->pageKind == kind)
+    if (w && node != sec.pageNumberWindow && node->subTree && node->subTree->opcode == CtmOpBlock && w->role == role &&
+        w->pageKind == kind)
       return node->subTree;
   }
   int32_t vertical = twips(sepWord(sec, header ? W5SepHeaderPos : W5SepFooterPos));
@@ -211,12 +214,14 @@ static void firstPageCopy(CnvContext* c, W5pState* s, CtmNode* pageBlock, CtmNod
   if (emptyBody) W5P_F_Below(c, s, copy, CTM_F_CreateEmpty(c));
 }
 
-// The first window of the block with the role and kind (role 0: any), and its index.
-static CtmNode* findWindow(CnvContext* c, CtmNode* pageBlock, int16_t role, int16_t kind, int32_t* index) {
+// The first window of the block with the role and kind (role 0: any), and its index; the page-number
+// window is found only as any window.
+static CtmNode* findWindow(CnvContext* c, const W5pSection& sec, int16_t role, int16_t kind, int32_t* index) {
+  CtmNode* pageBlock = sec.firstPageBlock;
   for (int32_t i = 0; i < CTM_F_BlockLength(c, pageBlock); ++i) {
     CtmNode* node = CTM_F_BlockElement(c, pageBlock, i);
     CtmWindow* w = windowOf(node);
-    if (w && (role == 0 || (w->role == role && w->pageKind == kind))) {
+    if (w && (role == 0 || (node != sec.pageNumberWindow && w->role == role && w->pageKind == kind))) {
       *index = i;
       return node;
     }
@@ -230,12 +235,12 @@ static void finishHeadings(CnvContext* c, W5pState* s, W5pSection& sec) {
   if (!pageBlock || (sec.headerFirst == KindAll && sec.footerFirst == KindAll)) return;
   int32_t index = 0;
   if (sec.pageNumbers) {
-    if (CtmNode* first = findWindow(c, pageBlock, 0, 0, &index)) firstPageCopy(c, s, pageBlock, first, index + 1, false);
+    if (CtmNode* first = findWindow(c, sec, 0, 0, &index)) firstPageCopy(c, s, pageBlock, first, index + 1, false);
   }
   const int16_t fields[2][2] = {{RoleHeader, sec.headerFirst}, {RoleFooter, sec.footerFirst}};
   for (const auto& field : fields) {
     if (field[1] < KindAll || field[1] >= KindFirst) continue;
-    if (CtmNode* w = findWindow(c, pageBlock, field[0], field[1], &index))
+    if (CtmNode* w = findWindow(c, sec, field[0], field[1], &index))
       firstPageCopy(c, s, pageBlock, w, index + 1, false);
   }
   if (sec.headerFirst == 0 && sec.footerFirst == 0 && !sec.pageNumbers) {
@@ -244,7 +249,7 @@ static void finishHeadings(CnvContext* c, W5pState* s, W5pSection& sec) {
       CtmWindow* w = windowOf(CTM_F_BlockElement(c, pageBlock, i));
       if (w && w->pageKind == KindFirst) return;
     }
-    if (CtmNode* first = findWindow(c, pageBlock, 0, 0, &index)) firstPageCopy(c, s, pageBlock, first, index, true);
+    if (CtmNode* first = findWindow(c, sec, 0, 0, &index)) firstPageCopy(c, s, pageBlock, first, index, true);
   }
 }
 
@@ -441,7 +446,10 @@ static void emitRange(Emitter& e, CtmNode* into, int32_t a, int32_t b) {
   W5pState* s = e.s;
   int32_t pos = std::max(a, e.skip);
   while (!W5P_F_Failed(e.c)) {
-    while (e.special < s->specialCount && s->specials[e.special].position < pos) ++e.special;
+    // A marker character stays in the text as its replacement, so it does not cut the text.
+    while (e.special < s->specialCount &&
+           (s->specials[e.special].position < pos || isMarker(s->specials[e.special].kind)))
+      ++e.special;
     int32_t specialAt = e.special < s->specialCount ? s->specials[e.special].position : INT32_MAX;
     int32_t noteAt = noteInsertion(e);
     int32_t next = std::min(specialAt, noteAt);
@@ -455,8 +463,6 @@ static void emitRange(Emitter& e, CtmNode* into, int32_t a, int32_t b) {
       continue;
     }
     const W5pSpecial& special = s->specials[e.special++];
-    // A marker character stays in the text as its replacement.
-    if (isMarker(special.kind)) continue;
     W5P_F_AppendTo(e.c, s, into, W5P_F_SpecialNode(e.c, s, &special));
     pos = special.position + special.count;
     e.skip = pos;

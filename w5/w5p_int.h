@@ -16,6 +16,7 @@ struct W5pSection {
   CtmNode* block;      // where the section's body paragraphs go
   CtmNode* pageBlock;       // the Block node of its current Page block, or null
   CtmNode* firstPageBlock;  // its first Page block, which holds the page-number window
+  CtmNode* pageNumberWindow;
   int16_t pageNumbers;      // the section prints page numbers
   int16_t bodySince;        // body paragraphs came after its current Page block
   int16_t headerFirst;      // page kind of the header that the first page shows too, 0 for none
@@ -122,7 +123,8 @@ int16_t W5P_F_Failed(CnvContext* context);
 // ---- w5p_doc: the tree ----
 // Builds sections, paragraphs, running heads and footnotes; 0 on success, else the severity reported.
 int16_t W5P_F_BuildTree(CnvContext* context, W5pState* state);
-// The section that holds a text position: the last one whose start is not after it.
+// The section that holds a text position: the last one that starts before it (the first at 0). A
+// section's start is the mark that ends the section before, so the mark's paragraph stays there.
 W5pSection* W5P_F_FindSection(CnvContext* context, W5pState* state, int32_t position);
 // Appends a node to a block; a node the block did not take is freed. True when it was taken.
 bool W5P_F_AppendTo(CnvContext* context, W5pState* state, CtmNode* block, CtmNode* node);

@@ -101,7 +101,7 @@ struct Doc {
       while (i < runs.size()) {
         const Run& r = runs[i];
         uint32_t need = r.defaults ? 0 : static_cast<uint32_t>(r.property.size()) + 1;
-        if (W5FkpFods + (count + 1) * W5FodSize > propertyStart - need) break;
+        if (W5FkpFods + (count + 1) * W5FodSize + need > propertyStart) break;
         uint32_t end = fc + r.length;
         if (i + 1 == runs.size() && pastText && end == textLength + W5TextOrigin) end += 1;
         uint32_t fod = W5FkpFods + count * W5FodSize;
