@@ -1,12 +1,13 @@
 // Entry of the SEPVEN library: hands the kernel the front-end routines and starts a conversion.
 #include "ddif/ddb.h"
+#include "w5/w5p.h"
 
 static const char formatName[] = "WORD5";
 static const char defaultExtension[] = ".txt";
 
 DDB_EXPORT CdaStatus SEPVEN(const ItemListEntry* items, void* unused, void** handle, CdaGetAggrRoutine* getAggr,
                          CdaGetPositionRoutine* getPosition, CdaCloseRoutine* close) {
-  return DDB_F_Entry(items, unused, handle, getAggr, getPosition, close, DDB_F_RefuseRead, DDB_F_NoRelease,
+  return DDB_F_Entry(items, unused, handle, getAggr, getPosition, close, W5P_F_ReadDocument, W5P_F_Dispose,
                      defaultExtension, formatName, OpenBinary);
 }
 

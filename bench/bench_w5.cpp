@@ -1,0 +1,126 @@
+// Benchmark: synthesizes Word 5 documents of a few megabytes and times them through SEPVEN's front end to DDIF, beside wps2text.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "allg/cms.h"
+#include "ddif/ddb_int.h"
+#include "platform/cda/cda.h"
+#include "platform/win/win.h"
+#include "tests/w5/w5_writer.h"
+#include "w5/w5p.h"
+
+const CmsIdentity CMS_Identity = {"SEPVEN", "2.9-9"};
+
+using namespace w5w;
+
+// Paragraphs of ordinary text with bold words, special characters and a footnote now and then. The
+// format's 16-bit page numbers end near 8 MB.
+static Doc document(size_t megabytes) {
+  Doc d;
+  size_t target = megabytes * 1024 * 1024;
+  d.body.reserve(target + 4096);
+  const std::string before = "The quick brown fox jumps over the lazy dog, ";
+  const std::string bold = "bold words";
+  const std::string after = " and page \x01 in caf\x82 style.\tAfter a tab the line goes on for a while.\r\n";
+  Bytes boldChp = chp({{W5ChpStyle, style(true, false, 24), 1}});
+  while (d.body.size() < target) {
+    d.body.insert(d.body.end(), before.begin(), before.end());
+    d.body.insert(d.body.end(), bold.begin(), bold.end());
+    d.body.insert(d.body.end(), after.begin(), after.end());
+    d.chars.push_back({static_cast<uint32_t>(before.size()), {}, true});
+    d.chars.push_back({static_cast<uint32_t>(bold.size()), boldChp, false});
+    d.chars.push_back({static_cast<uint32_t>(after.size()), {}, true});
+  }
+  return d;
+}
+
+static void quietSink(const char*, const char*, unsigned) {}
+
+static double seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// wps2text on the same file in a child process: its time and peak memory, or a negative time when absent.
+static void oracle(const char* path, double* time, double* peak) {
+  *time = -1;
+  *peak = 0;
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+    execlp("wps2text", "wps2text", path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return;
+  *time = seconds(start);
+  *peak = usage.ru_maxrss / 1024.0;
+}
+
+static int runOne(size_t megabytes) {
+  Bytes file = document(megabytes).bytes();
+  char path[] = "/tmp/bench-w5-XXXXXX.doc";
+  int fd = mkstemps(path, 4);
+  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) return 1;
+  close(fd);
+  std::string name = path;
+  ItemListEntry items[] = {{static_cast<uint16_t>(name.size()), ItemSourceName, name.data()}, {0, ItemEnd, nullptr}};
+  CdaHandle mark = CDA_F_HandleMark();
+  void* handle = nullptr;
+  auto start = std::chrono::steady_clock::now();
+  CdaStatus status = DDB_F_Start(items, &handle, W5P_F_ReadDocument, W5P_F_Dispose, ".txt", "WORD5", OpenBinary);
+  double readSeconds = seconds(start);
+  unsigned long aggregates = 0;
+  while (status == ConvNormal) {
+    CdaHandle aggregate = 0;
+    uint32_t type = 0;
+    status = DDB_F_GETAGGR(&handle, &aggregate, &type);
+    ++aggregates;
+  }
+  double allSeconds = seconds(start);
+  bool ok = status == ConvEndOfDocument;
+  if (handle) DDB_F_CLOSE(&handle);
+  CDA_F_DeleteRootsFrom(mark);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  double oracleSeconds = 0, oraclePeak = 0;
+  oracle(path, &oracleSeconds, &oraclePeak);
+  unlink(path);
+  double mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  std::printf("%6.1f MB  %s  read+pre-pass %6.3f s  to DDIF %6.3f s  %6.1f MB/s  %8lu aggregates  peak %7.1f MB",
+              mb, ok ? "ok    " : "FAILED", readSeconds, allSeconds, mb / allSeconds, aggregates, usage.ru_maxrss / 1024.0);
+  if (oracleSeconds >= 0)
+    std::printf("  |  wps2text %6.3f s  %6.1f MB/s  peak %7.1f MB\n", oracleSeconds, mb / oracleSeconds, oraclePeak);
+  else
+    std::printf("  |  wps2text not installed\n");
+  std::fflush(stdout);
+  return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(quietSink);
+  std::vector<size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+  if (sizes.empty()) sizes = {2, 5};
+  int failures = 0;
+  // Each size runs in a process of its own, so its peak memory is its own.
+  for (size_t mb : sizes) {
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) _exit(runOne(mb));
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+  }
+  return failures ? 1 : 0;
+}
