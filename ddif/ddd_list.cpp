@@ -105,44 +105,72 @@ static void freeVariable(BackEndState* state, DdpVariable* v) {
   CBO_F_Free(state->context, v, sourceFile, __LINE__);
 }
 
-void DDD_F_ReleaseLevel(BackEndState* state) {
-  while (state->variables && state->variables->level >= state->currentLevel) {
-    DdpVariable* v = state->variables;
-    state->variables = v->next;
-    freeVariable(state, v);
+// Removes from a list every record made at the level or deeper, wherever it sits.
+template <typename Record, typename Release>
+static void releaseFrom(Record** list, int32_t level, Release release) {
+  while (Record* r = *list) {
+    if (r->level >= level) {
+      *list = r->next;
+      release(r);
+    } else {
+      list = &r->next;
+    }
   }
+}
+
+void DDD_F_ReleaseLevel(BackEndState* state) {
+  CnvContext* context = state->context;
+  releaseFrom(&state->variables, state->currentLevel, [&](DdpVariable* v) { freeVariable(state, v); });
+  releaseFrom(&state->segmentIds, state->currentLevel, [&](DdpSegmentId* s) {
+    if (s->identifier) CBO_F_Free(context, s->identifier, sourceFile, __LINE__);
+    CBO_F_Free(context, s, sourceFile, __LINE__);
+  });
   if (state->attributes && state->attributes->variableName)
     state->attributes->variableName =
-        static_cast<char*>(CBO_F_Free(state->context, state->attributes->variableName, sourceFile, __LINE__));
+        static_cast<char*>(CBO_F_Free(context, state->attributes->variableName, sourceFile, __LINE__));
 }
 
-void DDD_F_InitAttr(BackEndState*, AttrState* attributes) { *attributes = AttrState{}; }
-
-AttrState* DDD_F_NewAttr(BackEndState* state) {
-  auto* attributes = static_cast<AttrState*>(CBO_F_Malloc(state->context, CBO_POS(FacDDD), sizeof(AttrState)));
-  if (attributes) DDD_F_InitAttr(state, attributes);
-  return attributes;
-}
-
-void DDD_F_CopyAttr(AttrState* to, const AttrState* from) {
-  *to = *from;
-  std::memset(to->flags, 0, sizeof to->flags);
-  to->variableName = nullptr;
-}
-
-AttrState* DDD_F_FreeAttr(BackEndState* state, AttrState* attributes) {
-  if (!attributes) return nullptr;
-  if (attributes->variableName) CBO_F_Free(state->context, attributes->variableName, sourceFile, __LINE__);
-  CBO_F_Free(state->context, attributes, sourceFile, __LINE__);
-  return nullptr;
+static void releaseText(CnvContext* context, char* text) {
+  if (text) CBO_F_Free(context, text, sourceFile, __LINE__);
 }
 
 void DDD_F_ReleaseTables(BackEndState* state) {
+  CnvContext* context = state->context;
   DDD_F_ReleaseLevel(state);
+  while (DdpTableRecord* t = state->tables) {
+    state->tables = t->next;
+    for (DdpCellRecord* c = t->cells; c; c = c->next)
+      if (c->node) CTM_F_DisposeTree(context, c->node);
+    for (DdpCellRecord** list : {&t->cells, &t->otherCells})
+      while (DdpCellRecord* c = *list) {
+        *list = c->next;
+        CBO_F_Free(context, c, sourceFile, __LINE__);
+      }
+    if (t->workArea) CBO_F_Free(context, t->workArea, sourceFile, __LINE__);
+    CBO_F_Free(context, t, sourceFile, __LINE__);
+  }
+  while (DdpTabList* r = state->tabLists) {
+    state->tabLists = r->next;
+    DDD_F_FreeTabs(state, r->stops);
+    CBO_F_Free(context, r, sourceFile, __LINE__);
+  }
   // The predefined variables last until here.
   while (DdpVariable* v = state->variables) {
     state->variables = v->next;
     freeVariable(state, v);
+  }
+  while (DdpExtRef* e = state->extRefs) {
+    state->extRefs = e->next;
+    releaseText(context, e->name);
+    releaseText(context, e->format);
+    CBO_F_Free(context, e, sourceFile, __LINE__);
+  }
+  state->extRefTail = nullptr;
+  state->extRefCount = 0;
+  while (DdpFontRecord* f = state->fonts) {
+    state->fonts = f->next;
+    releaseText(context, f->family);
+    CBO_F_Free(context, f, sourceFile, __LINE__);
   }
 }
 
@@ -152,6 +180,7 @@ static void releaseOpenSegments(BackEndState* state) {
   while (DdpSegmentFrame* frame = state->openSegments) {
     state->openSegments = frame->outer;
     if (frame->result) CTM_F_DisposeTree(context, frame->result);
+    if (frame->label) CTM_F_DisposeTree(context, frame->label);
     DDD_F_FreeAttr(state, frame->itemAttributes);
     DDD_F_FreeAttr(state, frame->accumulated);
     CBO_F_Free(context, frame, sourceFile, __LINE__);
