@@ -101,7 +101,7 @@ static int16_t tabAlignment(int32_t code) {
 }
 
 int16_t DDA_F_ReadTabList(BackEndState* state) {
-  AttrState* a = state->attributes;
+  // Built in the state, so that an abnormal end releases a list not yet shared.
   DdpTabStop* last = nullptr;
   for (; state->aggregate; DDA_F_NextAggregate(state)) {
     if (!DDA_F_GetLong(state, DdifItemTabKind) || state->number != 0) break;
@@ -117,20 +117,16 @@ int16_t DDA_F_ReadTabList(BackEndState* state) {
     if (last)
       last->next = stop;
     else
-      a->tabs = stop;
+      state->newTabs = stop;
     last = stop;
   }
   return last ? 1 : 0;
 }
 
 void DDA_F_ReadTabStops(BackEndState* state) {
-  AttrState* a = state->attributes;
-  DdpTabStop* remembered = a->tabs;
-  a->tabs = nullptr;
-  if (DDA_F_ReadTabList(state))
-    DDD_F_ShareTabs(state);
-  else
-    a->tabs = remembered;
+  DDD_F_FreeTabs(state, state->newTabs);
+  state->newTabs = nullptr;
+  if (DDA_F_ReadTabList(state)) DDD_F_ShareTabs(state);
 }
 
 void DDA_F_ReadFonts(BackEndState* state) {

@@ -159,8 +159,11 @@ static void named(BackEndState* state, DdpFontRecord* f, const char* family, con
 
 static void latinFont(BackEndState* state, DdpFontRecord* f, const NameField* field) {
   const NameField& family = field[FieldFamily];
-  // A font without a family name is left to the Courier fallback.
-  if (!family.length) return;
+  // A font without a family name is Courier, at the size the name gives.
+  if (!family.length) {
+    named(state, f, courier, field[FieldPointSize]);
+    return;
+  }
   for (const FamilyRow& row : familyRows) matchFamily(state, f, row, field);
   if (f->family) return;
   char text[160];

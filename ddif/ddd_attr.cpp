@@ -104,22 +104,21 @@ void DDD_F_FreeTabs(BackEndState* state, DdpTabStop* list) {
 
 void DDD_F_ShareTabs(BackEndState* state) {
   AttrState* a = state->attributes;
-  if (!a || !a->tabs) return;
+  DdpTabStop* list = state->newTabs;
+  if (!a || !list) return;
   for (DdpTabList* r = state->tabLists; r; r = r->next)
-    if (DDD_F_SameTabs(r->stops, a->tabs)) {
-      if (r->stops != a->tabs) DDD_F_FreeTabs(state, a->tabs);
+    if (DDD_F_SameTabs(r->stops, list)) {
+      state->newTabs = nullptr;
+      DDD_F_FreeTabs(state, list);
       a->tabs = r->stops;
       return;
     }
   auto* r = static_cast<DdpTabList*>(CBO_F_Malloc(state->context, CBO_POS(FacDDD), sizeof(DdpTabList)));
-  if (!r) {
-    // Unregistered, the list would be lost at the end: it is dropped at once.
-    DDD_F_FreeTabs(state, a->tabs);
-    a->tabs = nullptr;
-    return;
-  }
-  *r = DdpTabList{state->tabLists, a->tabs};
+  if (!r) return;
+  *r = DdpTabList{state->tabLists, list};
   state->tabLists = r;
+  state->newTabs = nullptr;
+  a->tabs = list;
 }
 
 CtmNode* DDD_F_CopyTree(BackEndState* state, CtmNode* node) {

@@ -45,30 +45,43 @@ void DDD_F_FreeReported(BackEndState* state) {
 
 static bool isBlock(CnvContext* context, CtmNode* node) { return CTM_F_Opcode(context, node) == CtmOpBlock; }
 
-// A new Block node whose first entry is a.
-static CtmNode* blockWith(CnvContext* context, CtmNode* a) {
+// A new Block node with the entries a and b. Both entries exist before either chain is placed, so
+// that a failing allocation leaves both chains with their owners.
+static CtmNode* blockWith(BackEndState* state, CtmNode* a, CtmNode* b) {
+  CnvContext* context = state->context;
   CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);
-  if (block) CTM_F_AppendBlock(context, block, a);
+  if (!block) return nullptr;
+  state->looseBlock = block;
+  CTM_F_EntryBlock(context, block, nullptr, 1);
+  state->looseBlock = nullptr;
+  CTM_F_EntryBlock(context, block, a, 0);
+  CTM_F_EntryBlock(context, block, b, 1);
   return block;
 }
 
 CtmNode* DDD_F_Append(BackEndState* state, CtmNode* a, CtmNode* b) {
   if (!a) return b;
   if (!b) return a;
-  CnvContext* context = state->context;
-  CtmNode* block = isBlock(context, a) ? a : blockWith(context, a);
-  if (block) CTM_F_AppendBlock(context, block, b);
-  return block;
+  if (!isBlock(state->context, a)) return blockWith(state, a, b);
+  CTM_F_AppendBlock(state->context, a, b);
+  return a;
+}
+
+CtmNode* DDD_F_Above(BackEndState* state, CtmNode* node, CtmNode** slot) {
+  if (!node) return nullptr;
+  CTM_F_EntrySubTree(state->context, node, *slot);
+  *slot = node;
+  return node;
 }
 
 CtmNode* DDD_F_Join(BackEndState* state, CtmNode* a, CtmNode* b, int16_t* flag) {
   if (!a) return b;
   if (!b) return a;
-  CnvContext* context = state->context;
-  CtmNode* block = *flag ? a : blockWith(context, a);
+  bool first = *flag == 0;
   *flag = 1;
-  if (block) CTM_F_AppendBlock(context, block, b);
-  return block;
+  if (first) return blockWith(state, a, b);
+  CTM_F_AppendBlock(state->context, a, b);
+  return a;
 }
 
 // The variables every document can refer to: the title's number and text, and the page number.
@@ -149,12 +162,18 @@ void DDD_F_ReleaseTables(BackEndState* state) {
     if (t->workArea) CBO_F_Free(context, t->workArea, sourceFile, __LINE__);
     CBO_F_Free(context, t, sourceFile, __LINE__);
   }
+  DDD_F_FreeTabs(state, state->newTabs);
+  state->newTabs = nullptr;
   while (DdpTabList* r = state->tabLists) {
     state->tabLists = r->next;
     DDD_F_FreeTabs(state, r->stops);
     CBO_F_Free(context, r, sourceFile, __LINE__);
   }
-  // The predefined variables last until here.
+  // What an abnormal end left at the levels above, and the predefined variables, last until here.
+  int32_t level = state->currentLevel;
+  state->currentLevel = DdpLevelPredefined;
+  DDD_F_ReleaseLevel(state);
+  state->currentLevel = level;
   while (DdpVariable* v = state->variables) {
     state->variables = v->next;
     freeVariable(state, v);
@@ -192,6 +211,8 @@ void DDD_F_ReleaseRun(BackEndState* state) {
   if (state->destination) std::fclose(state->destination);
   state->destination = nullptr;
   releaseOpenSegments(state);
+  if (state->looseBlock) CTM_F_DisposeTree(context, state->looseBlock);
+  state->looseBlock = nullptr;
   state->attributes = state->parseAttributes;
   if (state->root) CDADELETEROOTAGGREGATE(state->root);
   state->root = 0;

@@ -217,6 +217,8 @@ struct BackEndState {
   CtmNode* pendingBreak;  // the Break of a hard line break when it was the last thing built
   DdpFontRecord* fonts;
   DdpTabList* tabLists;
+  DdpTabStop* newTabs;  // a tab list being read, not yet shared
+  CtmNode* looseBlock;  // a Block node being made for two chains, its entries still empty
   DdpSegmentId* segmentIds;
   DdpTableRecord* tables;
   DdpExtRef* extRefs;  // in header order
@@ -320,6 +322,9 @@ int16_t DDD_F_SameName(const char* text, const char* counted, uint32_t count);
 int16_t DDD_F_FirstReport(BackEndState* state);
 void DDD_F_FreeReported(BackEndState* state);
 CtmNode* DDD_F_Append(BackEndState* state, CtmNode* a, CtmNode* b);
+// Puts a new node, made without subtree, above the chain in slot: a constructor that fails half way
+// then leaves the chain where it was.
+CtmNode* DDD_F_Above(BackEndState* state, CtmNode* node, CtmNode** slot);
 CtmNode* DDD_F_Join(BackEndState* state, CtmNode* a, CtmNode* b, int16_t* flag);
 void DDD_F_TitleLabels(BackEndState* state);
 void DDD_F_ReleaseLevel(BackEndState* state);

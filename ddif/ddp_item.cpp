@@ -25,7 +25,7 @@ static void mergeAlignment(BackEndState* state, AttrState* acc, const AttrState*
   if (acc->alignment == DdpAlignmentUndefined || acc->alignment == item->alignment) {
     acc->alignment = item->alignment;
   } else if (item->alignment == CtmAlignCentred && state->result) {
-    state->result = CTM_F_CreateEnhancement(state->context, state->result, CtmEnhCentred);
+    DDD_F_Above(state, CTM_F_CreateEnhancement(state->context, nullptr, CtmEnhCentred), &state->result);
   }
 }
 
@@ -178,25 +178,23 @@ void DDP_F_Paragraph(BackEndState* state, const uint8_t* flags) {
 
 CtmNode* DDP_F_EnhanceInPlace(BackEndState* state, CtmNode* node, int16_t code, CtmNode** top) {
   CnvContext* context = state->context;
+  CtmNode* enhancement = CTM_F_CreateEnhancement(context, nullptr, code);
+  if (!enhancement) return nullptr;
   CtmNode* parent = node->superTree;
   int32_t index = node->parentIndex;
   if (parent && index != CtmNotInBlock) {
-    CTM_F_DeleteBlockEntry(context, parent, index);
-    CtmNode* enhancement = CTM_F_CreateEnhancement(context, node, code);
-    CTM_F_InsertBlock(context, parent, enhancement, index);
-    return enhancement;
-  }
-  if (parent) {
-    CTM_F_EntrySubTree(context, parent, nullptr);
-    CtmNode* enhancement = CTM_F_CreateEnhancement(context, node, code);
+    // The entry takes the new node in place of the old one, which goes below it.
+    CTM_F_EntryBlock(context, parent, enhancement, index);
+    CTM_F_EntrySubTree(context, enhancement, node);
+  } else if (parent) {
     CTM_F_EntrySubTree(context, parent, enhancement);
-    return enhancement;
-  }
-  CtmNode* enhancement = CTM_F_CreateEnhancement(context, node, code);
-  if (*top == node)
-    *top = enhancement;
-  else
+    CTM_F_EntrySubTree(context, enhancement, node);
+  } else if (*top == node) {
+    DDD_F_Above(state, enhancement, top);
+  } else {
+    CTM_F_EntrySubTree(context, enhancement, node);
     *top = DDD_F_Append(state, enhancement, *top);
+  }
   return enhancement;
 }
 
@@ -252,9 +250,13 @@ CtmNode* DDP_F_ListLabel(BackEndState* state, CtmNode* item, CtmNode* label) {
   int32_t position = p && p->leftIndent != DdpUnset32 ? p->leftIndent : 0;
   if (tabs) {
     addStop(context, tabs, position);
-  } else if (CtmNode* layout = CTM_F_CreateTabLayout(context, 1, item, "")) {
+  } else if (CtmNode* layout = CTM_F_CreateTabLayout(context, 1, nullptr, "")) {
     CTM_F_SetTab(context, layout, 0, position, CtmAlignLeft, 0);
-    item = layout;
+    // The caller's item is the result field: it follows the node above it at once.
+    if (state->result == item)
+      item = DDD_F_Above(state, layout, &state->result);
+    else
+      item = DDD_F_Above(state, layout, &item);
   }
   // The label, a tab, then the paragraph's own content.
   CtmNode* content = paragraph->subTree;

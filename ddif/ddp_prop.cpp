@@ -1,8 +1,18 @@
 // Property nodes from attributes: Font, Enhancement, TabLayout, Paragraph, Footnote and HeaderLevel above a chain.
 #include <cstdint>
+#include <cstring>
 
+#include "allg/cbo.h"
 #include "allg/ctm.h"
 #include "ddif/ddp_int.h"
+
+// An owned copy of a text, for a node that is in its place already.
+static char* ownCopy(BackEndState* state, const char* text) {
+  size_t n = std::strlen(text);
+  auto* copy = static_cast<char*>(CBO_F_Malloc(state->context, CBO_POS(FacDDP), static_cast<uint32_t>(n + 1)));
+  if (copy) std::memcpy(copy, text, n + 1);
+  return copy;
+}
 
 static int16_t topOpcode(BackEndState* state, CtmNode* node) {
   return node ? CTM_F_Opcode(state->context, node) : static_cast<int16_t>(0);
@@ -45,9 +55,14 @@ int16_t DDP_F_FontNode(BackEndState* state, const AttrState* a, CtmNode** slot, 
   if (!force && !*slot) return 1;
   if (a->fontNumber == DdpNotGiven || a->fontSize == DdpUnset32 || !a->fontName) return 0;
   if (!force && topOpcode(state, *slot) == CtmOpFont) return 1;
-  CtmNode* node = CTM_F_CreateFontCopy(state->context, *slot, a->fontSize, a->fontName, a->bold, a->italic);
-  if (!node) return 0;
-  *slot = node;
+  // Placed with the name borrowed, then given its own copy: a copy that fails leaves no node astray.
+  CtmNode* node = CTM_F_CreateFont(state->context, nullptr, a->fontSize, a->fontName, a->bold, a->italic);
+  if (!DDD_F_Above(state, node, slot)) return 0;
+  auto* named = static_cast<CtmFont*>(CTM_F_Object(state->context, node));
+  if (char* copy = named ? ownCopy(state, a->fontName) : nullptr) {
+    named->name = copy;
+    named->flags |= CtmFontNameOwned;
+  }
   int32_t width = NormalWidth;
   bool scaled = a->sizeOffset != DdpUnset32 || a->sizeRatioNum != DdpUnset32 || a->sizeRatioDen != DdpUnset32;
   if (scaled && fontWidth(a, &width))
@@ -96,7 +111,7 @@ void DDP_F_EnhancementNodes(BackEndState* state, const AttrState* a, CtmNode** s
       auto* e = static_cast<CtmEnhancement*>(CTM_F_Object(context, top));
       if (e && e->code == row.code) continue;
     }
-    if (CtmNode* node = CTM_F_CreateEnhancement(context, top, row.code)) *slot = node;
+    DDD_F_Above(state, CTM_F_CreateEnhancement(context, nullptr, row.code), slot);
   }
 }
 
@@ -107,9 +122,15 @@ void DDP_F_TabNode(BackEndState* state, const AttrState* a, CtmNode** slot, int1
   if (!force && (!*slot || topOpcode(state, *slot) == CtmOpTabLayout)) return;
   int32_t count = 0;
   for (const DdpTabStop* t = a->tabs; t; t = t->next) ++count;
-  CtmNode* node = CTM_F_CreateTabLayout(state->context, count, *slot, decimalCharacters);
+  // Placed before its stops and its name are allocated, for the same reason.
+  CtmNode* node = DDD_F_Above(state, CTM_F_CreateElement(state->context, CtmOpTabLayout), slot);
   if (!node) return;
-  *slot = node;
+  CTM_F_AllocTabs(state->context, node, count);
+  auto* layout = static_cast<CtmTabLayout*>(CTM_F_Object(state->context, node));
+  if (char* copy = layout ? ownCopy(state, decimalCharacters) : nullptr) {
+    layout->name = copy;
+    layout->flags |= CtmTabNameOwned;
+  }
   int32_t i = 0;
   for (const DdpTabStop* t = a->tabs; t; t = t->next, ++i)
     CTM_F_SetTab(state->context, node, i, t->position, t->alignment, t->leader);
@@ -138,9 +159,8 @@ static int32_t adjustedLeading(const AttrState* a) {
 
 CtmNode* DDP_F_ParagraphNode(BackEndState* state) {
   const AttrState* a = state->attributes;
-  CtmNode* node = CTM_F_CreateParagraph(state->context, state->result);
+  CtmNode* node = DDD_F_Above(state, CTM_F_CreateParagraph(state->context, nullptr), &state->result);
   if (!node) return nullptr;
-  state->result = node;
   auto* p = static_cast<CtmParagraph*>(CTM_F_Object(state->context, node));
   if (!p) return node;
   p->leftIndent = a->leftIndent;
@@ -161,14 +181,13 @@ CtmNode* DDP_F_ParagraphNode(BackEndState* state) {
 
 void DDP_F_FootnoteNode(BackEndState* state, const uint8_t* flags) {
   if (!(flags[1] & AttrFootnote)) return;
-  CtmNode* node = CTM_F_CreateFootnote(state->context, state->result);
+  CtmNode* node = DDD_F_Above(state, CTM_F_CreateFootnote(state->context, nullptr), &state->result);
   if (!node) return;
-  state->result = node;
   if (auto* f = static_cast<CtmFootnote*>(CTM_F_Object(state->context, node))) f->placement = 1;
   state->footnoteMarkPending = 0;
 }
 
 void DDP_F_HeaderLevelNode(BackEndState* state, const uint8_t* flags) {
   if (!(flags[1] & AttrTitle)) return;
-  if (CtmNode* node = CTM_F_CreateHeaderLevel(state->context, state->result, state->titleLevel)) state->result = node;
+  DDD_F_Above(state, CTM_F_CreateHeaderLevel(state->context, nullptr, state->titleLevel), &state->result);
 }

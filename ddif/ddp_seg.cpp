@@ -55,8 +55,8 @@ static bool entered(BackEndState* state, uint8_t* flags, AttrState* segment) {
 
 // Attaches one item's result to the segment's chain, a list item's label held back for its item.
 static void attach(BackEndState* state, DdpSegmentFrame* frame, uint8_t* flags, bool* labelHeld) {
+  // The item's result stays in the result field until it has its place, so an abnormal end finds it.
   CtmNode* item = state->result;
-  state->result = nullptr;
   if (state->footnoteMarkPending && item && frame->result) {
     frame->result = DDP_F_FootnoteMark(state, frame->result, item);
   } else if (!(flags[2] & AttrListItem)) {
@@ -66,13 +66,14 @@ static void attach(BackEndState* state, DdpSegmentFrame* frame, uint8_t* flags, 
     *labelHeld = true;
     if (frame->pending == item) frame->pending = nullptr;
   } else {
-    CtmNode* label = frame->label;
+    state->result = DDP_F_ListLabel(state, item, frame->label);
     frame->label = nullptr;
-    frame->result = DDD_F_Append(state, frame->result, DDP_F_ListLabel(state, item, label));
+    frame->result = DDD_F_Append(state, frame->result, state->result);
     flags[2] &= static_cast<uint8_t>(~AttrListItem);
     frame->segmentAttributes->firstIndent = 0;
     frame->accumulated->firstIndent = 0;
   }
+  state->result = nullptr;
 }
 
 // The content of an entered segment, item by item, then its closing and its property nodes.
@@ -172,7 +173,7 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
     state->result = nullptr;
   }
   if (language != DdpUnset16 && state->result)
-    state->result = CTM_F_CreateLanguage(context, state->result, language);
+    DDD_F_Above(state, CTM_F_CreateLanguage(context, nullptr, language), &state->result);
   DDD_F_ReleaseLevel(state);
   --state->nestingDepth;
   state->currentLevel = state->nestingDepth;
@@ -404,24 +405,16 @@ void DDP_F_CharSetText(BackEndState* state) {
   CnvContext* context = state->context;
   int16_t code = state->addInfo == DdifCharSetSymbol ? CtmCharSetDecTech : CtmCharSetLatin1;
   filled(state);
-  CtmNode* text = nullptr;
-  if (state->addInfo == DdifCharSetTypographic) {
-    // Translated in a copy: the toolkit's value belongs to the aggregate.
-    auto* copy = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDP), state->length + 1));
-    if (!copy) return;
-    bool beforeNul = true;
-    for (uint32_t i = 0; i < state->length; ++i) {
-      auto c = static_cast<unsigned char>(state->value[i]);
-      if (c == 0) beforeNul = false;
-      copy[i] = static_cast<char>(beforeNul ? typographic(c) : c);
-    }
-    text = CTM_F_CreateTextCopyN(context, copy, static_cast<int32_t>(state->length));
-    CBO_F_Free(context, copy, sourceFile, __LINE__);
-  } else {
-    text = CTM_F_CreateTextCopyN(context, state->value, static_cast<int32_t>(state->length));
+  uint32_t set = state->addInfo;
+  state->result = CTM_F_CreateTextCopyN(context, state->value, static_cast<int32_t>(state->length));
+  auto* text = state->result ? static_cast<CtmText*>(CTM_F_Object(context, state->result)) : nullptr;
+  if (set == DdifCharSetTypographic && text && (text->flags & CtmTextOwned)) {
+    // Translated in the node's own copy: the toolkit's value belongs to the aggregate.
+    auto* bytes = const_cast<char*>(text->text);
+    for (int32_t i = 0; i < text->length && bytes[i]; ++i)
+      bytes[i] = static_cast<char>(typographic(static_cast<unsigned char>(bytes[i])));
   }
-  int16_t joined = 0;
-  state->result = DDD_F_Join(state, state->result, CTM_F_CreateCharSet(context, text, code), &joined);
+  DDD_F_Above(state, CTM_F_CreateCharSet(context, nullptr, code), &state->result);
 }
 
 // What a directive makes: a break, a blank, an alignment, centring, or a change of page or galley.
@@ -479,7 +472,7 @@ static void directive(BackEndState* state, CtmNode** segmentResult, uint32_t ite
     case DirGalley: return;
     case DirAlign: a->alignment = value; return;
     case DirCentre:
-      if (*segmentResult) *segmentResult = CTM_F_CreateEnhancement(context, *segmentResult, CtmEnhCentred);
+      if (*segmentResult) DDD_F_Above(state, CTM_F_CreateEnhancement(context, nullptr, CtmEnhCentred), segmentResult);
       state->centerPending = 1;
       return;
     case DirBlank: node = CTM_F_CreateText(context, " "); break;
@@ -525,18 +518,18 @@ static bool dateTime(BackEndState* state) {
 
 void DDP_F_ComputedContent(BackEndState* state) {
   if (!DDA_F_GetString(state, DdifItemComputedName) || dateTime(state)) return;
-  CnvContext* context = state->context;
   DdpSegmentFrame* frame = state->openSegments;
   if (!frame || !frame->segment) return;
-  auto* name = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDP), state->length + 1));
-  if (!name) return;
-  std::memcpy(name, state->value, state->length);
-  name[state->length] = '\0';
+  // The toolkit's value stays where it is until the root is deleted: the name is compared in place.
+  const char* name = state->value;
+  uint32_t length = state->length;
   CdaHandle computed = state->aggregate;
   state->aggregate = frame->segment;
   if (DDA_F_LocateAggregate(state, DdifItemSegmentAttributes) && DDA_F_LocateAggregate(state, DdifItemSegAttrComputed)) {
     for (; state->aggregate; DDA_F_NextAggregate(state)) {
-      if (!DDA_F_GetString(state, DdifItemComputedText) || !DDD_F_SameName(name, state->value, state->length)) continue;
+      if (!DDA_F_GetString(state, DdifItemComputedText) || state->length != length ||
+          std::memcmp(state->value, name, length) != 0)
+        continue;
       CdaHandle entry = state->aggregate;
       if (!DDA_F_GetLong(state, DdifItemComputedAttr)) continue;
       state->aggregate = static_cast<CdaHandle>(state->number);
@@ -549,5 +542,4 @@ void DDP_F_ComputedContent(BackEndState* state) {
     }
   }
   state->aggregate = computed;
-  CBO_F_Free(context, name, sourceFile, __LINE__);
 }
