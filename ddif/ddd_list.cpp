@@ -213,6 +213,8 @@ void DDD_F_ReleaseRun(BackEndState* state) {
   releaseOpenSegments(state);
   if (state->looseBlock) CTM_F_DisposeTree(context, state->looseBlock);
   state->looseBlock = nullptr;
+  if (state->looseBytes) CBO_F_Free(context, state->looseBytes, sourceFile, __LINE__);
+  state->looseBytes = nullptr;
   state->attributes = state->parseAttributes;
   if (state->root) CDADELETEROOTAGGREGATE(state->root);
   state->root = 0;

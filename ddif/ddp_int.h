@@ -218,7 +218,8 @@ struct BackEndState {
   DdpFontRecord* fonts;
   DdpTabList* tabLists;
   DdpTabStop* newTabs;  // a tab list being read, not yet shared
-  CtmNode* looseBlock;  // a Block node being made for two chains, its entries still empty
+  CtmNode* looseBlock;  // a Block node being filled, released by an abnormal end with what it holds
+  void* looseBytes;     // a work copy, released by an abnormal end
   DdpSegmentId* segmentIds;
   DdpTableRecord* tables;
   DdpExtRef* extRefs;  // in header order
@@ -385,6 +386,8 @@ CtmNode* DDP_F_EnhanceInPlace(BackEndState* state, CtmNode* node, int16_t code, 
 
 int16_t DDP_F_FontNode(BackEndState* state, const AttrState* attributes, CtmNode** slot, int16_t force);
 void DDP_F_EnhancementNodes(BackEndState* state, const AttrState* attributes, CtmNode** slot, int16_t force);
+// A TabLayout node of count stops and the name above the chain in slot.
+CtmNode* DDP_F_PlaceTabLayout(BackEndState* state, CtmNode** slot, int32_t count, const char* name);
 void DDP_F_TabNode(BackEndState* state, const AttrState* attributes, CtmNode** slot, int16_t force);
 CtmNode* DDP_F_ParagraphNode(BackEndState* state);
 void DDP_F_FootnoteNode(BackEndState* state, const uint8_t* segmentFlags);

@@ -225,20 +225,28 @@ static CtmNode* firstParagraph(CnvContext* context, CtmNode* node, CtmNode** tab
 }
 
 // Adds a left-aligned stop at position to a TabLayout node.
-static void addStop(CnvContext* context, CtmNode* node, int32_t position) {
+static void addStop(BackEndState* state, CtmNode* node, int32_t position) {
+  CnvContext* context = state->context;
   auto* tabs = static_cast<CtmTabLayout*>(CTM_F_Object(context, node));
   if (!tabs) return;
   int32_t count = tabs->count;
-  auto* old = static_cast<CtmTabStop*>(CBO_F_Malloc(context, CBO_POS(FacDDP), static_cast<uint32_t>(count * sizeof(CtmTabStop) + 1)));
+  // The old stops are copied aside: a second allocation of stops replaces them.
+  auto* old = static_cast<CtmTabStop*>(
+      CBO_F_Malloc(context, CBO_POS(FacDDP), static_cast<uint32_t>(count * sizeof(CtmTabStop) + 1)));
   if (!old) return;
+  state->looseBytes = old;
   if (count) std::memcpy(old, tabs->stops, static_cast<size_t>(count) * sizeof(CtmTabStop));
   CTM_F_AllocTabs(context, node, count + 1);
   if (tabs->count == count + 1) {
     for (int32_t i = 0; i < count; ++i) CTM_F_SetTab(context, node, i, old[i].position, old[i].alignment, old[i].leader);
     CTM_F_SetTab(context, node, count, position, CtmAlignLeft, 0);
   }
+  state->looseBytes = nullptr;
   CBO_F_Free(context, old, sourceFile, __LINE__);
 }
+
+// Entries of the content a list label gives its item's paragraph.
+enum : int32_t { LabelEntry = 0, TabEntry = 1, ContentEntry = 2 };
 
 CtmNode* DDP_F_ListLabel(BackEndState* state, CtmNode* item, CtmNode* label) {
   CnvContext* context = state->context;
@@ -249,20 +257,30 @@ CtmNode* DDP_F_ListLabel(BackEndState* state, CtmNode* item, CtmNode* label) {
   auto* p = static_cast<CtmParagraph*>(CTM_F_Object(context, paragraph));
   int32_t position = p && p->leftIndent != DdpUnset32 ? p->leftIndent : 0;
   if (tabs) {
-    addStop(context, tabs, position);
-  } else if (CtmNode* layout = CTM_F_CreateTabLayout(context, 1, nullptr, "")) {
-    CTM_F_SetTab(context, layout, 0, position, CtmAlignLeft, 0);
+    addStop(state, tabs, position);
+  } else {
     // The caller's item is the result field: it follows the node above it at once.
-    if (state->result == item)
-      item = DDD_F_Above(state, layout, &state->result);
-    else
-      item = DDD_F_Above(state, layout, &item);
+    CtmNode** slot = state->result == item ? &state->result : &item;
+    if (CtmNode* layout = DDP_F_PlaceTabLayout(state, slot, 1, "")) {
+      CTM_F_SetTab(context, layout, 0, position, CtmAlignLeft, 0);
+      item = layout;
+    }
   }
-  // The label, a tab, then the paragraph's own content.
+  // The label, a tab, then the paragraph's own content; every entry exists before anything moves.
+  CtmNode* line = CTM_F_CreateBlock(context, CtmBlkCompound);
+  if (!line) return item;
+  state->looseBlock = line;
+  CTM_F_EntryBlock(context, line, nullptr, ContentEntry);
+  CTM_F_EntryBlock(context, line, CTM_F_CreateBreak(context, CtmBrkTab), TabEntry);
+  state->looseBlock = nullptr;
   CtmNode* content = paragraph->subTree;
   CTM_F_EntrySubTree(context, paragraph, nullptr);
-  CtmNode* line = DDD_F_Append(state, label, CTM_F_CreateBreak(context, CtmBrkTab));
-  CTM_F_EntrySubTree(context, paragraph, DDD_F_Append(state, line, content));
+  CTM_F_EntryBlock(context, line, label, LabelEntry);
+  if (content)
+    CTM_F_EntryBlock(context, line, content, ContentEntry);
+  else
+    CTM_F_DeleteBlockEntry(context, line, ContentEntry);
+  CTM_F_EntrySubTree(context, paragraph, line);
   return item;
 }
 

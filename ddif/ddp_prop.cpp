@@ -118,19 +118,25 @@ void DDP_F_EnhancementNodes(BackEndState* state, const AttrState* a, CtmNode** s
 // Alignment characters of the decimal tabs of a TabLayout made from attributes.
 static const char decimalCharacters[] = ".,";
 
+CtmNode* DDP_F_PlaceTabLayout(BackEndState* state, CtmNode** slot, int32_t count, const char* name) {
+  // Placed before its stops and its name are allocated: an allocation that fails leaves no node astray.
+  CtmNode* node = DDD_F_Above(state, CTM_F_CreateElement(state->context, CtmOpTabLayout), slot);
+  if (!node) return nullptr;
+  CTM_F_AllocTabs(state->context, node, count);
+  auto* layout = static_cast<CtmTabLayout*>(CTM_F_Object(state->context, node));
+  if (char* copy = layout ? ownCopy(state, name) : nullptr) {
+    layout->name = copy;
+    layout->flags |= CtmTabNameOwned;
+  }
+  return node;
+}
+
 void DDP_F_TabNode(BackEndState* state, const AttrState* a, CtmNode** slot, int16_t force) {
   if (!force && (!*slot || topOpcode(state, *slot) == CtmOpTabLayout)) return;
   int32_t count = 0;
   for (const DdpTabStop* t = a->tabs; t; t = t->next) ++count;
-  // Placed before its stops and its name are allocated, for the same reason.
-  CtmNode* node = DDD_F_Above(state, CTM_F_CreateElement(state->context, CtmOpTabLayout), slot);
+  CtmNode* node = DDP_F_PlaceTabLayout(state, slot, count, decimalCharacters);
   if (!node) return;
-  CTM_F_AllocTabs(state->context, node, count);
-  auto* layout = static_cast<CtmTabLayout*>(CTM_F_Object(state->context, node));
-  if (char* copy = layout ? ownCopy(state, decimalCharacters) : nullptr) {
-    layout->name = copy;
-    layout->flags |= CtmTabNameOwned;
-  }
   int32_t i = 0;
   for (const DdpTabStop* t = a->tabs; t; t = t->next, ++i)
     CTM_F_SetTab(state->context, node, i, t->position, t->alignment, t->leader);
