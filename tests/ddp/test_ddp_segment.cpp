@@ -2,6 +2,7 @@
 // breaks, centring, list labels, computed content, links, nesting, and the faults mended on the way.
 #include <cstring>
 
+#include "ddif/ddx.h"
 #include "tests/ddp/attr_fixture.h"
 #include "tests/support/golden.h"
 
@@ -208,6 +209,56 @@ TEST_F(Segments, TooDeepNestingIsSkippedWithAWarning) {
   EXPECT_NE(tree.find("\"after\""), std::string::npos) << tree;
   EXPECT_EQ(tree.find("bottom"), std::string::npos);
   EXPECT_EQ(boxes.texts(), "ZENT:W:TOODEEP, Segments nested deeper than 200 levels are skipped\n");
+}
+
+// A document with a list item and its label, centring, character sets, fonts, a title and a skipped
+// graphic, translated with every allocation failing in turn behind a recovery point: the translation
+// ends, and what it made and held is released with the run.
+TEST_F(Segments, EveryAllocationFailingInTurn) {
+  unsigned long before = CDA_F_LiveBlocks();
+  int unwound = 0;
+  for (unsigned long nth = 1, clean = 0; clean < 20; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    CdaHandle rootAttributes = attributesOf({}, 1);
+    fonts(rootAttributes);
+    CdaHandle paragraph = attributesOf({{3, "$P"}}, 2);
+    number(paragraph, DdifItemSegAttrFormatKind, 0);
+    CdaHandle format = make(DdifAggParagraphFormat);
+    number(format, DdifItemParagraphKind8, 0);
+    number(format, DdifItemParagraphMeasure9, 600);
+    handle(paragraph, DdifItemSegAttrParagraph, format);
+    CdaHandle document = segment(
+        {segment({textItem("1."), segment({textItem("point "), charSetText("\xC4", 37)}, paragraph)}, attributesOf({{8, ""}})),
+         segment({textItem("centred"), directive(DdifAggHardDirective, 20), directive(DdifAggHardDirective, 2)},
+                 attributesOf({{3, "$P"}}, 2)),
+         segment({textItem("Chapter")}, attributesOf({{13, "$TTL.hd.1"}})),
+         segment({textItem("hidden")}, attributesOf({{15, ""}})), textItem("end")},
+        rootAttributes);
+    DDD_F_InitAttr(&state, state.attributes);
+    state.aggregate = document;
+    state.aggregateType = DdifAggSegment;
+    int16_t centre = 0;
+    CmsRecovery recovery{};
+    CDA_F_FailAllocation(nth);
+    int jumped = DDX_F_Guarded(context, &recovery, [&] { DDP_F_Segment(&state, 1, &centre); });
+    CDA_F_FailAllocation(0);
+    clean = jumped ? 0 : clean + 1;
+    unwound += jumped != 0;
+    // What an abnormal end leaves is released as the run's close would.
+    if (state.result) CTM_F_DisposeTree(context, state.result);
+    state.result = nullptr;
+    CdaHandle keptRoot = state.root;
+    state.root = 0;
+    DDD_F_ReleaseRun(&state);
+    state.root = keptRoot;
+    state.nestingDepth = state.currentLevel = 0;
+    state.listState = 0;
+    state.parseAttributes = DDD_F_NewAttr(&state);
+    state.attributes = state.parseAttributes;
+    EXPECT_EQ(CDA_F_LiveBlocks(), before);
+    boxes.clear();
+  }
+  EXPECT_GT(unwound, 40);
 }
 
 TEST_F(Fixture, CharacterSet37IsTranslatedInACopy) {
