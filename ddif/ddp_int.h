@@ -379,6 +379,8 @@ CtmNode* DDP_F_ListLabel(BackEndState* state, CtmNode* item, CtmNode* label);
 CtmNode* DDP_F_FootnoteMark(BackEndState* state, CtmNode* segmentResult, CtmNode* item);
 void DDP_F_ExternalContent(BackEndState* state, CdaHandle segment);
 void DDP_F_ImageFromReference(BackEndState* state);
+// Walk callback that reports every Image node of a skipped link with its file name; it never stops the walk.
+CtmNode* DDP_F_LinkSkippedCallback(CnvContext* context, CtmNode* node, int16_t opcode, int32_t index, int16_t phase);
 // Puts a new Enhancement node in the place of node: in its block, as its parent's subtree, or in *top.
 CtmNode* DDP_F_EnhanceInPlace(BackEndState* state, CtmNode* node, int16_t code, CtmNode** top);
 

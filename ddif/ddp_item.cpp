@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "allg/cbo.h"
+#include "allg/cms.h"
 #include "allg/ctm.h"
 #include "ddif/ddp_int.h"
 #include "platform/cda/ddv.h"
+
+CMS_MESSAGE(DDP__SkippedMsg, SevWarning, CmsScreenLog, 0, "Link skipped: %s");
 
 static const char sourceFile[] = "ddif/ddp_item";
 
@@ -329,4 +332,11 @@ void DDP_F_ExternalContent(BackEndState* state, CdaHandle segment) {
   state->aggregate = segment;
   --state->nestingDepth;
   DDA_F_SkipSegment(state);
+}
+
+CtmNode* DDP_F_LinkSkippedCallback(CnvContext* context, CtmNode* node, int16_t opcode, int32_t, int16_t) {
+  if (opcode != CtmOpImage || !node) return nullptr;
+  auto* image = static_cast<CtmImage*>(CTM_F_Object(context, node));
+  CMS_F_Signal(context, &DDP__SkippedMsg, image && image->fileName ? image->fileName : "");
+  return nullptr;
 }

@@ -265,5 +265,14 @@ TEST_F(Prop, TheTeardownReleasesFontsTabsAndReferences) {
   EXPECT_EQ(CDA_F_LiveBlocks(), before);
 }
 
+TEST_F(Prop, SkippedLinksAreReportedByTheirPictures) {
+  CtmNode* tree = DDD_F_Append(&state, CTM_F_CreateImageCopy(context, "a.eps", "EPS", 1, 2, 3),
+                               CTM_F_CreateTextCopy(context, "between"));
+  tree = DDD_F_Append(&state, tree, CTM_F_CreateImageCopy(context, "b.bmp", "DDIF-BM", 1, 2, 3));
+  CTM_F_WalkTree(context, tree, DDP_F_LinkSkippedCallback, nullptr, nullptr, 0, nullptr);
+  EXPECT_EQ(boxes.texts(), "ZENT:W:SKIPPEDMSG, Link skipped: a.eps\nZENT:W:SKIPPEDMSG, Link skipped: b.bmp\n");
+  CTM_F_DisposeTree(context, tree);
+}
+
 }  // namespace
 }  // namespace attr
