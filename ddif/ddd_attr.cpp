@@ -179,52 +179,71 @@ DdpTableRecord* DDD_F_NewTable(BackEndState* state) {
   return t;
 }
 
-static char* copyPart(CnvContext* context, const char* text, size_t length) {
-  auto* copy = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), static_cast<uint32_t>(length + 1)));
-  if (!copy) return nullptr;
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
+// Entries of the page number nodes, in their order.
+enum : int32_t { PartText1, PartHeaderNumber, PartText2, PartPageNumber, PartResult, PartCount };
+
+// A Text node with a copy of part of a template into an entry of the parts block, when the part is not empty.
+static void templateText(BackEndState* state, CtmNode* parts, int32_t entry, const char* text, size_t length) {
+  if (!length) return;
+  CnvContext* context = state->context;
+  CTM_F_EntryBlock(context, parts, CTM_F_CreateTextCopyN(context, text, static_cast<int32_t>(length)), entry);
 }
 
-// A Text node with a copy of part of a template, or null when the part is empty.
-static CtmNode* templateText(CnvContext* context, const char* text, size_t length) {
-  return length ? CTM_F_CreateTextCopyN(context, text, static_cast<int32_t>(length)) : nullptr;
+// The text between the first and the last '#', every further '#' a blank.
+static void middleText(BackEndState* state, CtmNode* parts, const char* text, size_t length) {
+  if (!length) return;
+  CnvContext* context = state->context;
+  CtmNode* node = CTM_F_CreateTextCopyN(context, text, static_cast<int32_t>(length));
+  if (!node) return;
+  CTM_F_EntryBlock(context, parts, node, PartText2);
+  auto* t = static_cast<CtmText*>(CTM_F_Object(context, node));
+  if (!t || !(t->flags & CtmTextOwned)) return;
+  auto* bytes = const_cast<char*>(t->text);
+  for (int32_t i = 0; i < t->length; ++i)
+    if (bytes[i] == '#') bytes[i] = ' ';
 }
 
 CtmNode* DDD_F_PageNumberNodes(BackEndState* state, const char* pageTemplate, int16_t style) {
   CnvContext* context = state->context;
   if (style == DdpNumberNone) style = CtmNumArabic;
-  CtmNode *t1 = nullptr, *v1 = nullptr, *t2 = nullptr, *t3 = nullptr;
+  // Every part goes to its entry of one block as it is made, so that an abnormal end finds it there.
+  CtmNode* parts = CTM_F_CreateBlock(context, CtmBlkCompound);
+  if (!parts) return state->result;
+  state->looseBlock = parts;
+  CTM_F_EntryBlock(context, parts, nullptr, PartCount - 1);
+  CtmNode* pageNumber = CTM_F_CreateVarRef(context, nullptr, 0, CtmVarPageNumber, style, 1);
+  CTM_F_EntryBlock(context, parts, pageNumber, PartPageNumber);
   if (pageTemplate && *pageTemplate) {
     size_t length = std::strlen(pageTemplate);
     const char* last = std::strrchr(pageTemplate, '#');
     if (!last) {
-      t1 = templateText(context, pageTemplate, length);
+      templateText(state, parts, PartText1, pageTemplate, length);
     } else {
-      t3 = templateText(context, last + 1, length - static_cast<size_t>(last + 1 - pageTemplate));
+      size_t after = length - static_cast<size_t>(last + 1 - pageTemplate);
+      if (after && pageNumber)
+        CTM_F_EntrySubTree(context, pageNumber, CTM_F_CreateTextCopyN(context, last + 1, static_cast<int32_t>(after)));
       size_t rest = static_cast<size_t>(last - pageTemplate);
       const char* first = static_cast<const char*>(std::memchr(pageTemplate, '#', rest));
       if (!first) {
-        t1 = templateText(context, pageTemplate, rest);
+        templateText(state, parts, PartText1, pageTemplate, rest);
       } else {
-        t1 = templateText(context, pageTemplate, static_cast<size_t>(first - pageTemplate));
-        v1 = CTM_F_CreateVarRef(context, nullptr, 0, CtmVarHeaderLevelNumber, style, 1);
-        size_t middle = rest - static_cast<size_t>(first + 1 - pageTemplate);
-        if (char* between = copyPart(context, first + 1, middle)) {
-          for (char* p = between; *p; ++p)
-            if (*p == '#') *p = ' ';
-          t2 = templateText(context, between, middle);
-          CBO_F_Free(context, between, sourceFile, __LINE__);
-        }
+        templateText(state, parts, PartText1, pageTemplate, static_cast<size_t>(first - pageTemplate));
+        CTM_F_EntryBlock(context, parts, CTM_F_CreateVarRef(context, nullptr, 0, CtmVarHeaderLevelNumber, style, 1),
+                         PartHeaderNumber);
+        middleText(state, parts, first + 1, rest - static_cast<size_t>(first + 1 - pageTemplate));
       }
     }
   }
-  CtmNode* v2 = CTM_F_CreateVarRef(context, t3, 0, CtmVarPageNumber, style, 1);
-  int16_t joined = 0;
-  CtmNode* result = nullptr;
-  for (CtmNode* part : {t1, v1, t2, v2, state->result}) result = DDD_F_Join(state, result, part, &joined);
-  return result;
+  // From here on nothing is allocated: the result field joins the parts, and empty entries go.
+  state->looseBlock = nullptr;
+  CTM_F_EntryBlock(context, parts, state->result, PartResult);
+  for (int32_t i = PartCount - 1; i >= 0; --i)
+    if (!CTM_F_BlockElement(context, parts, i)) CTM_F_DeleteBlockEntry(context, parts, i);
+  if (CTM_F_BlockLength(context, parts) != 1) return parts;
+  CtmNode* only = CTM_F_BlockElement(context, parts, 0);
+  CTM_F_DeleteBlockEntry(context, parts, 0);
+  CTM_F_DisposeTree(context, parts);
+  return only;
 }
 
 void DDD_F_CopyVarValue(BackEndState* state, CtmNode* to, const CtmNode* from) {

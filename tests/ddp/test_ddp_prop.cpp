@@ -2,6 +2,7 @@
 // back end's small helpers: measure comparison, code conversions, page number templates, tables, teardown.
 #include <cstring>
 
+#include "ddif/ddx.h"
 #include "tests/ddp/attr_fixture.h"
 
 namespace attr {
@@ -233,8 +234,31 @@ TEST_F(Prop, PageNumberTemplates) {
     SCOPED_TRACE(row.name);
     CtmNode* nodes = DDD_F_PageNumberNodes(&state, row.text, DdpNumberNone);
     EXPECT_EQ(print(nodes), row.tree);
+    EXPECT_EQ(boxes.texts(), "");
     CTM_F_DisposeTree(context, nodes);
   }
+}
+
+TEST_F(Prop, PageNumberNodesWithEveryAllocationFailingInTurn) {
+  unsigned long before = CDA_F_LiveBlocks();
+  int unwound = 0;
+  for (unsigned long nth = 1, clean = 0; clean < 10; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    CtmNode* nodes = nullptr;
+    CmsRecovery recovery{};
+    CDA_F_FailAllocation(nth);
+    int jumped = DDX_F_Guarded(context, &recovery, [&] { nodes = DDD_F_PageNumberNodes(&state, "Page #-#-", 0); });
+    CDA_F_FailAllocation(0);
+    clean = jumped ? 0 : clean + 1;
+    unwound += jumped != 0;
+    if (nodes) CTM_F_DisposeTree(context, nodes);
+    // An abnormal end releases the parts made so far with the run.
+    if (state.looseBlock) CTM_F_DisposeTree(context, state.looseBlock);
+    state.looseBlock = nullptr;
+    EXPECT_EQ(CDA_F_LiveBlocks(), before);
+    boxes.clear();
+  }
+  EXPECT_GT(unwound, 8);
 }
 
 TEST_F(Prop, ANewTableStartsUndefined) {
