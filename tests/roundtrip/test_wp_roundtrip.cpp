@@ -32,7 +32,7 @@ namespace {
 // - fonts: the font in effect at a run is compared, not where its node stands: the back end puts a Font
 //   node above the whole paragraph where all its runs share it.
 // - tabs: the stops right of the left margin; stops left of it are not handed out as DDIF tab stops.
-// - paragraphs: alignment and indents; the leading is recomputed from the sizes of the text and the lines
+// - paragraphs: alignment, indents and spaces; the leading is recomputed from the sizes of the text and the lines
 //   kept together come from the DDIF alignment item, so neither is compared.
 // - Language, CharSet and HeaderLevel nodes are not compared: they carry no text attribute of these kinds.
 // Differences that the next step of the back end removes (page layouts, variables, type definitions):
@@ -103,6 +103,7 @@ struct Flattener {
         auto* p = static_cast<const CtmParagraph*>(node->object);
         lines.push_back("Paragraph alignment=" + std::to_string(p->alignment) + " left=" + std::to_string(p->leftIndent) +
                         " first=" + std::to_string(p->firstIndent) + " right=" + std::to_string(p->rightIndent) +
+                        " before=" + std::to_string(p->spaceBefore) + " after=" + std::to_string(p->spaceAfter) +
                         (compareTabs ? " tabs=" + a.tabs : std::string()));
         break;
       }
