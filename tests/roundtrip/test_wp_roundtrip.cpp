@@ -31,19 +31,22 @@ namespace {
 //   a 5000 node above every run of rendition 0, which the reader leaves plain.
 // - fonts: the font in effect at a run is compared, not where its node stands: the back end puts a Font
 //   node above the whole paragraph where all its runs share it.
-// - tabs: the stops right of the left margin; stops left of it are not handed out as DDIF tab stops.
-// - paragraphs: alignment, indents and spaces; the leading is recomputed from the sizes of the text and the lines
-//   kept together come from the DDIF alignment item, so neither is compared.
-// - Language, CharSet and HeaderLevel nodes are not compared: they carry no text attribute of these kinds.
+// - tabs: those in effect at a paragraph's first text, the reader's TabLayout standing inside the
+//   paragraph, the back end's above it; and only the stops right of the left margin: stops left of it
+//   are not handed out, and a stop at the margin is handed out as one centipoint.
+// - paragraphs: alignment, indents and spaces; the leading is recomputed from the sizes of the text and
+//   the lines kept together come from the DDIF alignment item, so neither is compared.
+// - Language, CharSet and HeaderLevel nodes are not compared: they carry no text attribute of these
+//   kinds (the root segment names the first header language, so the root's Language node differs).
 // Differences that the next step of the back end removes (page layouts, variables, type definitions):
 // - the content of header and footer windows, which the page layout pass reads;
 // - variable references (page and footnote numbers), which are not text and are not compared;
 // - what a paragraph style alone gives a paragraph: the style's type definition is looked up but not
 //   yet applied (none of the documents here needs it for the values compared).
-// Differences that arise before the back end reads the DDIF:
-// - tabs of the corpus documents: the front end hands out other stops than the reader's TabLayout
-//   holds (the DDIF dump shows them as the back end converts them), so tabs are compared on the
-//   bundled sample only.
+
+// Stops at the left margin: the reader's 0, which the DDIF carries as one centipoint (10).
+const int32_t atTheMargin = 10;
+
 struct Attributes {
   std::string font = "-";
   std::set<int16_t> enhancements;
@@ -51,8 +54,13 @@ struct Attributes {
 };
 
 struct Flattener {
-  bool compareTabs = true;
   std::vector<std::string> lines;
+  int openParagraph = -1;  // the paragraph whose tabs are those at its first text or break
+
+  void tabsOf(const Attributes& a) {
+    if (openParagraph >= 0) lines[static_cast<size_t>(openParagraph)] += " tabs=" + a.tabs;
+    openParagraph = -1;
+  }
   std::string runText, runAttributes;
 
   void flush() {
@@ -94,7 +102,7 @@ struct Flattener {
         auto* t = static_cast<const CtmTabLayout*>(node->object);
         a.tabs.clear();
         for (int32_t i = 0; i < t->count; ++i)
-          if (t->stops[i].position > 0)
+          if (t->stops[i].position > atTheMargin)
             a.tabs += std::to_string(t->stops[i].position) + "/" + std::to_string(t->stops[i].alignment) + " ";
         break;
       }
@@ -103,12 +111,16 @@ struct Flattener {
         auto* p = static_cast<const CtmParagraph*>(node->object);
         lines.push_back("Paragraph alignment=" + std::to_string(p->alignment) + " left=" + std::to_string(p->leftIndent) +
                         " first=" + std::to_string(p->firstIndent) + " right=" + std::to_string(p->rightIndent) +
-                        " before=" + std::to_string(p->spaceBefore) + " after=" + std::to_string(p->spaceAfter) +
-                        (compareTabs ? " tabs=" + a.tabs : std::string()));
+                        " before=" + std::to_string(p->spaceBefore) + " after=" + std::to_string(p->spaceAfter));
+        openParagraph = static_cast<int>(lines.size()) - 1;
         break;
       }
-      case CtmOpText: text(node, a); break;
+      case CtmOpText:
+        tabsOf(a);
+        text(node, a);
+        break;
       case CtmOpBreak:
+        tabsOf(a);
         flush();
         lines.push_back("  Break " + std::to_string(static_cast<const CtmBreak*>(node->object)->code));
         break;
@@ -127,11 +139,8 @@ struct Flattener {
   }
 };
 
-bool compareTabs = true;  // see the list above
-
 std::vector<std::string> flatten(const CtmNode* root) {
   Flattener f;
-  f.compareTabs = compareTabs;
   f.walk(root, Attributes{});
   f.flush();
   return f.lines;
@@ -244,7 +253,6 @@ TEST_F(RoundTrip, TheRebuiltTreeAgreesWithTheReadOne) {
   for (const std::string& file : documents(&haveCorpus)) {
     SCOPED_TRACE(file);
     unsigned long before = CDA_F_LiveBlocks();
-    compareTabs = file.find("/samples/") != std::string::npos;
     std::vector<std::string> a = readerTree(file);
     ASSERT_EQ(run(file), ConvNormal);
     EXPECT_EQ(joined(rebuilt), joined(a));
