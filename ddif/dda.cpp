@@ -158,11 +158,20 @@ int16_t DDA_F_ReadAggregate(BackEndState* state, CdaStatus expected, CdaHandle* 
 }
 
 void DDA_F_SkipSegment(BackEndState* state) {
+  // In memory the segment is passed over as a whole: the next read goes to its sibling.
+  if (state->layoutMode) {
+    state->firstContentPending = 0;
+    return;
+  }
+  // Counted, not recursive: however deep the nesting, the skip ends at this segment's end. The result
+  // stays as the segment's header left it.
   ++state->nestingDepth;
+  int32_t open = 1;
   CdaHandle handle = 0;
-  while (DDA_F_ReadAggregate(state, ConvNormal, &handle) && state->aggregateType != DdifAggEndOfSegment)
-    if (state->aggregateType == DdifAggSegment) DDA_F_SkipSegment(state);
-  state->result = nullptr;
+  while (open > 0 && DDA_F_ReadAggregate(state, ConvNormal, &handle)) {
+    if (state->aggregateType == DdifAggSegment) ++open;
+    if (state->aggregateType == DdifAggEndOfSegment) --open;
+  }
   --state->nestingDepth;
 }
 
@@ -186,8 +195,55 @@ static void replaceInfo(BackEndState* state, const char** slot, uint16_t owned) 
   info->flags |= owned;
 }
 
+// The owned style guide name of a reference labelled as the document's style.
+static char* styleGuideName(BackEndState* state, const char* name) {
+  static const char prefix[] = "%CDALIB%\\", suffix[] = ".dcs";
+  size_t n = sizeof prefix - 1 + std::strlen(name) + sizeof suffix - 1;
+  auto* text = static_cast<char*>(CBO_F_Malloc(state->context, CBO_POS(FacDDA), static_cast<uint32_t>(n + 1)));
+  if (text) std::snprintf(text, n + 1, "%s%s%s", prefix, name, suffix);
+  return text;
+}
+
+// Label type of a reference whose label names the document's style.
+enum : uint32_t { StyleLabelType = 4 };
+
+static void readExtRef(BackEndState* state) {
+  auto* e = static_cast<DdpExtRef*>(CBO_F_Malloc(state->context, CBO_POS(FacDDA), sizeof(DdpExtRef)));
+  if (!e) return;
+  *e = DdpExtRef{};
+  if (state->extRefTail)
+    state->extRefTail->next = e;
+  else
+    state->extRefs = e;
+  state->extRefTail = e;
+  e->number = ++state->extRefCount;
+  if (DDA_F_GetString(state, DdifItemExternalRefName)) {
+    e->name = copyValue(state);
+    const size_t labelLength = sizeof DdifNameStyleDocLabel - 1;
+    if (e->name && DDA_F_GetString(state, DdifItemExternalRefLabel) && state->addInfo == StyleLabelType &&
+        state->length >= labelLength && std::memcmp(state->value, DdifNameStyleDocLabel, labelLength) == 0) {
+      char* style = styleGuideName(state, e->name);
+      if (style) {
+        CBO_F_Free(state->context, e->name, sourceFile, __LINE__);
+        e->name = style;
+      }
+    }
+  }
+  uint32_t formats = DDA_F_ArraySize(state, DdifItemExternalRefFormats);
+  for (uint32_t i = 0; !e->format && i < formats && i <= 0xFFFF && state->status == ConvNormal; ++i)
+    if (DDA_F_GetStringAt(state, DdifItemExternalRefFormats, static_cast<uint16_t>(i)) &&
+        DDD_F_SameName(DdifNameFormatDdif, state->value, state->length))
+      e->format = copyValue(state);
+}
+
 void DDA_F_ReadHeader(BackEndState* state) {
   CdaHandle header = state->aggregate;
+  if (DDA_F_LocateAggregate(state, DdifItemHeaderExternalRefs)) {
+    ++state->nestingDepth;
+    for (; state->aggregate; DDA_F_NextAggregate(state)) readExtRef(state);
+    --state->nestingDepth;
+  }
+  state->aggregate = header;
   state->header = header;
   state->headerLanguages = static_cast<int32_t>(DDA_F_ArraySize(state, DdifItemHeaderLanguages));
   auto* info = static_cast<CtmSubtreeDescriptor*>(state->rootNode ? state->rootNode->object : nullptr);

@@ -45,30 +45,43 @@ void DDD_F_FreeReported(BackEndState* state) {
 
 static bool isBlock(CnvContext* context, CtmNode* node) { return CTM_F_Opcode(context, node) == CtmOpBlock; }
 
-// A new Block node whose first entry is a.
-static CtmNode* blockWith(CnvContext* context, CtmNode* a) {
+// A new Block node with the entries a and b. Both entries exist before either chain is placed, so
+// that a failing allocation leaves both chains with their owners.
+static CtmNode* blockWith(BackEndState* state, CtmNode* a, CtmNode* b) {
+  CnvContext* context = state->context;
   CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);
-  if (block) CTM_F_AppendBlock(context, block, a);
+  if (!block) return nullptr;
+  state->looseBlock = block;
+  CTM_F_EntryBlock(context, block, nullptr, 1);
+  state->looseBlock = nullptr;
+  CTM_F_EntryBlock(context, block, a, 0);
+  CTM_F_EntryBlock(context, block, b, 1);
   return block;
 }
 
 CtmNode* DDD_F_Append(BackEndState* state, CtmNode* a, CtmNode* b) {
   if (!a) return b;
   if (!b) return a;
-  CnvContext* context = state->context;
-  CtmNode* block = isBlock(context, a) ? a : blockWith(context, a);
-  if (block) CTM_F_AppendBlock(context, block, b);
-  return block;
+  if (!isBlock(state->context, a)) return blockWith(state, a, b);
+  CTM_F_AppendBlock(state->context, a, b);
+  return a;
+}
+
+CtmNode* DDD_F_Above(BackEndState* state, CtmNode* node, CtmNode** slot) {
+  if (!node) return nullptr;
+  CTM_F_EntrySubTree(state->context, node, *slot);
+  *slot = node;
+  return node;
 }
 
 CtmNode* DDD_F_Join(BackEndState* state, CtmNode* a, CtmNode* b, int16_t* flag) {
   if (!a) return b;
   if (!b) return a;
-  CnvContext* context = state->context;
-  CtmNode* block = *flag ? a : blockWith(context, a);
+  bool first = *flag == 0;
   *flag = 1;
-  if (block) CTM_F_AppendBlock(context, block, b);
-  return block;
+  if (first) return blockWith(state, a, b);
+  CTM_F_AppendBlock(state->context, a, b);
+  return a;
 }
 
 // The variables every document can refer to: the title's number and text, and the page number.
@@ -105,44 +118,78 @@ static void freeVariable(BackEndState* state, DdpVariable* v) {
   CBO_F_Free(state->context, v, sourceFile, __LINE__);
 }
 
-void DDD_F_ReleaseLevel(BackEndState* state) {
-  while (state->variables && state->variables->level >= state->currentLevel) {
-    DdpVariable* v = state->variables;
-    state->variables = v->next;
-    freeVariable(state, v);
+// Removes from a list every record made at the level or deeper, wherever it sits.
+template <typename Record, typename Release>
+static void releaseFrom(Record** list, int32_t level, Release release) {
+  while (Record* r = *list) {
+    if (r->level >= level) {
+      *list = r->next;
+      release(r);
+    } else {
+      list = &r->next;
+    }
   }
+}
+
+void DDD_F_ReleaseLevel(BackEndState* state) {
+  CnvContext* context = state->context;
+  releaseFrom(&state->variables, state->currentLevel, [&](DdpVariable* v) { freeVariable(state, v); });
+  releaseFrom(&state->segmentIds, state->currentLevel, [&](DdpSegmentId* s) {
+    if (s->identifier) CBO_F_Free(context, s->identifier, sourceFile, __LINE__);
+    CBO_F_Free(context, s, sourceFile, __LINE__);
+  });
   if (state->attributes && state->attributes->variableName)
     state->attributes->variableName =
-        static_cast<char*>(CBO_F_Free(state->context, state->attributes->variableName, sourceFile, __LINE__));
+        static_cast<char*>(CBO_F_Free(context, state->attributes->variableName, sourceFile, __LINE__));
 }
 
-void DDD_F_InitAttr(BackEndState*, AttrState* attributes) { *attributes = AttrState{}; }
-
-AttrState* DDD_F_NewAttr(BackEndState* state) {
-  auto* attributes = static_cast<AttrState*>(CBO_F_Malloc(state->context, CBO_POS(FacDDD), sizeof(AttrState)));
-  if (attributes) DDD_F_InitAttr(state, attributes);
-  return attributes;
-}
-
-void DDD_F_CopyAttr(AttrState* to, const AttrState* from) {
-  *to = *from;
-  std::memset(to->flags, 0, sizeof to->flags);
-  to->variableName = nullptr;
-}
-
-AttrState* DDD_F_FreeAttr(BackEndState* state, AttrState* attributes) {
-  if (!attributes) return nullptr;
-  if (attributes->variableName) CBO_F_Free(state->context, attributes->variableName, sourceFile, __LINE__);
-  CBO_F_Free(state->context, attributes, sourceFile, __LINE__);
-  return nullptr;
+static void releaseText(CnvContext* context, char* text) {
+  if (text) CBO_F_Free(context, text, sourceFile, __LINE__);
 }
 
 void DDD_F_ReleaseTables(BackEndState* state) {
+  CnvContext* context = state->context;
   DDD_F_ReleaseLevel(state);
-  // The predefined variables last until here.
+  while (DdpTableRecord* t = state->tables) {
+    state->tables = t->next;
+    for (DdpCellRecord* c = t->cells; c; c = c->next)
+      if (c->node) CTM_F_DisposeTree(context, c->node);
+    for (DdpCellRecord** list : {&t->cells, &t->otherCells})
+      while (DdpCellRecord* c = *list) {
+        *list = c->next;
+        CBO_F_Free(context, c, sourceFile, __LINE__);
+      }
+    if (t->workArea) CBO_F_Free(context, t->workArea, sourceFile, __LINE__);
+    CBO_F_Free(context, t, sourceFile, __LINE__);
+  }
+  DDD_F_FreeTabs(state, state->newTabs);
+  state->newTabs = nullptr;
+  while (DdpTabList* r = state->tabLists) {
+    state->tabLists = r->next;
+    DDD_F_FreeTabs(state, r->stops);
+    CBO_F_Free(context, r, sourceFile, __LINE__);
+  }
+  // What an abnormal end left at the levels above, and the predefined variables, last until here.
+  int32_t level = state->currentLevel;
+  state->currentLevel = DdpLevelPredefined;
+  DDD_F_ReleaseLevel(state);
+  state->currentLevel = level;
   while (DdpVariable* v = state->variables) {
     state->variables = v->next;
     freeVariable(state, v);
+  }
+  while (DdpExtRef* e = state->extRefs) {
+    state->extRefs = e->next;
+    releaseText(context, e->name);
+    releaseText(context, e->format);
+    CBO_F_Free(context, e, sourceFile, __LINE__);
+  }
+  state->extRefTail = nullptr;
+  state->extRefCount = 0;
+  while (DdpFontRecord* f = state->fonts) {
+    state->fonts = f->next;
+    releaseText(context, f->family);
+    CBO_F_Free(context, f, sourceFile, __LINE__);
   }
 }
 
@@ -152,6 +199,7 @@ static void releaseOpenSegments(BackEndState* state) {
   while (DdpSegmentFrame* frame = state->openSegments) {
     state->openSegments = frame->outer;
     if (frame->result) CTM_F_DisposeTree(context, frame->result);
+    if (frame->label) CTM_F_DisposeTree(context, frame->label);
     DDD_F_FreeAttr(state, frame->itemAttributes);
     DDD_F_FreeAttr(state, frame->accumulated);
     CBO_F_Free(context, frame, sourceFile, __LINE__);
@@ -163,6 +211,10 @@ void DDD_F_ReleaseRun(BackEndState* state) {
   if (state->destination) std::fclose(state->destination);
   state->destination = nullptr;
   releaseOpenSegments(state);
+  if (state->looseBlock) CTM_F_DisposeTree(context, state->looseBlock);
+  state->looseBlock = nullptr;
+  if (state->looseBytes) CBO_F_Free(context, state->looseBytes, sourceFile, __LINE__);
+  state->looseBytes = nullptr;
   state->attributes = state->parseAttributes;
   if (state->root) CDADELETEROOTAGGREGATE(state->root);
   state->root = 0;

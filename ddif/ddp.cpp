@@ -119,8 +119,11 @@ CdaStatus DDP_F_Convert(const uint32_t* marker, const ItemListEntry* items, cons
   DDD_F_ReadItemList(state, items);
   DDD_F_ApplyOptions(state);
   void* recovery = CBO_F_Malloc(context, CBO_POS(FacDDP), sizeof(CmsRecovery));
-  if (DDD_F_FileNames(state) &&
-      DDX_F_Guarded(context, recovery, [&] { runGuarded(state, marker, openMode); }) != 0)
+  bool named = DDD_F_FileNames(state);
+  // Memory that ran out before the recovery point exists leaves the run without what it set up.
+  if (!recovery || CMS_F_FatalSeen(context))
+    state->status = ConvNoMemory;
+  else if (named && DDX_F_Guarded(context, recovery, [&] { runGuarded(state, marker, openMode); }) != 0)
     state->status = ConvAborted;
   if (recovery) CBO_F_Free(context, recovery, sourceFile, __LINE__);
   CdaStatus kept = state->status;

@@ -26,16 +26,132 @@ enum : int16_t { DdpNumberNone = 7 };
 // Alignment code that says no alignment was read.
 enum : int16_t { DdpAlignmentUndefined = 4 };
 
-// Attributes of a segment as the readers fill them. Only what the run needs so far: the flag bytes and
-// the units per inch; the font, enhancement, tab and paragraph values join them with the attribute readers.
+// Missing value of the 32-bit measures of an AttrState.
+enum : int32_t { DdpUnset32 = static_cast<int32_t>(0x80000002u), DdpNotGiven = -2 };
+// Defaults of an AttrState that are not "unset".
+enum : int32_t {
+  DdpDefaultUnits = 1200,
+  DdpNoUnits = 7200,  // what a units value of 0 counts as
+  DdpMinFontSizeStart = 1000000,
+};
+// Deeper than this, nested segments are skipped without being entered.
+enum : int32_t { DdpMaxNesting = 200 };
+
+// One stop of a tab list; a list is a chain of them.
+struct DdpTabStop {
+  DdpTabStop* next;
+  int32_t position;   // 1/1000 point
+  int16_t alignment;  // 0 left, 1 right, 2 centred, 3 decimal
+  uint8_t leader;     // the leader character, 0 for none
+  int16_t used;       // on the first stop: a TabLayout node was made from the list
+};
+
+// A registered tab list: equal lists are one list, so equal tabs are equal pointers.
+struct DdpTabList {
+  DdpTabList* next;
+  DdpTabStop* stops;
+};
+
+// One DDIF font definition, newest first on the state's font list.
+struct DdpFontRecord {
+  DdpFontRecord* next;
+  int32_t level;
+  int32_t id;      // -2 until set
+  int32_t size;    // 1/1000 point
+  char* family;    // owned
+  uint8_t style;   // DdpFontBold, DdpFontItalic
+};
+enum : uint8_t { DdpFontBold = 0x01, DdpFontItalic = 0x02 };
+
+// An external reference of the document header, in header order.
+struct DdpExtRef {
+  DdpExtRef* next;
+  int16_t number;  // 1-based position in the header
+  char* name;      // owned, or null
+  char* format;    // owned "DDIF" as found, or null
+};
+
+// A segment identifier, recorded at the level of its segment.
+struct DdpSegmentId {
+  DdpSegmentId* next;
+  char* identifier;
+  int32_t level;
+};
+
+// A table made for a Table node, newest first.
+struct DdpCellRecord {
+  DdpCellRecord* next;
+  CtmNode* node;
+  int16_t marker;
+  int32_t markers[4];
+};
+struct DdpTableRecord {
+  DdpTableRecord* next;
+  CtmNode* node;
+  void* workArea;  // owned, zeroed
+  DdpCellRecord* cells;
+  DdpCellRecord* otherCells;
+};
+
+// Attributes of a segment as the readers fill them; measures in 1/1000 point, DdpUnset32 when unset.
+// The texts and lists it points to belong to the font list, the tab-list register and the frame records.
 struct AttrState {
-  uint8_t flags[3];
   int32_t unitsPerInch;
+  int32_t leftIndent, firstIndent, rightIndent, spaceBefore, spaceAfter, leading;
+  int32_t spacingNum, spacingDen;
+  int32_t sizeOffset, sizeRatioNum, sizeRatioDen;
+  int32_t topMargin, leftMargin, rightMargin, bottomMargin;
+  int16_t alignment;  // 0 left, 1 right, 2 centred, 3 justified, 4 undefined
+  int16_t lineValue;  // the paragraph mark; -2 not given
+  int16_t keepLines;  // 0 not given
+  const char* fontName;
+  int16_t italic, bold;
+  uint32_t enhancements;  // AttrEnh* bits
+  DdpTabStop* tabs;
+  int32_t fontNumber;  // -2 not given
+  int32_t fontSize;
+  int32_t minFontSize, maxFontSize;
+  uint8_t flags[3];
+  int32_t regionType;
+  const char* formatText;
+  int16_t pageNumberStyle;
+  const char* pageFormat;
+  const char* nextPage;
+  int32_t noPageBreak;
+  int16_t pageFr;
+  int16_t fnNumberStyle;
+  int16_t fnNsc;
+  int32_t refValue;
+  void* frame;
+  void* cell;
+  int32_t frameWidth, frameHeight;
   char* variableName;  // owned; released with the level that set it
 };
 
-// Bits of the first flag byte of an AttrState.
-enum : uint8_t { AttrPar = 0x01, AttrInterPar = 0x02, AttrFilled = 0x04 };
+// Bits of the three flag bytes of an AttrState.
+enum : uint8_t {
+  AttrPar = 0x01, AttrInterPar = 0x02, AttrFilled = 0x04, AttrInheritFont = 0x08,
+  AttrTypedFont = 0x10, AttrMixedFont = 0x20, AttrInheritEnh = 0x40, AttrTypedEnh = 0x80,
+};
+enum : uint8_t {
+  AttrMixedEnh = 0x01, AttrTitle = 0x02, AttrFootnote = 0x04, AttrGraphic = 0x08,
+  AttrLabel = 0x10, AttrFigure = 0x20, AttrInheritTab = 0x40, AttrTypedTab = 0x80,
+};
+enum : uint8_t {
+  AttrMixedTab = 0x01, AttrSegment = 0x02, AttrCptVar = 0x04, AttrTbl = 0x08,
+  AttrLink = 0x10, AttrList = 0x20, AttrListItem = 0x40,
+};
+
+// Enhancement bits of an AttrState; bold and italic are fields of their own.
+enum : uint32_t {
+  AttrEnhSubscript = 1u << 0, AttrEnhSuperscript = 1u << 1, AttrEnhStrikethru = 1u << 2,
+  AttrEnhFaint = 1u << 3, AttrEnhSlowBlink = 1u << 4, AttrEnhFastBlink = 1u << 5,
+  AttrEnhUnderline = 1u << 6, AttrEnhDblUnderline = 1u << 7, AttrEnhBox = 1u << 8,
+  AttrEnhEncircle = 1u << 9, AttrEnhOverline = 1u << 10, AttrEnhIdeoUnderline = 1u << 11,
+  AttrEnhIdeoDblUnderline = 1u << 12, AttrEnhIdeoOverline = 1u << 13, AttrEnhIdeoDblOverline = 1u << 14,
+  AttrEnhStress = 1u << 15, AttrEnhCenter = 1u << 16, AttrEnhDefault = 1u << 17,
+  AttrEnhChangeBars = 1u << 18, AttrEnhReverse = 1u << 19, AttrEnhConceal = 1u << 20,
+};
 
 // A name whose missing definition was reported already.
 struct ReportedName {
@@ -58,6 +174,9 @@ struct DdpVariable {
 struct DdpSegmentFrame {
   DdpSegmentFrame* outer;
   CtmNode* result;             // the node chain collected from its items so far
+  CtmNode* label;              // a list item's label, held back for its item
+  CtmNode* pending;            // borrowed: the last item's result, which a later centring may wrap
+  CdaHandle segment;           // the segment aggregate
   AttrState* itemAttributes;   // owned: the attributes each content item starts from
   AttrState* accumulated;      // owned: what the filled items had in common
   AttrState* segmentAttributes;  // borrowed: the attributes that were current when it began
@@ -93,6 +212,21 @@ struct BackEndState {
   DdpVariable* variables;
   ReportedName* reportedNames;
   int16_t alignmentSeen;
+  int16_t centerPending;
+  int16_t deepWarned;  // the skip of too deeply nested segments was reported
+  CtmNode* pendingBreak;  // the Break of a hard line break when it was the last thing built
+  DdpFontRecord* fonts;
+  DdpTabList* tabLists;
+  DdpTabStop* newTabs;  // a tab list being read, not yet shared
+  CtmNode* looseBlock;  // a Block node being filled, released by an abnormal end with what it holds
+  void* looseBytes;     // a work copy, released by an abnormal end
+  DdpSegmentId* segmentIds;
+  DdpTableRecord* tables;
+  DdpExtRef* extRefs;  // in header order
+  DdpExtRef* extRefTail;
+  int16_t extRefCount;
+  int32_t refNumber, refType, refWidth, refHeight;
+  const char* refFormat;
   CtmNode* result;
   CtmNode* rootNode;  // the document information; joins the tree at the end of the parse
   DdpSegmentFrame* openSegments;  // innermost first
@@ -141,6 +275,31 @@ void DDA_F_SkipSegment(BackEndState* state);
 void DDA_F_ReadHeader(BackEndState* state);
 // Seconds since 1970 of a 14-digit date text (YYYYMMDDhhmmss), or 0.
 int32_t DDA_F_ParseDate(const char* text, int32_t length);
+// The number of the five reference arguments of a field found (0 to 5).
+int16_t DDA_F_ReadRefInfo(BackEndState* state);
+// 1 when the four coordinate pairs of the reference were read.
+int16_t DDA_F_ReadRefGeometry(BackEndState* state);
+const char* DDA_F_ImageFormatName(uint32_t code);
+
+// ---- Segment attribute readers, on the current aggregate into the current attributes ----
+
+// A DDIF measure in 1/1000 point, at the given units per inch (0 counts as 7200).
+int32_t DDA_F_Convert(int32_t value, int32_t unitsPerInch);
+// The units of a measure: the layout units when set, else those of the current attributes.
+int32_t DDA_F_LayoutUnits(BackEndState* state);
+void DDA_F_ReadSegmentTypes(BackEndState* state);
+void DDA_F_ReadAlignment(BackEndState* state);
+void DDA_F_ReadTabStops(BackEndState* state);
+int16_t DDA_F_ReadTabList(BackEndState* state);
+void DDA_F_ReadFonts(BackEndState* state);
+int16_t DDA_F_ApplyFont(BackEndState* state);
+void DDA_F_ReadLanguage(BackEndState* state);
+void DDA_F_ReadListFormat(BackEndState* state);
+void DDA_F_ReadRenditions(BackEndState* state);
+void DDA_F_ReadMargins(BackEndState* state);
+void DDA_F_ReadFrameGeometry(BackEndState* state);
+// Fills the newest font record from the font id in number and the font name in value and length.
+void DDA_F_MapFont(BackEndState* state);
 
 // ---- Run helpers: state, options, file names, close ----
 
@@ -164,14 +323,32 @@ int16_t DDD_F_SameName(const char* text, const char* counted, uint32_t count);
 int16_t DDD_F_FirstReport(BackEndState* state);
 void DDD_F_FreeReported(BackEndState* state);
 CtmNode* DDD_F_Append(BackEndState* state, CtmNode* a, CtmNode* b);
+// Puts a new node, made without subtree, above the chain in slot: a constructor that fails half way
+// then leaves the chain where it was.
+CtmNode* DDD_F_Above(BackEndState* state, CtmNode* node, CtmNode** slot);
 CtmNode* DDD_F_Join(BackEndState* state, CtmNode* a, CtmNode* b, int16_t* flag);
 void DDD_F_TitleLabels(BackEndState* state);
 void DDD_F_ReleaseLevel(BackEndState* state);
 void DDD_F_InitAttr(BackEndState* state, AttrState* attributes);
 AttrState* DDD_F_NewAttr(BackEndState* state);
-// Copies from into to with the flag bytes cleared; the variable name stays with from.
-void DDD_F_CopyAttr(AttrState* to, const AttrState* from);
+// Copies from into to; with clear, the flag bytes and the Default enhancement are cleared. The
+// variable name stays with from.
+void DDD_F_CopyAttr(BackEndState* state, AttrState* to, const AttrState* from, int16_t clear);
+void DDD_F_MergeAttr(BackEndState* state, AttrState* to, const AttrState* from, int16_t typed);
 AttrState* DDD_F_FreeAttr(BackEndState* state, AttrState* attributes);
+// Makes the current tabs the registered list equal to them, releasing a new duplicate.
+void DDD_F_ShareTabs(BackEndState* state);
+bool DDD_F_SameTabs(const DdpTabStop* a, const DdpTabStop* b);
+void DDD_F_FreeTabs(BackEndState* state, DdpTabStop* list);
+CtmNode* DDD_F_CopyTree(BackEndState* state, CtmNode* node);
+int16_t DDD_F_CompareMeasure(int32_t a, int32_t b, int16_t exact, int32_t tolerance);
+int16_t DDD_F_NumberStyle(int32_t code);
+int16_t DDD_F_VarNumberStyle(int32_t code);
+int16_t DDD_F_PaddingKind(int32_t code);
+int16_t DDD_F_LineKind(int32_t code, int32_t flag);
+DdpTableRecord* DDD_F_NewTable(BackEndState* state);
+CtmNode* DDD_F_PageNumberNodes(BackEndState* state, const char* pageTemplate, int16_t style);
+void DDD_F_CopyVarValue(BackEndState* state, CtmNode* to, const CtmNode* from);
 // The parse-time tables, released at the end of the parse (and again, finding nothing, at close).
 void DDD_F_ReleaseTables(BackEndState* state);
 // What an abnormal end leaves: the open destination stream, the root aggregate, the open segments with
@@ -185,10 +362,40 @@ int16_t DDP_F_RootAggregate(BackEndState* state, const uint32_t* marker);
 void DDP_F_Parse(BackEndState* state);
 uint8_t DDP_F_Build(BackEndState* state, int16_t openMode);
 void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot);
-CtmNode* DDP_F_SegmentHeader(BackEndState* state);
-int16_t DDP_F_Content(BackEndState* state, int16_t* centreSlot);
+CtmNode* DDP_F_SegmentHeader(BackEndState* state, int16_t* pageSlot, CtmNode** holderSlot);
+int16_t DDP_F_SegmentAttributes(BackEndState* state, CtmNode** holderSlot);
+int16_t DDP_F_Content(BackEndState* state, CtmNode** segmentResult, int16_t* centreSlot);
 void DDP_F_Text(BackEndState* state);
 void DDP_F_CharSetText(BackEndState* state);
+void DDP_F_HardDirective(BackEndState* state, CtmNode** segmentResult);
+void DDP_F_SoftDirective(BackEndState* state, CtmNode** segmentResult);
+void DDP_F_ComputedContent(BackEndState* state);
+void DDP_F_MergeItem(BackEndState* state, AttrState* accumulated, AttrState* segment, CtmNode** segmentResult);
+void DDP_F_CloseSegment(BackEndState* state, AttrState* accumulated, AttrState* segment, int16_t rootFlag,
+                        int16_t pageFlag);
+void DDP_F_Paragraph(BackEndState* state, const uint8_t* segmentFlags);
+void DDP_F_CenterPending(BackEndState* state, DdpSegmentFrame* frame, int16_t* centreSlot, int16_t nestedCentre);
+CtmNode* DDP_F_ListLabel(BackEndState* state, CtmNode* item, CtmNode* label);
+CtmNode* DDP_F_FootnoteMark(BackEndState* state, CtmNode* segmentResult, CtmNode* item);
+void DDP_F_ExternalContent(BackEndState* state, CdaHandle segment);
+void DDP_F_ImageFromReference(BackEndState* state);
+// Walk callback that reports every Image node of a skipped link with its file name; it never stops the walk.
+CtmNode* DDP_F_LinkSkippedCallback(CnvContext* context, CtmNode* node, int16_t opcode, int32_t index, int16_t phase);
+// Puts a new Enhancement node in the place of node: in its block, as its parent's subtree, or in *top.
+CtmNode* DDP_F_EnhanceInPlace(BackEndState* state, CtmNode* node, int16_t code, CtmNode** top);
+
+// ---- Property nodes above a node chain ----
+
+int16_t DDP_F_FontNode(BackEndState* state, const AttrState* attributes, CtmNode** slot, int16_t force);
+void DDP_F_EnhancementNodes(BackEndState* state, const AttrState* attributes, CtmNode** slot, int16_t force);
+// A TabLayout node of count stops and the name above the chain in slot.
+CtmNode* DDP_F_PlaceTabLayout(BackEndState* state, CtmNode** slot, int32_t count, const char* name);
+void DDP_F_TabNode(BackEndState* state, const AttrState* attributes, CtmNode** slot, int16_t force);
+CtmNode* DDP_F_ParagraphNode(BackEndState* state);
+void DDP_F_FootnoteNode(BackEndState* state, const uint8_t* segmentFlags);
+void DDP_F_HeaderLevelNode(BackEndState* state, const uint8_t* segmentFlags);
+// Whether two attribute states have the same font (number, size, bold, italic, offset, ratio).
+bool DDP_F_SameFont(const AttrState* a, const AttrState* b);
 // The marker nodes of a change of galley; null while the document has no galleys.
 CtmNode* DDP_F_Markers(BackEndState* state, void* oldEntry, void* newEntry);
 void DDP_F_Layout(BackEndState* state);

@@ -20,6 +20,16 @@
 
 namespace {
 
+// A WordPerfect document begins with the byte 0xFF and "WPC"; other files beside them are passed over.
+bool isWordPerfect(const std::string& path) {
+  unsigned char head[4] = {0, 0, 0, 0};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return n == sizeof head && head[0] == 0xFF && head[1] == 'W' && head[2] == 'P' && head[3] == 'C';
+}
+
 // The documents to run: the bundled sample and, when it is there, the WordPerfect corpus.
 std::vector<std::string> documents(bool* haveCorpus) {
   std::vector<std::string> files = {std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp"};
@@ -29,7 +39,7 @@ std::vector<std::string> documents(bool* haveCorpus) {
   if (!d) return files;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (name[0] != '.' && name != "SOURCES.tsv") files.push_back(dir + "/" + name);
+    if (name[0] != '.' && isWordPerfect(dir + "/" + name)) files.push_back(dir + "/" + name);
   }
   closedir(d);
   return files;

@@ -227,6 +227,7 @@ TEST(ParseDate, DatesAreReadAsTheyAlwaysWere) {
   };
   const Row rows[] = {
       {"19700101010000", 14, 0},
+      {"19930315120000", 14, 732193200},  // 8475 days, from noon an hour back
       {"19700101000000", 14, -3600},
       {"19990102030405", 14, 915242645},
       {"20000301000000", 14, 951865200},  // 2000 is a leap year
