@@ -45,6 +45,19 @@ void CDA_F_ArenaDrop(CdaArena& arena, const void* piece);
 // Frees every chunk at once.
 void CDA_F_ArenaRelease(CdaArena& arena);
 
+// ---- Small blocks of the toolkit allocator ----
+
+enum : uint32_t { CdaPoolLargest = 256, CdaPoolGrain = 8 };  // larger blocks are the system allocator's
+
+// A block of at least size bytes from the pool, or null when size is larger than the pool's
+// blocks, the pool is off or memory is out.
+void* CDA_F_PoolTake(uint32_t size);
+// True when the block is the pool's rather than the system allocator's.
+bool CDA_F_PoolHolds(const void* block);
+// Bytes of a pool block.
+uint32_t CDA_F_PoolSize(const void* block);
+void CDA_F_PoolGive(void* block);
+
 // ---- Vocabulary ----
 
 struct DdvRow;

@@ -1,4 +1,4 @@
-// Toolkit memory over malloc, with live counters and injected failures, and the recording CDACONVERT.
+// Toolkit memory over the pool and malloc, with live counters and injected failures, and the recording CDACONVERT.
 #include "platform/cda/cda_int.h"
 
 #include <cstdio>
@@ -46,30 +46,54 @@ static void systemFree(void* block) { std::free(static_cast<BlockHead*>(block) -
 static uint64_t sizeOf(void* block) { return (static_cast<BlockHead*>(block) - 1)->size; }
 #endif
 
+// Small blocks come from the pool, the others from the system allocator.
+static uint64_t blockSize(void* block, bool pooled) { return pooled ? CDA_F_PoolSize(block) : sizeOf(block); }
+
 extern "C" CDA_API void* CDAMALLOC(uint32_t size) {
   if (failNow()) return nullptr;
-  void* block = systemTake(size);
+  void* block = CDA_F_PoolTake(size);
+  bool pooled = block != nullptr;
+  if (!block) block = systemTake(size);
   if (!block) return nullptr;
   ++liveBlocks;
-  liveBytes += sizeOf(block);
+  liveBytes += blockSize(block, pooled);
   return block;
 }
 
 extern "C" CDA_API void* CDAREALLOC(void* block, uint32_t size) {
   if (!block) return CDAMALLOC(size);
   if (failNow()) return nullptr;
-  uint64_t oldSize = sizeOf(block);
-  void* moved = systemResize(block, size);
-  if (!moved) return nullptr;  // the old block stays valid
-  liveBytes = liveBytes - oldSize + sizeOf(moved);
+  bool pooled = CDA_F_PoolHolds(block);
+  uint64_t oldSize = blockSize(block, pooled);
+  void* moved;
+  bool movedPooled;
+  if (pooled) {
+    // A pool block keeps its place while the size stays in its class.
+    if (size <= oldSize && (size ? size : 1) + CdaPoolGrain > oldSize) return block;
+    moved = CDA_F_PoolTake(size);
+    movedPooled = moved != nullptr;
+    if (!moved) moved = systemTake(size);
+    if (!moved) return nullptr;  // the old block stays valid
+    std::memcpy(moved, block, size < oldSize ? size : oldSize);
+    CDA_F_PoolGive(block);
+  } else {
+    moved = systemResize(block, size);
+    movedPooled = false;
+    if (!moved) return nullptr;  // the old block stays valid
+  }
+  liveBytes = liveBytes - oldSize + blockSize(moved, movedPooled);
   return moved;
 }
 
 extern "C" CDA_API void CDAFREE(void* block) {
   if (!block) return;
+  bool pooled = CDA_F_PoolHolds(block);
   --liveBlocks;
-  liveBytes -= sizeOf(block);
-  systemFree(block);
+  liveBytes -= blockSize(block, pooled);
+  if (pooled)
+    CDA_F_PoolGive(block);
+  else
+    systemFree(block);
 }
 
 CDA_API unsigned long CDA_F_LiveBlocks() { return liveBlocks; }

@@ -13,6 +13,7 @@
 struct CdaRootData {
   CdaAggregate aggregate;  // the root itself
   CdaArena arena;
+  unsigned long members;  // aggregates of the root alive, the root not counted
   std::vector<CdaHandle> segments;  // segments created in it or handed to it, searched for definitions
 };
 
@@ -30,11 +31,11 @@ enum : uint32_t { ValueMinimum = 4, HandleBytes = 4, BoolBytes = 1 };
 static_assert(CdaPieceAlign >= 2 * HandleBytes, "a 4-byte value and its terminating zeros fill one piece");
 // A dead run of slots this long at the front is dropped even when the rest is alive.
 enum : size_t { SlotTrimMinimum = 4096 };
-// Room for this many items when an aggregate of a type never seen gets its first item.
-enum : uint32_t { FirstCapacity = 4, TypicalTypes = 256 };
+enum : uint32_t { TypicalTypes = 256 };
 
-// The most items an aggregate of each type has held so far: a new one of the type gets room for
-// as many at once, so that most aggregates never grow their array.
+// Aggregates of a type mostly hold the same items: a new one gets room for as many as the one of
+// its type created before it held when it came (at least one), and doubles it when that is not enough.
+static CdaHandle lastOfType[TypicalTypes];
 static uint32_t typicalItems[TypicalTypes];
 
 // Rows of the vocabulary by code, numbered from 1 (0: not in the vocabulary).
@@ -131,6 +132,7 @@ static CdaAggregate* newAggregate(CdaRootData* r, uint16_t type) {
     CDA_F_ArenaDrop(r->arena, a);
     return nullptr;
   }
+  ++r->members;
   return a;
 }
 
@@ -143,14 +145,22 @@ static void trimSlots() {
   firstSlot += static_cast<CdaHandle>(dead);
 }
 
-// The root's aggregates all have newer handles than the root: only those slots are looked at.
+// The root's aggregates all have newer handles than the root: only those slots are looked at,
+// and none when the root is the last one.
 static void releaseRoot(CdaRootData* r) {
   CdaHandle self = r->aggregate.self;
-  for (size_t i = self - firstSlot; i < slots.size(); ++i) {
-    CdaAggregate* a = slots[i];
-    if (a && a->root == self) {
-      slots[i] = nullptr;
-      --liveAggregates;
+  if (roots.size() == 1) {
+    // Every aggregate belongs to a root: with the last root, the table empties.
+    slots.clear();
+    firstSlot = nextHandle;
+    liveAggregates -= r->members + 1;
+  } else {
+    for (size_t i = self - firstSlot; i < slots.size(); ++i) {
+      CdaAggregate* a = slots[i];
+      if (a && a->root == self) {
+        slots[i] = nullptr;
+        --liveAggregates;
+      }
     }
   }
   CDA_F_ArenaRelease(r->arena);
@@ -176,6 +186,7 @@ void CDA_F_Release(CdaHandle handle) {
   CDA_F_ArenaDrop(r->arena, a->items);
   slots[handle - firstSlot] = nullptr;
   --liveAggregates;
+  --r->members;
   CDA_F_ArenaDrop(r->arena, a);
 }
 
@@ -269,6 +280,9 @@ static CdaStatus createAggregate(CdaHandle root, uint16_t type, CdaHandle* aggre
   if (!row || row->kind != DdvAggregate || type == DdifAggRoot) return ConvInvalidArgument;
   CdaAggregate* a = newAggregate(r, type);
   if (!a) return ConvNoMemory;
+  CdaHandle& last = lastOfType[type % TypicalTypes];
+  if (const CdaAggregate* before = CDA_F_Find(last)) typicalItems[type % TypicalTypes] = before->count;
+  last = a->self;
   if (type == DdifAggSegment) {
     try {
       r->segments.push_back(a->self);
@@ -295,8 +309,7 @@ extern "C" CDA_API CdaStatus CDACREATEAGGREGATE(CdaHandle root, uint16_t type, C
 // Room for one more item; the array moves to a larger piece when full.
 static bool makeRoom(CdaRootData* r, CdaAggregate* a) {
   if (a->count < a->capacity) return true;
-  uint32_t typical = typicalItems[a->type % TypicalTypes];
-  uint32_t capacity = a->capacity ? 2 * a->capacity : typical ? typical : static_cast<uint32_t>(FirstCapacity);
+  uint32_t capacity = a->capacity ? 2 * a->capacity : std::max(typicalItems[a->type % TypicalTypes], 1u);
   if (capacity <= a->capacity) return false;  // the count cannot go higher
   auto* items = static_cast<CdaElement*>(CDA_F_ArenaTake(r->arena, capacity * sizeof(CdaElement)));
   if (!items) return false;
@@ -336,8 +349,7 @@ static CdaStatus storeItem(CdaHandle root, CdaHandle aggregate, uint32_t itemCod
   // A replaced value stays where it is, so its address stays valid until the root is deleted.
   if (fresh) {
     if (at < a->count) std::memmove(a->items + at + 1, a->items + at, (a->count - at) * sizeof(CdaElement));
-    uint32_t& typical = typicalItems[a->type % TypicalTypes];
-    if (++a->count > typical) typical = a->count;
+    ++a->count;
   }
   a->items[at] = {bytes, length, addInfo, key};
   return ConvNormal;
