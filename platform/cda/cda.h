@@ -158,9 +158,10 @@ struct CdaDump {
   FILE* stream = nullptr;    // when set, each aggregate is written here as soon as it is printed
   bool writeFailed = false;  // a write to the stream failed
   std::vector<char> buffer;  // where one call's text is made before it goes to the text or the stream
-  // Handles from firstHandle on, numbered densely: number * 2, plus 1 once the aggregate is shown.
+  // Handles from firstHandle on, numbered densely in pages: number * 2, plus 1 once the aggregate
+  // is shown.
   CdaHandle firstHandle = 0;
-  std::vector<uint32_t> marks;
+  std::vector<std::vector<uint32_t>> marks;
   std::map<CdaHandle, uint32_t> otherMarks;  // handles outside that range (never given, or older)
   unsigned long numbered = 0;
   std::vector<CdaHandle>* printed = nullptr;  // when set, receives each aggregate as it is shown

@@ -18,6 +18,8 @@ enum : unsigned char { Utf8LeadTwo = 0xC0, Utf8Follow = 0x80, Utf8FollowBits = 0
 enum { HexByte = 2, HexItem = 4, HexStatus = 8 };
 // A dump's buffer starts this large and doubles when a call makes more.
 enum : size_t { BufferStart = 64 * 1024 };
+// Handle marks are kept in pages of this many, so that they grow without being copied.
+enum : size_t { MarksPerPage = 16384 };
 
 // Where a call's text is made: a cursor into the dump's buffer, which grows as needed. Numbers
 // are formatted here rather than through printf: a dump holds millions of them.
@@ -128,14 +130,13 @@ static std::string_view rowName(const DdvRow* row) {
 // the next number when first met. The reference holds until the next call.
 static uint32_t& markOf(CdaDump& dump, CdaHandle handle) {
   uint32_t* mark;
-  size_t at = handle - dump.firstHandle;
-  if (dump.firstHandle && handle >= dump.firstHandle && at < dump.marks.size()) {
-    mark = &dump.marks[at];
-  } else if (handle < CDA_F_HandleMark() && (dump.firstHandle ? handle >= dump.firstHandle : handle != 0)) {
-    if (!dump.firstHandle) dump.firstHandle = handle;
-    at = handle - dump.firstHandle;
-    dump.marks.resize(std::max(at + 1, 2 * dump.marks.size()));
-    mark = &dump.marks[at];
+  if (!dump.firstHandle && handle != 0 && handle < CDA_F_HandleMark()) dump.firstHandle = handle;
+  if (dump.firstHandle && handle >= dump.firstHandle && handle < CDA_F_HandleMark()) {
+    size_t at = handle - dump.firstHandle;
+    size_t page = at / MarksPerPage;
+    if (page >= dump.marks.size()) dump.marks.resize(page + 1);
+    if (dump.marks[page].empty()) dump.marks[page].resize(MarksPerPage);
+    mark = &dump.marks[page][at % MarksPerPage];
   } else {
     mark = &dump.otherMarks[handle];
   }

@@ -1,7 +1,6 @@
 // Internal interface between the parts of the toolkit stand-in: arena, store, call log, dump and kernel.
 #pragma once
 #include <cstddef>
-#include <vector>
 
 #include "platform/cda/cda.h"
 
@@ -79,8 +78,6 @@ struct CdaElement {
 constexpr uint32_t CDA_F_ItemKey(uint32_t code, uint16_t index) { return code << 16 | index; }
 constexpr uint32_t CDA_F_KeyCode(uint32_t key) { return key >> 16; }
 constexpr uint16_t CDA_F_KeyIndex(uint32_t key) { return static_cast<uint16_t>(key & 0xFFFF); }
-
-struct CdaRootData;
 
 struct CdaAggregate {
   CdaHandle self;

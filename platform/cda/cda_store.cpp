@@ -17,10 +17,17 @@ struct CdaRootData {
   std::vector<CdaHandle> segments;  // segments created in it or handed to it, searched for definitions
 };
 
-// Handles are ids into this table, never reused, so a stale handle is simply unknown. The slots
-// of handles below firstSlot are gone: every aggregate they named was deleted.
-static std::vector<CdaAggregate*> slots;  // slots[handle - firstSlot]
-static CdaHandle firstSlot = 1;
+// Handles are ids into this table, never reused, so a stale handle is simply unknown. It is a
+// vector of pages of slots: a page whose aggregates are all gone is freed, so the table follows
+// the live handles even while a root lives on (the kernel's dump releases what it has printed).
+// Pages before the first one held are gone: every aggregate they named was deleted.
+enum : size_t { PageShift = 14, SlotsPerPage = size_t(1) << PageShift };
+struct SlotPage {
+  CdaAggregate* slots[SlotsPerPage];
+  size_t live;  // slots that name an aggregate
+};
+static std::vector<SlotPage*> pages;  // pages[(handle - firstSlot) / SlotsPerPage]
+static CdaHandle firstSlot = 1;       // the handle of the first slot of pages[0]
 static CdaHandle nextHandle = 1;
 static unsigned long liveAggregates;
 static std::vector<CdaRootData*> roots;  // live roots, oldest first
@@ -29,8 +36,6 @@ static CdaRootData* lastRoot;            // the root asked for last: nearly ever
 // Item values are kept with a NUL and padded, so that short numbers read as 4 bytes.
 enum : uint32_t { ValueMinimum = 4, HandleBytes = 4, BoolBytes = 1 };
 static_assert(CdaPieceAlign >= 2 * HandleBytes, "a 4-byte value and its terminating zeros fill one piece");
-// A dead run of slots this long at the front is dropped even when the rest is alive.
-enum : size_t { SlotTrimMinimum = 4096 };
 enum : uint32_t { TypicalTypes = 256 };
 
 // Aggregates of a type mostly hold the same items: a new one gets room for as many as the one of
@@ -74,7 +79,26 @@ const DdvRow* CDA_F_TypeRow(uint32_t type) {
 
 CdaAggregate* CDA_F_Find(CdaHandle handle) {
   if (handle < firstSlot || handle >= nextHandle) return nullptr;
-  return slots[handle - firstSlot];
+  size_t at = handle - firstSlot;
+  const SlotPage* page = pages[at >> PageShift];
+  return page ? page->slots[at & (SlotsPerPage - 1)] : nullptr;
+}
+
+// Empties the slot of a handle; its page goes when it was the page's last and no handle of the
+// page is still to be given.
+static void clearSlot(CdaHandle handle) {
+  size_t at = handle - firstSlot;
+  size_t index = at >> PageShift;
+  SlotPage* page = pages[index];
+  page->slots[at & (SlotsPerPage - 1)] = nullptr;
+  if (--page->live != 0 || (index + 1) * SlotsPerPage > nextHandle - firstSlot) return;
+  delete page;
+  pages[index] = nullptr;
+  size_t gone = 0;
+  while (gone < pages.size() && !pages[gone]) ++gone;
+  if (gone == 0) return;
+  pages.erase(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(gone));
+  firstSlot += static_cast<CdaHandle>(gone * SlotsPerPage);
 }
 
 static CdaRootData* findRoot(CdaHandle handle) {
@@ -93,11 +117,20 @@ CDA_API unsigned long CDA_F_LiveAggregates() { return liveAggregates; }
 // Gives the aggregate the next handle; false when the table cannot take it.
 static bool enter(CdaAggregate* a, CdaHandle root, uint16_t type) {
   if (nextHandle == UINT32_MAX) return false;  // handles are never reused, so they can run out
-  try {
-    slots.push_back(a);
-  } catch (const std::bad_alloc&) {
-    return false;
+  size_t at = nextHandle - firstSlot;
+  if ((at >> PageShift) == pages.size()) {
+    auto* page = new (std::nothrow) SlotPage{};
+    if (!page) return false;
+    try {
+      pages.push_back(page);
+    } catch (const std::bad_alloc&) {
+      delete page;
+      return false;
+    }
   }
+  SlotPage* page = pages[at >> PageShift];
+  page->slots[at & (SlotsPerPage - 1)] = a;
+  ++page->live;
   *a = {};
   a->self = nextHandle++;
   a->root = root ? root : a->self;
@@ -117,7 +150,7 @@ static CdaRootData* newRoot(uint16_t type) {
   try {
     roots.push_back(r);
   } catch (const std::bad_alloc&) {
-    slots.back() = nullptr;
+    clearSlot(r->aggregate.self);
     --liveAggregates;
     delete r;
     return nullptr;
@@ -136,29 +169,21 @@ static CdaAggregate* newAggregate(CdaRootData* r, uint16_t type) {
   return a;
 }
 
-// Drops the dead slots at the front once they are many, so the table follows the live handles.
-static void trimSlots() {
-  size_t dead = 0;
-  while (dead < slots.size() && !slots[dead]) ++dead;
-  if (dead == 0 || (dead < SlotTrimMinimum && 2 * dead < slots.size())) return;
-  slots.erase(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(dead));
-  firstSlot += static_cast<CdaHandle>(dead);
-}
-
 // The root's aggregates all have newer handles than the root: only those slots are looked at,
 // and none when the root is the last one.
 static void releaseRoot(CdaRootData* r) {
   CdaHandle self = r->aggregate.self;
   if (roots.size() == 1) {
     // Every aggregate belongs to a root: with the last root, the table empties.
-    slots.clear();
+    for (SlotPage* page : pages) delete page;
+    pages.clear();
     firstSlot = nextHandle;
     liveAggregates -= r->members + 1;
   } else {
-    for (size_t i = self - firstSlot; i < slots.size(); ++i) {
-      CdaAggregate* a = slots[i];
+    for (CdaHandle h = self; h != nextHandle; ++h) {
+      const CdaAggregate* a = CDA_F_Find(h);
       if (a && a->root == self) {
-        slots[i] = nullptr;
+        clearSlot(h);
         --liveAggregates;
       }
     }
@@ -167,7 +192,6 @@ static void releaseRoot(CdaRootData* r) {
   roots.erase(std::find(roots.begin(), roots.end(), r));
   if (lastRoot == r) lastRoot = nullptr;
   delete r;
-  trimSlots();
 }
 
 CDA_API void CDA_F_DeleteRootsFrom(CdaHandle mark) {
@@ -184,7 +208,7 @@ void CDA_F_Release(CdaHandle handle) {
   if (!r) return;
   for (uint32_t i = 0; i < a->count; ++i) CDA_F_ArenaDrop(r->arena, a->items[i].bytes);
   CDA_F_ArenaDrop(r->arena, a->items);
-  slots[handle - firstSlot] = nullptr;
+  clearSlot(handle);
   --liveAggregates;
   --r->members;
   CDA_F_ArenaDrop(r->arena, a);

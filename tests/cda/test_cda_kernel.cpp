@@ -202,11 +202,12 @@ TEST_F(Kernel, StreamDumpShowsWhatTheFrontEndHandsOut) {
 }
 
 TEST_F(Kernel, StreamDumpToAFileIsTheSameTextAsInAString) {
-  // A long stream, so the dump runs through many steps and releases as it goes.
+  // A long stream, so the dump runs through many steps and releases as it goes, over several
+  // pages of the handle table.
   std::vector<ScriptStep> steps = {{DdifAggDescriptor, ConvNormal}, {DdifAggHeader, ConvNormal},
                                    {DdifAggSegment, ConvNormal}};
   int open = 1;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     steps.push_back({i % 7 ? DdifAggText : DdifAggSegment, ConvNormal});
     if (i % 7 == 0) ++open;
   }
@@ -223,7 +224,7 @@ TEST_F(Kernel, StreamDumpToAFileIsTheSameTextAsInAString) {
   written.resize(std::fread(written.data(), 1, written.size(), file));
   std::fclose(file);
   EXPECT_EQ(written, inString);
-  EXPECT_NE(inString.find("GETAGGR 3003: DdifAggText #"), std::string::npos);
+  EXPECT_NE(inString.find("GETAGGR 30003: DdifAggText #"), std::string::npos);
 }
 
 TEST_F(Kernel, StreamDumpThatCannotBeWrittenFails) {

@@ -389,12 +389,13 @@ TEST_F(Store, ValuesStayWhereTheyWereStoredUntilTheRootGoes) {
 }
 
 TEST_F(Store, HandlesOfDeletedRootsAreNeverGivenAgain) {
-  // Two roots whose aggregates interleave: deleting either leaves the other whole.
+  // Two roots whose aggregates interleave over several pages of the handle table: deleting
+  // either leaves the other whole.
   CdaHandle first = 0, second = 0;
   ASSERT_EQ(CDACREATEROOTAGGREGATE(0, 0, 0, nullptr, DdifAggRoot, &first), ConvNormal);
   ASSERT_EQ(CDACREATEROOTAGGREGATE(0, 0, 0, nullptr, DdifAggRoot, &second), ConvNormal);
   std::vector<CdaHandle> ofFirst, ofSecond;
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     CdaHandle h = 0;
     CdaHandle owner = i % 3 ? first : second;
     ASSERT_EQ(CDACREATEAGGREGATE(owner, DdifAggText, &h), ConvNormal);
