@@ -1,4 +1,6 @@
 // Arena of a root: aggregates, item arrays and values cut from chunks of a few tens of KB, released with the root.
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -10,7 +12,7 @@
 enum : size_t { ChunkBytes = 32 * 1024, PieceAlign = CdaPieceAlign, LargePiece = ChunkBytes / 4 };
 // Chunks come from the system allocator a slab at a time: each large request makes it sort out
 // every small block freed since, which costs as much as the request when the tree is being freed.
-enum : size_t { ChunksPerSlab = 32, SlabBytes = ChunksPerSlab * ChunkBytes };
+enum : size_t { ChunksPerSlab = 64, SlabBytes = ChunksPerSlab * ChunkBytes };
 
 struct CdaSlab {
   char* block;
@@ -47,11 +49,15 @@ static void unlinkFree(CdaChunk* c) {
 static bool newSlab() {
   auto* slab = new (std::nothrow) CdaSlab{nullptr, 0};
   if (!slab) return false;
-  slab->block = static_cast<char*>(std::aligned_alloc(ChunkBytes, SlabBytes));
+  // Aligned as a huge page, so that the kernel can back a slab with one.
+  slab->block = static_cast<char*>(std::aligned_alloc(SlabBytes, SlabBytes));
   if (!slab->block) {
     delete slab;
     return false;
   }
+#if defined(MADV_HUGEPAGE)
+  madvise(slab->block, SlabBytes, MADV_HUGEPAGE);
+#endif
   for (size_t i = ChunksPerSlab; i-- > 0;) {
     auto* c = reinterpret_cast<CdaChunk*>(slab->block + i * ChunkBytes);
     c->slab = slab;

@@ -1,4 +1,6 @@
 // Small blocks of the toolkit allocator: sizes in steps of 8 bytes cut from 64 KB slabs, with no head per block.
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -8,17 +10,18 @@
 // A document tree is millions of blocks of a few dozen bytes: the system allocator's head and
 // rounding add a fifth to them, and its bookkeeping on every call is a good part of a conversion.
 // Here a block's size is that of its slab, found from the block's address: slabs start at
-// multiples of their size, inside groups that the system allocator hands out whole.
+// multiples of their size, inside groups of 2 MB that the system allocator hands out whole.
 enum : size_t {
   Grain = CdaPoolGrain,
   Classes = CdaPoolLargest / Grain,
   SlabBytes = 64 * 1024,
   HeadBytes = 64,  // the slab's head; blocks start after it, so a size of 16 keeps 16-byte alignment
-  GroupBytes = 1024 * 1024,
+  GroupBytes = size_t(1) << 21,
   SlabsPerGroup = GroupBytes / SlabBytes,
 };
 // Which groups are the pool's, by address: a table of bits per 4 GB, for 47-bit addresses.
-enum : unsigned { GroupShift = 20, TableShift = 32, Tables = 1u << (47 - TableShift) };
+enum : unsigned { GroupShift = 21, TableShift = 32, Tables = 1u << (47 - TableShift) };
+static_assert(GroupBytes == size_t(1) << GroupShift);
 enum : size_t { GroupsPerTable = size_t(1) << (TableShift - GroupShift), WordBits = 64 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -117,6 +120,10 @@ static bool newGroup() {
   auto* group = new (std::nothrow) Group{nullptr, 0};
   if (!group) return false;
   group->block = static_cast<char*>(std::aligned_alloc(GroupBytes, GroupBytes));
+#if defined(MADV_HUGEPAGE)
+  // A group filled with a few thousand blocks a millisecond is worth one page fault, not 512.
+  if (group->block) madvise(group->block, GroupBytes, MADV_HUGEPAGE);
+#endif
   if (!group->block || !markGroup(group->block, true)) {
     std::free(group->block);
     delete group;
