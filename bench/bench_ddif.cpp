@@ -24,12 +24,14 @@ constexpr double TimeRatioTarget = 1.5;
 constexpr double PeakPerByteTarget = 60.0;
 constexpr double LinearSpreadTarget = 0.20;
 constexpr size_t TargetSize = 5;
-constexpr int DefaultRepeats = 3;
+constexpr int DefaultRepeats = 5;
 
+// On a shared machine other work only ever adds time: the fastest run is the one that tells.
 struct Timing {
-  bool ok = false;
-  double seconds = 0;   // the median of the runs
-  double peakBytes = 0;  // the highest resident set of the runs
+  bool ok = true;
+  double seconds = 1e300;      // the fastest of the runs
+  double userSeconds = 1e300;  // the least processor time in user mode
+  double peakBytes = 0;        // the highest resident set of the runs
 };
 
 std::string directoryOfSelf() {
@@ -61,8 +63,9 @@ std::string onPath(const char* program) {
   return {};
 }
 
-// One run of the command with its output thrown away; the wall time and the child's own peak.
-bool runOnce(const std::vector<std::string>& command, double* seconds, double* peakBytes) {
+// One run of the command with its output thrown away; the wall time, the child's own time in user
+// mode and its own peak.
+bool runOnce(const std::vector<std::string>& command, double* seconds, double* userSeconds, double* peakBytes) {
   std::vector<char*> argv;
   for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -83,22 +86,20 @@ bool runOnce(const std::vector<std::string>& command, double* seconds, double* p
   if (wait4(child, &status, 0, &usage) != child) return false;
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   *peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+  *userSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Timing measure(const std::vector<std::string>& command, int repeats) {
-  Timing t;
-  std::vector<double> times;
-  for (int i = 0; i < repeats; ++i) {
-    double seconds = 0, peak = 0;
-    if (!runOnce(command, &seconds, &peak)) return t;
-    times.push_back(seconds);
-    t.peakBytes = std::max(t.peakBytes, peak);
+void measureOnce(const std::vector<std::string>& command, Timing& t) {
+  double seconds = 0, user = 0, peak = 0;
+  if (!t.ok) return;
+  if (!runOnce(command, &seconds, &user, &peak)) {
+    t.ok = false;
+    return;
   }
-  std::sort(times.begin(), times.end());
-  t.seconds = times[times.size() / 2];
-  t.ok = true;
-  return t;
+  t.seconds = std::min(t.seconds, seconds);
+  t.userSeconds = std::min(t.userSeconds, user);
+  t.peakBytes = std::max(t.peakBytes, peak);
 }
 
 bool writeFile(const std::string& path, const bench::Bytes& bytes) {
@@ -134,9 +135,10 @@ int main(int argc, char** argv) {
   std::string wpd2text = onPath("wpd2text");
   if (wpd2text.empty()) std::printf("wpd2text is not installed (Debian: libwpd-tools): its columns are left out\n");
 
-  std::printf("cdaconv --ddif against wpd2text, median of %d runs, output to /dev/null\n", repeats);
-  std::printf("%7s  %9s  %9s  %6s  %12s  %9s  %12s\n", "size MB", "ours s", "wpd2text", "ratio", "peak B/byte",
-              "ours s/MB", "wpd2text MB");
+  std::printf("cdaconv --ddif against wpd2text, fastest of %d runs taken in turn, output to /dev/null\n",
+              repeats);
+  std::printf("%7s  %9s  %9s  %6s  %12s  %9s  %9s  %12s\n", "size MB", "ours s", "wpd2text", "ratio", "peak B/byte",
+              "ours s/MB", "user s/MB", "wpd2text MB");
   struct Row {
     size_t megabytes;
     double inputBytes;
@@ -151,8 +153,13 @@ int main(int argc, char** argv) {
     if (fd < 0) return 1;
     close(fd);
     if (!writeFile(path, file)) return 1;
-    Row row{mb, static_cast<double>(file.size()), measure({cdaconv, "--ddif", path}, repeats), {}};
-    if (!wpd2text.empty()) row.theirs = measure({wpd2text, path}, repeats);
+    Row row{mb, static_cast<double>(file.size()), {}, {}};
+    row.theirs.ok = !wpd2text.empty();
+    // Taken in turn, so that both see the same load.
+    for (int i = 0; i < repeats; ++i) {
+      measureOnce({cdaconv, "--ddif", path}, row.ours);
+      if (!wpd2text.empty()) measureOnce({wpd2text, path}, row.theirs);
+    }
     unlink(path);
     double megabytes = row.inputBytes / (1024.0 * 1024.0);
     if (!row.ours.ok) {
@@ -165,7 +172,8 @@ int main(int argc, char** argv) {
       std::printf("%9.3f  %6.2f  ", row.theirs.seconds, row.ours.seconds / row.theirs.seconds);
     else
       std::printf("%9s  %6s  ", "-", "-");
-    std::printf("%12.1f  %9.3f  ", row.ours.peakBytes / row.inputBytes, row.ours.seconds / megabytes);
+    std::printf("%12.1f  %9.3f  %9.3f  ", row.ours.peakBytes / row.inputBytes, row.ours.seconds / megabytes,
+                row.ours.userSeconds / megabytes);
     if (row.theirs.ok)
       std::printf("%12.1f\n", row.theirs.peakBytes / (1024.0 * 1024.0));
     else
@@ -186,15 +194,18 @@ int main(int argc, char** argv) {
                 perByte, verdict(perByte <= PeakPerByteTarget));
   }
   if (rows.size() >= 2) {
-    double lowest = 1e300, highest = 0;
+    double lowest = 1e300, highest = 0, lowestUser = 1e300, highestUser = 0;
     for (const Row& row : rows) {
-      double perMb = row.ours.seconds / (row.inputBytes / (1024.0 * 1024.0));
-      lowest = std::min(lowest, perMb);
-      highest = std::max(highest, perMb);
+      double megabytes = row.inputBytes / (1024.0 * 1024.0);
+      lowest = std::min(lowest, row.ours.seconds / megabytes);
+      highest = std::max(highest, row.ours.seconds / megabytes);
+      lowestUser = std::min(lowestUser, row.ours.userSeconds / megabytes);
+      highestUser = std::max(highestUser, row.ours.userSeconds / megabytes);
     }
     double spread = highest / lowest - 1.0;
-    std::printf("target: time per MB within %.0f%% across the sizes: %.1f%%, %s\n", 100 * LinearSpreadTarget,
-                100 * spread, verdict(spread <= LinearSpreadTarget));
+    std::printf("target: time per MB within %.0f%% across the sizes: %.1f%%, %s (user time alone: %.1f%%)\n",
+                100 * LinearSpreadTarget, 100 * spread, verdict(spread <= LinearSpreadTarget),
+                100 * (highestUser / lowestUser - 1.0));
   }
   return failures ? 1 : 0;
 }
