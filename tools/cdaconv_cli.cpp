@@ -176,12 +176,7 @@ int CDACONV_F_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
   run.input = args.files[0];
   run.options = args.options;
   std::string error;
-  if (args.dumpDdif) {
-    std::string dump;
-    CdaStatus status = CDA_F_DumpConversion(run, &dump, &error);
-    std::fputs(dump.c_str(), out);
-    return reportStatus(status, error, err);
-  }
+  if (args.dumpDdif) return reportStatus(CDA_F_DumpConversion(run, out, &error), error, err);
   run.output = args.files[1];
   FormatIndex to = args.to ? formatByName(args.to) : formatByExtension(run.output);
   if (to == FormatUnknown) return usageError(err, "cannot tell the output format of " + run.output + "; give it with -t");

@@ -1,8 +1,8 @@
 // Stand-in for the LIBCDA toolkit: the operations the converters import, their statuses, and test hooks.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -84,7 +84,8 @@ CDA_API CdaStatus CDADELETEROOTAGGREGATE(CdaHandle root);
 
 // ---- Hooks of the stand-in (tests and the command line only) ----
 
-// Live blocks and bytes of CDAMALLOC / CDAREALLOC not yet freed.
+// Live blocks and bytes of CDAMALLOC / CDAREALLOC not yet freed; the bytes are those the system
+// allocator holds for the blocks, at least the sizes asked for.
 CDA_API unsigned long CDA_F_LiveBlocks();
 CDA_API unsigned long CDA_F_LiveBytes();
 // The Nth allocation from now (1 = the next one) fails; 0 turns failures off.
@@ -103,6 +104,8 @@ CDA_API void CDA_F_SetConvertStatus(CdaStatus status);
 
 // Aggregates not yet deleted with their root (roots included).
 CDA_API unsigned long CDA_F_LiveAggregates();
+// Bytes the store holds for the aggregates, items and values of every root.
+CDA_API unsigned long CDA_F_StoreBytes();
 // The handle the next creation will give; every handle from it on is newer.
 CDA_API CdaHandle CDA_F_HandleMark();
 // Deletes every root created at or after the mark, with all its aggregates, as the kernel does
@@ -151,9 +154,17 @@ CDA_API std::string CDA_F_CallText(const CdaCall& call);
 // A dump in progress: handles are numbered in order of first appearance, and an aggregate met a
 // second time is only named.
 struct CdaDump {
-  std::map<CdaHandle, unsigned long> numbers;
-  std::set<CdaHandle> shown;
-  std::string text;
+  std::string text;          // the dump, when it goes to no stream
+  FILE* stream = nullptr;    // when set, each aggregate is written here as soon as it is printed
+  bool writeFailed = false;  // a write to the stream failed
+  std::vector<char> buffer;  // where one call's text is made before it goes to the text or the stream
+  // Handles from firstHandle on, numbered densely in pages: number * 2, plus 1 once the aggregate
+  // is shown.
+  CdaHandle firstHandle = 0;
+  std::vector<std::vector<uint32_t>> marks;
+  std::map<CdaHandle, uint32_t> otherMarks;  // handles outside that range (never given, or older)
+  unsigned long numbered = 0;
+  std::vector<CdaHandle>* printed = nullptr;  // when set, receives each aggregate as it is shown
 };
 // Appends the aggregate and everything it refers to, indented by indent blanks.
 CDA_API void CDA_F_DumpAggregate(CdaDump& dump, CdaHandle aggregate, int indent);
@@ -187,7 +198,11 @@ struct CdaRun {
 
 // Runs the front end and the back end; when the result is ConvLibraryNotLoaded, error says why.
 CDA_API CdaStatus CDA_F_Convert(const CdaRun& run, std::string* error);
-// Runs the front end alone and dumps the stream it hands out (back end and output unused).
+// Runs the front end alone and dumps the stream it hands out (back end and output unused). Each
+// aggregate is written to out as it is handed out and then released, as the kernel owns it; a
+// failed write ends the run with ConvWriteFailed.
+CDA_API CdaStatus CDA_F_DumpConversion(const CdaRun& run, FILE* out, std::string* error);
+// The same, with the whole dump in a string.
 CDA_API CdaStatus CDA_F_DumpConversion(const CdaRun& run, std::string* dump, std::string* error);
 // Loads lib<library>.so as the kernel does and resolves a symbol of it; null with error set when
 // either fails.

@@ -1,19 +1,83 @@
-// Internal interface between the parts of the toolkit stand-in: store, call log, dump and kernel.
+// Internal interface between the parts of the toolkit stand-in: arena, store, call log, dump and kernel.
 #pragma once
-#include <map>
-#include <utility>
-#include <vector>
+#include <cstddef>
 
 #include "platform/cda/cda.h"
 
-// One stored element: its bytes (NUL-terminated, zero-padded to at least 4), length and add-info.
-struct CdaElement {
-  char* bytes;
-  uint32_t length;
-  uint32_t addInfo;
+// ---- Arena of a root ----
+
+struct CdaSlab;
+
+// A block that pieces are cut from, its head at the start.
+struct CdaChunk {
+  CdaChunk* newer;  // neighbours in the root's list, or in the list of free chunks
+  CdaChunk* older;
+  CdaSlab* slab;    // null for the block of one large piece
+  uint32_t used;    // bytes cut so far, the head included
+  uint32_t size;    // bytes of the block
+  uint32_t pieces;  // pieces not yet given up
 };
 
-using CdaItemKey = std::pair<uint32_t, uint16_t>;  // (item code, index)
+// The memory of one root: chunks that pieces are cut from, all released with the root. A piece
+// given up on its own (an aggregate the dump has printed) frees its chunk with the chunk's last one.
+struct CdaArena {
+  CdaChunk* chunks;   // every chunk of the root, most recent first
+  CdaChunk* current;  // the chunk pieces are cut from
+};
+
+enum : size_t { CdaPieceAlign = 8 };  // every piece starts at a multiple of this
+
+// A piece cut from a new chunk, or a block of its own; null when memory is out.
+void* CDA_F_ArenaTakeSlow(CdaArena& arena, size_t bytes);
+// A piece of at least bytes, aligned for any value, or null when memory is out.
+inline void* CDA_F_ArenaTake(CdaArena& arena, size_t bytes) {
+  size_t n = (bytes + CdaPieceAlign - 1) & ~(CdaPieceAlign - 1);
+  CdaChunk* c = arena.current;
+  if (!c || n == 0 || n > c->size - c->used) return CDA_F_ArenaTakeSlow(arena, bytes);
+  char* piece = reinterpret_cast<char*>(c) + c->used;
+  c->used += static_cast<uint32_t>(n);
+  ++c->pieces;
+  return piece;
+}
+// Gives up one piece that CDA_F_ArenaTake handed out.
+void CDA_F_ArenaDrop(CdaArena& arena, const void* piece);
+// Frees every chunk at once.
+void CDA_F_ArenaRelease(CdaArena& arena);
+
+// ---- Small blocks of the toolkit allocator ----
+
+enum : uint32_t { CdaPoolLargest = 256, CdaPoolGrain = 8 };  // larger blocks are the system allocator's
+
+// A block of at least size bytes from the pool, or null when size is larger than the pool's
+// blocks, the pool is off or memory is out.
+void* CDA_F_PoolTake(uint32_t size);
+// True when the block is the pool's rather than the system allocator's.
+bool CDA_F_PoolHolds(const void* block);
+// Bytes of a pool block.
+uint32_t CDA_F_PoolSize(const void* block);
+void CDA_F_PoolGive(void* block);
+
+// ---- Vocabulary ----
+
+struct DdvRow;
+// The vocabulary's row of an item code or an aggregate type, or null; found through a table,
+// since the store and the dump look one up for every item.
+const DdvRow* CDA_F_ItemRow(uint32_t code);
+const DdvRow* CDA_F_TypeRow(uint32_t type);
+
+// ---- Aggregates ----
+
+// One stored element: its bytes (NUL-terminated, zero-padded to at least 4), length, add-info and key.
+struct CdaElement {
+  const char* bytes;
+  uint32_t length;
+  uint32_t addInfo;
+  uint32_t key;  // item code in the high half and index in the low, so keys sort by (code, index)
+};
+
+constexpr uint32_t CDA_F_ItemKey(uint32_t code, uint16_t index) { return code << 16 | index; }
+constexpr uint32_t CDA_F_KeyCode(uint32_t key) { return key >> 16; }
+constexpr uint16_t CDA_F_KeyIndex(uint32_t key) { return static_cast<uint16_t>(key & 0xFFFF); }
 
 struct CdaAggregate {
   CdaHandle self;
@@ -22,24 +86,38 @@ struct CdaAggregate {
   CdaHandle prev;  // chain predecessor, 0 for the first
   uint16_t type;
   uint32_t typeValue;  // what item 0x0002 answers; kept here so its address is stable
-  std::map<CdaItemKey, CdaElement> items;
-  // Roots only:
-  std::vector<CdaHandle> members;   // every aggregate created in the root, in creation order
-  std::vector<CdaHandle> segments;  // segments created in it or handed to it, searched for definitions
-  std::vector<char*> retired;       // replaced values, kept until the root goes
+  uint32_t count;      // items held
+  uint32_t capacity;   // items the array has room for
+  CdaElement* items;   // sorted by key, in the root's arena
 };
 
-// The aggregate of a handle, or null for 0 and unknown handles.
+// The aggregate of a handle, or null for 0, unknown and released handles.
 CdaAggregate* CDA_F_Find(CdaHandle handle);
+// The element at (code, index), or null.
+const CdaElement* CDA_F_Element(const CdaAggregate* a, uint32_t code, uint16_t index);
 // A segment handed to root by the kernel: its type definitions become visible there.
 void CDA_F_NoteReached(CdaHandle root, CdaHandle aggregate);
+// Gives up an aggregate that the kernel owns and no one will ask for again: its handle becomes
+// unknown (it is never given again) and its memory goes back to its root. Roots are kept.
+void CDA_F_Release(CdaHandle aggregate);
 
+// ---- Call log and injected failures ----
+
+// Read on every toolkit call, so the common case (nothing pending, no log) costs a test each.
+extern unsigned cdaFailuresPending;  // operations with a failure to come
+extern bool cdaLoggingOn;
+
+bool CDA_F_CountDown(CdaOperation operation, CdaStatus* status);
 // True when a failure is injected for this call of the operation; status receives it.
-bool CDA_F_Injected(CdaOperation operation, CdaStatus* status);
-bool CDA_F_Logging();
-// Records a call when logging is on (arguments printf-style) and returns its status.
+inline bool CDA_F_Injected(CdaOperation operation, CdaStatus* status) {
+  return cdaFailuresPending && CDA_F_CountDown(operation, status);
+}
+inline bool CDA_F_Logging() { return cdaLoggingOn; }
+// Records a call (arguments printf-style) and returns its status; callers ask CDA_F_Logging first.
 CdaStatus CDA_F_Log(CdaOperation operation, CdaStatus status, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// ---- Kernel ----
 
 // Asks the front end of a running conversion for its next aggregate.
 CdaStatus CDA_F_KernelPull(uint32_t kernelContext, CdaHandle* aggregate, uint32_t* type);

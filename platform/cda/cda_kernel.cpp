@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "platform/cda/ddv.h"
 #include "platform/cda/cda_int.h"
@@ -150,17 +152,26 @@ CDA_API CdaStatus CDA_F_Convert(const CdaRun& run, std::string* error) {
   return status;
 }
 
-CDA_API CdaStatus CDA_F_DumpConversion(const CdaRun& run, std::string* dump, std::string* error) {
+// The stream dump: every aggregate is printed as it is handed out, and what a step printed is
+// released at once, since the front end has forgotten it and the kernel asks for it no more.
+static CdaStatus dumpConversion(const CdaRun& run, CdaDump& stream, std::string* error) {
   CdaHandle mark = CDA_F_HandleMark();
   CdaFrontEndEntry frontEnd = loadFrontEnd(run, error);
   if (!frontEnd) return ConvLibraryNotLoaded;
   KernelConversion conversion;
   uint32_t context = 0;
   CdaStatus status = startFrontEnd(run, frontEnd, conversion, &context, error);
-  CdaDump stream;
+  stream.firstHandle = mark;
   if (!context) {
-    stream.text = "entry: " + std::string(CDA_F_StatusName(status) ? CDA_F_StatusName(status) : "failed") + "\n";
+    const char* name = CDA_F_StatusName(status);
+    stream.text += "entry: ";
+    stream.text += name ? name : "failed";
+    stream.text += "\n";
+    if (stream.stream && std::fputs(stream.text.c_str(), stream.stream) < 0) stream.writeFailed = true;
+    if (stream.stream) stream.text.clear();
   } else {
+    std::vector<CdaHandle> printed;
+    stream.printed = &printed;
     // The document ends with the end of segment that closes the root segment; one more pull
     // shows the answer every later call gets.
     int depth = 0;
@@ -170,16 +181,34 @@ CDA_API CdaStatus CDA_F_DumpConversion(const CdaRun& run, std::string* dump, std
       uint32_t type = 0;
       status = conversion.getAggr(&conversion.handle, &aggregate, &type);
       CDA_F_DumpStreamStep(stream, call, aggregate, type, status);
+      for (CdaHandle h : printed) CDA_F_Release(h);
+      printed.clear();
       bool goesOn = status == ConvNormal || status == ConvConvertNote1 || status == ConvConvertNote2;
-      if (ended || !goesOn) break;
+      if (ended || !goesOn || stream.writeFailed) break;
       if (type == DdifAggSegment) ++depth;
       if (type == DdifAggEndOfSegment && --depth <= 0) ended = true;
     }
+    stream.printed = nullptr;
     if (ended && status == ConvEndOfDocument) status = ConvNormal;
     if (status == ConvConvertNote1 || status == ConvConvertNote2) status = ConvNormal;
     finish(conversion, context);
   }
   CDA_F_DeleteRootsFrom(mark);
-  if (dump) *dump = stream.text;
+  if (stream.stream && std::fflush(stream.stream) != 0) stream.writeFailed = true;
+  if (stream.writeFailed) return ConvWriteFailed;
+  return status;
+}
+
+CDA_API CdaStatus CDA_F_DumpConversion(const CdaRun& run, FILE* out, std::string* error) {
+  if (!out) return ConvInvalidArgument;
+  CdaDump stream;
+  stream.stream = out;
+  return dumpConversion(run, stream, error);
+}
+
+CDA_API CdaStatus CDA_F_DumpConversion(const CdaRun& run, std::string* dump, std::string* error) {
+  CdaDump stream;
+  CdaStatus status = dumpConversion(run, stream, error);
+  if (dump) *dump = std::move(stream.text);
   return status;
 }

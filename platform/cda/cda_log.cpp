@@ -27,7 +27,8 @@ struct PendingFailure {
 };
 
 static PendingFailure pending[CdaOperationCount];
-static bool logging;
+unsigned cdaFailuresPending;
+bool cdaLoggingOn;
 static std::vector<CdaCall> callLog;
 
 CDA_API const char* CDA_F_OperationName(CdaOperation operation) {
@@ -37,21 +38,25 @@ CDA_API const char* CDA_F_OperationName(CdaOperation operation) {
 
 CDA_API void CDA_F_FailCall(CdaOperation operation, unsigned long nth, CdaStatus status) {
   if (operation < 0 || operation >= CdaOperationCount) return;
+  if (pending[operation].countdown) --cdaFailuresPending;
   pending[operation] = {nth, status};
+  if (nth) ++cdaFailuresPending;
 }
 
 CDA_API void CDA_F_ClearFailures() {
   for (PendingFailure& p : pending) p = {};
+  cdaFailuresPending = 0;
 }
 
 // Counts the call down for its own operation and for "any"; both fire on the same call only once.
 static bool countDown(PendingFailure& p, CdaStatus* status) {
   if (p.countdown == 0 || --p.countdown != 0) return false;
+  --cdaFailuresPending;
   *status = p.status;
   return true;
 }
 
-bool CDA_F_Injected(CdaOperation operation, CdaStatus* status) {
+bool CDA_F_CountDown(CdaOperation operation, CdaStatus* status) {
   bool own = countDown(pending[operation], status);
   CdaStatus anyStatus;
   bool any = countDown(pending[CdaOpAny], &anyStatus);
@@ -59,10 +64,8 @@ bool CDA_F_Injected(CdaOperation operation, CdaStatus* status) {
   return own || any;
 }
 
-bool CDA_F_Logging() { return logging; }
-
 CdaStatus CDA_F_Log(CdaOperation operation, CdaStatus status, const char* format, ...) {
-  if (!logging) return status;
+  if (!cdaLoggingOn) return status;
   char text[512];
   va_list args;
   va_start(args, format);
@@ -72,7 +75,7 @@ CdaStatus CDA_F_Log(CdaOperation operation, CdaStatus status, const char* format
   return status;
 }
 
-CDA_API void CDA_F_LogCalls(bool on) { logging = on; }
+CDA_API void CDA_F_LogCalls(bool on) { cdaLoggingOn = on; }
 CDA_API const std::vector<CdaCall>& CDA_F_CallLog() { return callLog; }
 CDA_API void CDA_F_ResetCallLog() { callLog.clear(); }
 

@@ -1,15 +1,13 @@
-// Toolkit memory over malloc, with live counters and injected failures, and the recording CDACONVERT.
+// Toolkit memory over the pool and malloc, with live counters and injected failures, and the recording CDACONVERT.
 #include "platform/cda/cda_int.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-// Each block carries its size in front, so live bytes can be counted at release.
-struct BlockHead {
-  uint64_t size;
-  uint64_t pad;  // keeps the user block 16-byte aligned
-};
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 static unsigned long liveBlocks;
 static unsigned long liveBytes;
@@ -20,34 +18,82 @@ static bool failNow() {
   return --failCountdown == 0;
 }
 
-extern "C" CDA_API void* CDAMALLOC(uint32_t size) {
-  if (failNow()) return nullptr;
+#if defined(__GLIBC__)
+// The system allocator tells a block's size, so blocks are its own, without a head of ours.
+static void* systemTake(uint32_t size) { return std::malloc(size ? size : 1); }
+static void* systemResize(void* block, uint32_t size) { return std::realloc(block, size ? size : 1); }
+static void systemFree(void* block) { std::free(block); }
+static uint64_t sizeOf(void* block) { return malloc_usable_size(block); }
+#else
+// Each block carries its size in front, so live bytes can be counted at release.
+struct BlockHead {
+  uint64_t size;
+  uint64_t pad;  // keeps the user block 16-byte aligned
+};
+static void* systemTake(uint32_t size) {
   auto* head = static_cast<BlockHead*>(std::malloc(sizeof(BlockHead) + (size ? size : 1)));
   if (!head) return nullptr;
   head->size = size;
-  ++liveBlocks;
-  liveBytes += size;
   return head + 1;
+}
+static void* systemResize(void* block, uint32_t size) {
+  auto* moved = static_cast<BlockHead*>(std::realloc(static_cast<BlockHead*>(block) - 1, sizeof(BlockHead) + (size ? size : 1)));
+  if (!moved) return nullptr;
+  moved->size = size;
+  return moved + 1;
+}
+static void systemFree(void* block) { std::free(static_cast<BlockHead*>(block) - 1); }
+static uint64_t sizeOf(void* block) { return (static_cast<BlockHead*>(block) - 1)->size; }
+#endif
+
+// Small blocks come from the pool, the others from the system allocator.
+static uint64_t blockSize(void* block, bool pooled) { return pooled ? CDA_F_PoolSize(block) : sizeOf(block); }
+
+extern "C" CDA_API void* CDAMALLOC(uint32_t size) {
+  if (failNow()) return nullptr;
+  void* block = CDA_F_PoolTake(size);
+  bool pooled = block != nullptr;
+  if (!block) block = systemTake(size);
+  if (!block) return nullptr;
+  ++liveBlocks;
+  liveBytes += blockSize(block, pooled);
+  return block;
 }
 
 extern "C" CDA_API void* CDAREALLOC(void* block, uint32_t size) {
   if (!block) return CDAMALLOC(size);
   if (failNow()) return nullptr;
-  auto* head = static_cast<BlockHead*>(block) - 1;
-  uint64_t oldSize = head->size;
-  auto* moved = static_cast<BlockHead*>(std::realloc(head, sizeof(BlockHead) + (size ? size : 1)));
-  if (!moved) return nullptr;  // the old block stays valid
-  moved->size = size;
-  liveBytes = liveBytes - oldSize + size;
-  return moved + 1;
+  bool pooled = CDA_F_PoolHolds(block);
+  uint64_t oldSize = blockSize(block, pooled);
+  void* moved;
+  bool movedPooled;
+  if (pooled) {
+    // A pool block keeps its place while the size stays in its class.
+    if (size <= oldSize && (size ? size : 1) + CdaPoolGrain > oldSize) return block;
+    moved = CDA_F_PoolTake(size);
+    movedPooled = moved != nullptr;
+    if (!moved) moved = systemTake(size);
+    if (!moved) return nullptr;  // the old block stays valid
+    std::memcpy(moved, block, size < oldSize ? size : oldSize);
+    CDA_F_PoolGive(block);
+  } else {
+    moved = systemResize(block, size);
+    movedPooled = false;
+    if (!moved) return nullptr;  // the old block stays valid
+  }
+  liveBytes = liveBytes - oldSize + blockSize(moved, movedPooled);
+  return moved;
 }
 
 extern "C" CDA_API void CDAFREE(void* block) {
   if (!block) return;
-  auto* head = static_cast<BlockHead*>(block) - 1;
+  bool pooled = CDA_F_PoolHolds(block);
   --liveBlocks;
-  liveBytes -= head->size;
-  std::free(head);
+  liveBytes -= blockSize(block, pooled);
+  if (pooled)
+    CDA_F_PoolGive(block);
+  else
+    systemFree(block);
 }
 
 CDA_API unsigned long CDA_F_LiveBlocks() { return liveBlocks; }
@@ -111,7 +157,9 @@ extern "C" CDA_API CdaStatus CDACONVERT(const uint32_t*, const ItemListEntry* it
   if (!CDA_F_Injected(CdaOpConvert, &status)) status = convertFile(items);
   int count = 0;
   for (const ItemListEntry* e = items; e && e->code != ItemEnd; ++e) ++count;
-  return CDA_F_Log(CdaOpConvert, status, "items=%d", count);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpConvert, status, "items=%d", count);
+  return status;
 }
 
 CDA_API const char* CDA_F_StatusName(CdaStatus status) {

@@ -1,80 +1,254 @@
 // Aggregate store of the toolkit stand-in: creation, item storage and lookup, chains, definitions.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <unordered_map>
+#include <new>
 
 #include "platform/cda/ddv.h"
 #include "platform/cda/cda_int.h"
 
-// Handles are ids into this table, never reused, so a stale handle is simply unknown.
-static std::unordered_map<CdaHandle, std::unique_ptr<CdaAggregate>> aggregates;
+// A root with what belongs to it: every aggregate, item array and value of the root lives in its
+// arena, so deleting the root is one walk over its handles and a free per chunk.
+struct CdaRootData {
+  CdaAggregate aggregate;  // the root itself
+  CdaArena arena;
+  unsigned long members;  // aggregates of the root alive, the root not counted
+  std::vector<CdaHandle> segments;  // segments created in it or handed to it, searched for definitions
+};
+
+// Handles are ids into this table, never reused, so a stale handle is simply unknown. It is a
+// vector of pages of slots: a page whose aggregates are all gone is freed, so the table follows
+// the live handles even while a root lives on (the kernel's dump releases what it has printed).
+// Pages before the first one held are gone: every aggregate they named was deleted.
+enum : size_t { PageShift = 14, SlotsPerPage = size_t(1) << PageShift };
+struct SlotPage {
+  CdaAggregate* slots[SlotsPerPage];
+  size_t live;  // slots that name an aggregate
+};
+static std::vector<SlotPage*> pages;  // pages[(handle - firstSlot) / SlotsPerPage]
+static CdaHandle firstSlot = 1;       // the handle of the first slot of pages[0]
 static CdaHandle nextHandle = 1;
+static unsigned long liveAggregates;
+static std::vector<CdaRootData*> roots;  // live roots, oldest first
+static CdaRootData* lastRoot;            // the root asked for last: nearly every call names the same one
 
 // Item values are kept with a NUL and padded, so that short numbers read as 4 bytes.
 enum : uint32_t { ValueMinimum = 4, HandleBytes = 4, BoolBytes = 1 };
+static_assert(CdaPieceAlign >= 2 * HandleBytes, "a 4-byte value and its terminating zeros fill one piece");
+enum : uint32_t { TypicalTypes = 256 };
 
-CdaAggregate* CDA_F_Find(CdaHandle handle) {
-  if (handle == 0) return nullptr;
-  auto it = aggregates.find(handle);
-  return it == aggregates.end() ? nullptr : it->second.get();
+// Aggregates of a type mostly hold the same items: a new one gets room for as many as the one of
+// its type created before it held when it came (at least one), and doubles it when that is not enough.
+static CdaHandle lastOfType[TypicalTypes];
+static uint32_t typicalItems[TypicalTypes];
+
+// Rows of the vocabulary by code, numbered from 1 (0: not in the vocabulary).
+enum : uint32_t { VocabularyTypes = 256 };
+static_assert(DdvRowCount < UINT8_MAX);
+struct RowTables {
+  std::array<uint8_t, VocabularyTypes> types{};
+  std::vector<uint8_t> items;  // by item code, as far as the highest one
+};
+static const RowTables rowTables = [] {
+  RowTables t;
+  uint32_t highest = 0;
+  for (size_t i = DdvAggregateRows; i < DdvRowCount; ++i) highest = std::max(highest, DDV_Vocabulary[i].code);
+  t.items.assign(highest + 1, 0);
+  for (size_t i = 0; i < DdvRowCount; ++i) {
+    const DdvRow& row = DDV_Vocabulary[i];
+    uint8_t number = static_cast<uint8_t>(i + 1);
+    if (i < DdvAggregateRows) {
+      if (row.code < VocabularyTypes) t.types[row.code] = number;
+    } else {
+      t.items[row.code] = number;
+    }
+  }
+  return t;
+}();
+
+const DdvRow* CDA_F_ItemRow(uint32_t code) {
+  if (code >= rowTables.items.size() || !rowTables.items[code]) return nullptr;
+  return &DDV_Vocabulary[rowTables.items[code] - 1];
 }
 
-static CdaAggregate* findRoot(CdaHandle handle) {
+const DdvRow* CDA_F_TypeRow(uint32_t type) {
+  if (type >= VocabularyTypes || !rowTables.types[type]) return nullptr;
+  return &DDV_Vocabulary[rowTables.types[type] - 1];
+}
+
+CdaAggregate* CDA_F_Find(CdaHandle handle) {
+  if (handle < firstSlot || handle >= nextHandle) return nullptr;
+  size_t at = handle - firstSlot;
+  const SlotPage* page = pages[at >> PageShift];
+  return page ? page->slots[at & (SlotsPerPage - 1)] : nullptr;
+}
+
+// Empties the slot of a handle; its page goes when it was the page's last and no handle of the
+// page is still to be given.
+static void clearSlot(CdaHandle handle) {
+  size_t at = handle - firstSlot;
+  size_t index = at >> PageShift;
+  SlotPage* page = pages[index];
+  page->slots[at & (SlotsPerPage - 1)] = nullptr;
+  if (--page->live != 0 || (index + 1) * SlotsPerPage > nextHandle - firstSlot) return;
+  delete page;
+  pages[index] = nullptr;
+  size_t gone = 0;
+  while (gone < pages.size() && !pages[gone]) ++gone;
+  if (gone == 0) return;
+  pages.erase(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(gone));
+  firstSlot += static_cast<CdaHandle>(gone * SlotsPerPage);
+}
+
+static CdaRootData* findRoot(CdaHandle handle) {
+  if (lastRoot && lastRoot->aggregate.self == handle) return lastRoot;
   CdaAggregate* a = CDA_F_Find(handle);
-  return a && a->root == a->self ? a : nullptr;
+  if (!a || a->root != a->self) return nullptr;
+  for (CdaRootData* r : roots)
+    if (r->aggregate.self == handle) return lastRoot = r;
+  return nullptr;
 }
 
 CDA_API CdaHandle CDA_F_HandleMark() { return nextHandle; }
 
-CDA_API unsigned long CDA_F_LiveAggregates() { return static_cast<unsigned long>(aggregates.size()); }
+CDA_API unsigned long CDA_F_LiveAggregates() { return liveAggregates; }
 
-static CdaAggregate* newAggregate(CdaHandle root, uint16_t type) {
-  CdaHandle handle = nextHandle++;
-  if (nextHandle == 0) nextHandle = 1;
-  auto made = std::make_unique<CdaAggregate>();
-  made->self = handle;
-  made->root = root ? root : handle;
-  made->type = type;
-  made->typeValue = type;
-  CdaAggregate* a = made.get();
-  aggregates[handle] = std::move(made);
+// Gives the aggregate the next handle; false when the table cannot take it.
+static bool enter(CdaAggregate* a, CdaHandle root, uint16_t type) {
+  if (nextHandle == UINT32_MAX) return false;  // handles are never reused, so they can run out
+  size_t at = nextHandle - firstSlot;
+  if ((at >> PageShift) == pages.size()) {
+    auto* page = new (std::nothrow) SlotPage{};
+    if (!page) return false;
+    try {
+      pages.push_back(page);
+    } catch (const std::bad_alloc&) {
+      delete page;
+      return false;
+    }
+  }
+  SlotPage* page = pages[at >> PageShift];
+  page->slots[at & (SlotsPerPage - 1)] = a;
+  ++page->live;
+  *a = {};
+  a->self = nextHandle++;
+  a->root = root ? root : a->self;
+  a->type = type;
+  a->typeValue = type;
+  ++liveAggregates;
+  return true;
+}
+
+static CdaRootData* newRoot(uint16_t type) {
+  auto* r = new (std::nothrow) CdaRootData{};
+  if (!r) return nullptr;
+  if (!enter(&r->aggregate, 0, type)) {
+    delete r;
+    return nullptr;
+  }
+  try {
+    roots.push_back(r);
+  } catch (const std::bad_alloc&) {
+    clearSlot(r->aggregate.self);
+    --liveAggregates;
+    delete r;
+    return nullptr;
+  }
+  return r;
+}
+
+static CdaAggregate* newAggregate(CdaRootData* r, uint16_t type) {
+  auto* a = static_cast<CdaAggregate*>(CDA_F_ArenaTake(r->arena, sizeof(CdaAggregate)));
+  if (!a) return nullptr;
+  if (!enter(a, r->aggregate.self, type)) {
+    CDA_F_ArenaDrop(r->arena, a);
+    return nullptr;
+  }
+  ++r->members;
   return a;
 }
 
-static void releaseRoot(CdaAggregate* root) {
-  std::vector<CdaHandle> members = std::move(root->members);
-  for (char* bytes : root->retired) std::free(bytes);
-  members.push_back(root->self);
-  for (CdaHandle h : members) {
-    auto it = aggregates.find(h);
-    if (it == aggregates.end()) continue;
-    for (auto& [key, element] : it->second->items) std::free(element.bytes);
-    aggregates.erase(it);
+// The root's aggregates all have newer handles than the root: only those slots are looked at,
+// and none when the root is the last one.
+static void releaseRoot(CdaRootData* r) {
+  CdaHandle self = r->aggregate.self;
+  if (roots.size() == 1) {
+    // Every aggregate belongs to a root: with the last root, the table empties.
+    for (SlotPage* page : pages) delete page;
+    pages.clear();
+    firstSlot = nextHandle;
+    liveAggregates -= r->members + 1;
+  } else {
+    for (CdaHandle h = self; h != nextHandle; ++h) {
+      const CdaAggregate* a = CDA_F_Find(h);
+      if (a && a->root == self) {
+        clearSlot(h);
+        --liveAggregates;
+      }
+    }
   }
+  CDA_F_ArenaRelease(r->arena);
+  roots.erase(std::find(roots.begin(), roots.end(), r));
+  if (lastRoot == r) lastRoot = nullptr;
+  delete r;
 }
 
 CDA_API void CDA_F_DeleteRootsFrom(CdaHandle mark) {
-  std::vector<CdaHandle> roots;
-  for (auto& [handle, a] : aggregates)
-    if (handle >= mark && a->root == handle) roots.push_back(handle);
-  for (CdaHandle h : roots)
-    if (CdaAggregate* r = findRoot(h)) releaseRoot(r);
+  std::vector<CdaRootData*> doomed;
+  for (CdaRootData* r : roots)
+    if (r->aggregate.self >= mark) doomed.push_back(r);
+  for (CdaRootData* r : doomed) releaseRoot(r);
+}
+
+void CDA_F_Release(CdaHandle handle) {
+  CdaAggregate* a = CDA_F_Find(handle);
+  if (!a || a->root == a->self) return;
+  CdaRootData* r = findRoot(a->root);
+  if (!r) return;
+  for (uint32_t i = 0; i < a->count; ++i) CDA_F_ArenaDrop(r->arena, a->items[i].bytes);
+  CDA_F_ArenaDrop(r->arena, a->items);
+  clearSlot(handle);
+  --liveAggregates;
+  --r->members;
+  CDA_F_ArenaDrop(r->arena, a);
+}
+
+// Position of the first element whose key is not below key.
+static uint32_t lowerBound(const CdaAggregate* a, uint32_t key) {
+  uint32_t low = 0, high = a->count;
+  // Items mostly come in the order they sort in.
+  if (high && a->items[high - 1].key < key) return high;
+  while (low < high) {
+    uint32_t middle = low + (high - low) / 2;
+    if (a->items[middle].key < key)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+const CdaElement* CDA_F_Element(const CdaAggregate* a, uint32_t code, uint16_t index) {
+  if (code > UINT16_MAX) return nullptr;
+  uint32_t key = CDA_F_ItemKey(code, index);
+  uint32_t at = lowerBound(a, key);
+  return at < a->count && a->items[at].key == key ? &a->items[at] : nullptr;
 }
 
 // The handle held by an element of a handle item, or 0.
 static CdaHandle handleAt(const CdaAggregate* a, uint32_t code) {
-  auto it = a->items.find({code, 0});
-  if (it == a->items.end() || it->second.length != HandleBytes) return 0;
+  const CdaElement* e = CDA_F_Element(a, code, 0);
+  if (!e || e->length != HandleBytes) return 0;
   uint32_t value;
-  std::memcpy(&value, it->second.bytes, sizeof value);
+  std::memcpy(&value, e->bytes, sizeof value);
   return value;
 }
 
 // A front end hands a segment out complete, so only those that define types need remembering:
 // searching every paragraph of a long document for each lookup would be quadratic.
 void CDA_F_NoteReached(CdaHandle root, CdaHandle aggregate) {
-  CdaAggregate* r = findRoot(root);
+  CdaRootData* r = findRoot(root);
   CdaAggregate* a = CDA_F_Find(aggregate);
   if (!r || !a || a->type != DdifAggSegment) return;
   const CdaAggregate* attributes = CDA_F_Find(handleAt(a, DdifItemSegmentAttributes));
@@ -111,23 +285,35 @@ extern "C" CDA_API CdaStatus CDACREATEROOTAGGREGATE(uint32_t zero1, uint32_t zer
     if (root) *root = 0;
     status = ConvInvalidArgument;
   } else {
-    *root = newAggregate(0, type)->self;
-    status = ConvNormal;
+    CdaRootData* r = newRoot(type);
+    *root = r ? r->aggregate.self : 0;
+    status = r ? ConvNormal : ConvNoMemory;
   }
-  return CDA_F_Log(CdaOpCreateRoot, status, "zeros=%u,%u,%u options=%d type=%u root=%u", zero1, zero2, zero3,
-                   options, type, root ? *root : 0);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpCreateRoot, status, "zeros=%u,%u,%u options=%d type=%u root=%u", zero1, zero2, zero3,
+              options, type, root ? *root : 0);
+  return status;
 }
 
 static CdaStatus createAggregate(CdaHandle root, uint16_t type, CdaHandle* aggregate) {
   if (!aggregate) return ConvInvalidArgument;
   *aggregate = 0;
-  CdaAggregate* r = findRoot(root);
+  CdaRootData* r = findRoot(root);
   if (!r) return ConvInvalidAggregate;
-  const DdvRow* row = DDV_F_Aggregate(type);
+  const DdvRow* row = CDA_F_TypeRow(type);
   if (!row || row->kind != DdvAggregate || type == DdifAggRoot) return ConvInvalidArgument;
-  CdaAggregate* a = newAggregate(root, type);
-  r->members.push_back(a->self);
-  if (type == DdifAggSegment) r->segments.push_back(a->self);
+  CdaAggregate* a = newAggregate(r, type);
+  if (!a) return ConvNoMemory;
+  CdaHandle& last = lastOfType[type % TypicalTypes];
+  if (const CdaAggregate* before = CDA_F_Find(last)) typicalItems[type % TypicalTypes] = before->count;
+  last = a->self;
+  if (type == DdifAggSegment) {
+    try {
+      r->segments.push_back(a->self);
+    } catch (const std::bad_alloc&) {
+      return ConvNoMemory;  // the aggregate stays, unseen by definition lookups, until the root goes
+    }
+  }
   *aggregate = a->self;
   return ConvNormal;
 }
@@ -139,30 +325,57 @@ extern "C" CDA_API CdaStatus CDACREATEAGGREGATE(CdaHandle root, uint16_t type, C
   } else {
     status = createAggregate(root, type, aggregate);
   }
-  return CDA_F_Log(CdaOpCreate, status, "root=%u type=%u aggregate=%u", root, type, aggregate ? *aggregate : 0);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpCreate, status, "root=%u type=%u aggregate=%u", root, type, aggregate ? *aggregate : 0);
+  return status;
+}
+
+// Room for one more item; the array moves to a larger piece when full.
+static bool makeRoom(CdaRootData* r, CdaAggregate* a) {
+  if (a->count < a->capacity) return true;
+  uint32_t capacity = a->capacity ? 2 * a->capacity : std::max(typicalItems[a->type % TypicalTypes], 1u);
+  if (capacity <= a->capacity) return false;  // the count cannot go higher
+  auto* items = static_cast<CdaElement*>(CDA_F_ArenaTake(r->arena, capacity * sizeof(CdaElement)));
+  if (!items) return false;
+  if (a->count) std::memcpy(items, a->items, a->count * sizeof(CdaElement));
+  CDA_F_ArenaDrop(r->arena, a->items);
+  a->items = items;
+  a->capacity = capacity;
+  return true;
 }
 
 static CdaStatus storeItem(CdaHandle root, CdaHandle aggregate, uint32_t itemCode, uint32_t length,
                            const void* value, uint16_t index, uint32_t addInfo) {
-  CdaAggregate* r = findRoot(root);
+  CdaRootData* r = findRoot(root);
   CdaAggregate* a = CDA_F_Find(aggregate);
-  if (!r || !a || a->root != root || a == r) return ConvInvalidAggregate;
-  const DdvRow* row = DDV_F_Item(itemCode);
+  if (!r || !a || a->root != root || a == &r->aggregate) return ConvInvalidAggregate;
+  const DdvRow* row = CDA_F_ItemRow(itemCode);
   if (!row || itemCode == DdifItemAggregateType || DDV_F_ItemType(itemCode) != a->type) return ConvInvalidItem;
   uint32_t fixed = fixedLength(row->kind);
   if (fixed && length != fixed) return ConvInvalidItem;
   if (length && !value) return ConvInvalidArgument;
   size_t size = static_cast<size_t>(length) + 1;
   if (size < ValueMinimum) size = ValueMinimum;
-  char* bytes = static_cast<char*>(std::calloc(size, 1));
+  uint32_t key = CDA_F_ItemKey(itemCode, index);
+  uint32_t at = lowerBound(a, key);
+  bool fresh = at == a->count || a->items[at].key != key;
+  if (fresh && !makeRoom(r, a)) return ConvNoMemory;
+  auto* bytes = static_cast<char*>(CDA_F_ArenaTake(r->arena, size));
   if (!bytes) return ConvNoMemory;
-  if (length) std::memcpy(bytes, value, length);
-  // A replaced value's address stays valid until the root is deleted.
-  auto [it, fresh] = a->items.try_emplace({itemCode, index}, CdaElement{bytes, length, addInfo});
-  if (!fresh) {
-    r->retired.push_back(it->second.bytes);
-    it->second = CdaElement{bytes, length, addInfo};
+  if (length == HandleBytes) {
+    // Most values are numbers and handles: copied and terminated without a call.
+    std::memcpy(bytes, value, HandleBytes);
+    std::memset(bytes + HandleBytes, 0, HandleBytes);
+  } else {
+    if (length) std::memcpy(bytes, value, length);
+    std::memset(bytes + length, 0, size - length);
   }
+  // A replaced value stays where it is, so its address stays valid until the root is deleted.
+  if (fresh) {
+    if (at < a->count) std::memmove(a->items + at + 1, a->items + at, (a->count - at) * sizeof(CdaElement));
+    ++a->count;
+  }
+  a->items[at] = {bytes, length, addInfo, key};
   return ConvNormal;
 }
 
@@ -171,8 +384,10 @@ extern "C" CDA_API CdaStatus CDASTOREITEM(CdaHandle root, CdaHandle aggregate, u
   CdaStatus status;
   if (!CDA_F_Injected(CdaOpStore, &status))
     status = storeItem(root, aggregate, itemCode, length, value, index, addInfo);
-  return CDA_F_Log(CdaOpStore, status, "root=%u aggregate=%u item=0x%04X length=%u index=%u addInfo=%u", root,
-                   aggregate, itemCode, length, index, addInfo);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpStore, status, "root=%u aggregate=%u item=0x%04X length=%u index=%u addInfo=%u", root,
+              aggregate, itemCode, length, index, addInfo);
+  return status;
 }
 
 static CdaStatus insertAggregate(CdaHandle newAggregate, CdaHandle after) {
@@ -184,7 +399,7 @@ static CdaStatus insertAggregate(CdaHandle newAggregate, CdaHandle after) {
   CdaAggregate* tail = n;
   size_t steps = 0;
   while (tail->next) {
-    if (tail->next == after || ++steps > aggregates.size()) return ConvInvalidArgument;
+    if (tail->next == after || ++steps > liveAggregates) return ConvInvalidArgument;
     CdaAggregate* step = CDA_F_Find(tail->next);
     if (!step) break;
     tail = step;
@@ -199,7 +414,9 @@ static CdaStatus insertAggregate(CdaHandle newAggregate, CdaHandle after) {
 extern "C" CDA_API CdaStatus CDAINSERTAGGREGATE(CdaHandle newAggregate, CdaHandle after) {
   CdaStatus status;
   if (!CDA_F_Injected(CdaOpInsert, &status)) status = insertAggregate(newAggregate, after);
-  return CDA_F_Log(CdaOpInsert, status, "new=%u after=%u", newAggregate, after);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpInsert, status, "new=%u after=%u", newAggregate, after);
+  return status;
 }
 
 extern "C" CDA_API CdaStatus CDACONVERTAGGREGATE(CdaHandle root, uint32_t kernelContext, CdaHandle* aggregate,
@@ -216,8 +433,10 @@ extern "C" CDA_API CdaStatus CDACONVERTAGGREGATE(CdaHandle root, uint32_t kernel
   }
   if (aggregate) *aggregate = handle;
   if (type) *type = static_cast<uint16_t>(handedType);
-  return CDA_F_Log(CdaOpConvertAggregate, status, "root=%u context=%u aggregate=%u type=%u", root, kernelContext,
-                   handle, handedType);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpConvertAggregate, status, "root=%u context=%u aggregate=%u type=%u", root, kernelContext,
+              handle, handedType);
+  return status;
 }
 
 static CdaStatus nextAggregate(CdaHandle aggregate, CdaHandle* next) {
@@ -237,7 +456,9 @@ extern "C" CDA_API CdaStatus CDANEXTAGGREGATE(CdaHandle aggregate, CdaHandle* ne
   } else {
     status = nextAggregate(aggregate, next);
   }
-  return CDA_F_Log(CdaOpNext, status, "aggregate=%u next=%u", aggregate, next ? *next : 0);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpNext, status, "aggregate=%u next=%u", aggregate, next ? *next : 0);
+  return status;
 }
 
 static CdaStatus locateItem(CdaHandle aggregate, uint32_t itemCode, void** address, uint32_t* length, uint16_t index,
@@ -250,11 +471,11 @@ static CdaStatus locateItem(CdaHandle aggregate, uint32_t itemCode, void** addre
     *length = sizeof a->typeValue;
     return ConvNormal;
   }
-  auto it = a->items.find({itemCode, index});
-  if (it == a->items.end()) return ConvItemMissing;
-  *address = it->second.bytes;
-  *length = it->second.length;
-  *addInfo = it->second.addInfo;
+  const CdaElement* e = CDA_F_Element(a, itemCode, index);
+  if (!e) return ConvItemMissing;
+  *address = const_cast<char*>(e->bytes);
+  *length = e->length;
+  *addInfo = e->addInfo;
   return ConvNormal;
 }
 
@@ -272,8 +493,10 @@ extern "C" CDA_API CdaStatus CDALOCATEITEM(CdaHandle root, CdaHandle aggregate, 
   if (address) *address = foundAddress;
   if (length) *length = foundLength;
   if (addInfo) *addInfo = foundInfo;
-  return CDA_F_Log(CdaOpLocate, status, "root=%u aggregate=%u item=0x%04X index=%u length=%u addInfo=%u", root,
-                   aggregate, itemCode, index, foundLength, foundInfo);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpLocate, status, "root=%u aggregate=%u item=0x%04X index=%u length=%u addInfo=%u", root,
+              aggregate, itemCode, index, foundLength, foundInfo);
+  return status;
 }
 
 static CdaStatus arraySize(CdaHandle aggregate, uint32_t itemCode, uint32_t* count) {
@@ -286,11 +509,10 @@ static CdaStatus arraySize(CdaHandle aggregate, uint32_t itemCode, uint32_t* cou
     return ConvNormal;
   }
   // Keys sort by code, then index: the last key of the code holds the highest index.
-  auto it = a->items.upper_bound({itemCode, UINT16_MAX});
-  if (it == a->items.begin()) return ConvItemMissing;
-  --it;
-  if (it->first.first != itemCode) return ConvItemMissing;
-  *count = static_cast<uint32_t>(it->first.second) + 1;
+  if (itemCode > UINT16_MAX) return ConvItemMissing;
+  uint32_t end = itemCode == UINT16_MAX ? a->count : lowerBound(a, CDA_F_ItemKey(itemCode + 1, 0));
+  if (end == 0 || CDA_F_KeyCode(a->items[end - 1].key) != itemCode) return ConvItemMissing;
+  *count = static_cast<uint32_t>(CDA_F_KeyIndex(a->items[end - 1].key)) + 1;
   return ConvNormal;
 }
 
@@ -301,8 +523,10 @@ extern "C" CDA_API CdaStatus CDAGETARRAYSIZE(CdaHandle aggregate, uint32_t itemC
   } else {
     status = arraySize(aggregate, itemCode, count);
   }
-  return CDA_F_Log(CdaOpArraySize, status, "aggregate=%u item=0x%04X count=%u", aggregate, itemCode,
-                   count ? *count : 0);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpArraySize, status, "aggregate=%u item=0x%04X count=%u", aggregate, itemCode,
+              count ? *count : 0);
+  return status;
 }
 
 static bool sameName(const CdaElement& element, const char* name, uint32_t length) {
@@ -324,10 +548,10 @@ static CdaHandle findInSegment(const CdaAggregate* segment, uint16_t type, uint3
   size_t steps = 0;
   for (const CdaAggregate* d = CDA_F_Find(handleAt(attributes, DdifItemSegAttrTypeDefs)); d;
        d = CDA_F_Find(d->next)) {
-    if (++steps > aggregates.size()) break;
+    if (++steps > liveAggregates) break;
     if (d->type != type) continue;
-    auto it = d->items.find({DdifItemTypeName, 0});
-    if (it != d->items.end() && sameName(it->second, name, length)) return d->self;
+    const CdaElement* e = CDA_F_Element(d, DdifItemTypeName, 0);
+    if (e && sameName(*e, name, length)) return d->self;
   }
   return 0;
 }
@@ -336,7 +560,7 @@ static CdaStatus findDefinition(CdaHandle root, uint16_t type, uint32_t nameLeng
                                 CdaHandle* definition) {
   if (!definition) return ConvInvalidArgument;
   *definition = 0;
-  CdaAggregate* r = findRoot(root);
+  CdaRootData* r = findRoot(root);
   if (!r) return ConvInvalidAggregate;
   if (nameLength && !name) return ConvInvalidArgument;
   for (CdaHandle s : r->segments) {
@@ -359,14 +583,16 @@ extern "C" CDA_API CdaStatus CDAFINDDEFINITION(CdaHandle root, uint16_t type, ui
     status = findDefinition(root, type, nameLength, name, definition);
   }
   int shown = nameLength > 64 ? 64 : static_cast<int>(nameLength);
-  return CDA_F_Log(CdaOpFindDefinition, status, "root=%u type=%u name=\"%.*s\" definition=%u", root, type,
-                   name ? shown : 0, name ? name : "", definition ? *definition : 0);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpFindDefinition, status, "root=%u type=%u name=\"%.*s\" definition=%u", root, type,
+              name ? shown : 0, name ? name : "", definition ? *definition : 0);
+  return status;
 }
 
 extern "C" CDA_API CdaStatus CDADELETEROOTAGGREGATE(CdaHandle root) {
   CdaStatus status;
   if (!CDA_F_Injected(CdaOpDeleteRoot, &status)) {
-    CdaAggregate* r = findRoot(root);
+    CdaRootData* r = findRoot(root);
     if (r) {
       releaseRoot(r);
       status = ConvNormal;
@@ -374,5 +600,7 @@ extern "C" CDA_API CdaStatus CDADELETEROOTAGGREGATE(CdaHandle root) {
       status = ConvInvalidAggregate;
     }
   }
-  return CDA_F_Log(CdaOpDeleteRoot, status, "root=%u", root);
+  if (CDA_F_Logging())
+    CDA_F_Log(CdaOpDeleteRoot, status, "root=%u", root);
+  return status;
 }

@@ -1,7 +1,9 @@
 // Tests of the aggregate dump: names from the vocabulary, numbering, value forms and text escapes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/cda/ddv.h"
 #include "platform/cda/cda.h"
@@ -139,6 +141,89 @@ TEST_F(Dump, SharedAndBrokenReferencesStayShort) {
             "#3 (above)\n"
             "#5 DdifAggExternalRef\n"
             "  DdifItemExternalRefData = {1, 3, 12, 1011, 1, 3, 1}\n");
+}
+
+TEST_F(Dump, NumbersAreFormattedAtEveryWidth) {
+  // The dump formats its numbers itself: each row is one value at the edge of a digit count.
+  struct Row {
+    const char* name;
+    uint16_t type;
+    uint32_t item;
+    uint32_t value;
+    uint16_t index;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"zero", DdifAggHardDirective, DdifItemHardDirectiveCode, 0, 0, "DdifItemHardDirectiveCode = 0"},
+      {"one digit", DdifAggHardDirective, DdifItemHardDirectiveCode, 9, 0, "DdifItemHardDirectiveCode = 9"},
+      {"two digits", DdifAggHardDirective, DdifItemHardDirectiveCode, 10, 0, "DdifItemHardDirectiveCode = 10"},
+      {"three digits", DdifAggHardDirective, DdifItemHardDirectiveCode, 100, 0, "DdifItemHardDirectiveCode = 100"},
+      {"odd digit count", DdifAggHardDirective, DdifItemHardDirectiveCode, 12345, 0,
+       "DdifItemHardDirectiveCode = 12345"},
+      {"largest unsigned", DdifAggHardDirective, DdifItemHardDirectiveCode, 4294967295u, 0,
+       "DdifItemHardDirectiveCode = 4294967295"},
+      {"negative", DdifAggParagraphFormat, DdifItemParagraphMeasure7, static_cast<uint32_t>(-720), 0,
+       "DdifItemParagraphMeasure7 = -720"},
+      {"smallest int", DdifAggParagraphFormat, DdifItemParagraphMeasure7, 0x80000000u, 0,
+       "DdifItemParagraphMeasure7 = -2147483648"},
+      {"largest index", DdifAggSegmentAttributes, DdifItemSegAttrRenditions, 7, 65535,
+       "DdifItemSegAttrRenditions[65535] = 7"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CdaHandle a = make(row.type);
+    number(a, row.item, row.value, row.index);
+    std::string expected = std::string("#1 ") + DDV_F_Aggregate(row.type)->name + "\n  " + row.shown + "\n";
+    EXPECT_EQ(CDA_F_DumpTree(a), expected);
+  }
+  CdaHandle text = make(DdifAggText);
+  this->text(text, DdifItemTextContent, "x", 0, 4294967295u);
+  EXPECT_EQ(CDA_F_DumpTree(text), "#1 DdifAggText\n  DdifItemTextContent = \"x\" add-info 4294967295\n");
+  CdaDump dump;
+  CDA_F_DumpStreamStep(dump, 1234567890123ul, 0, DdifAggEndOfSegment, 0x01B40000);
+  EXPECT_EQ(dump.text, "GETAGGR 1234567890123: DdifAggEndOfSegment none 0x01B40000\n");
+}
+
+TEST_F(Dump, WithAStreamEachStepIsWrittenAtOnce) {
+  CdaHandle segment = make(DdifAggSegment), attributes = make(DdifAggSegmentAttributes);
+  CdaHandle text = make(DdifAggText);
+  number(segment, DdifItemSegmentAttributes, attributes);
+  this->text(text, DdifItemTextContent, "caf\xE9", 0, 1);
+  CdaDump inText;
+  CDA_F_DumpStreamStep(inText, 1, segment, DdifAggSegment, ConvNormal);
+  CDA_F_DumpStreamStep(inText, 2, text, DdifAggText, ConvNormal);
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  CdaDump streamed;
+  streamed.stream = file;
+  CDA_F_DumpStreamStep(streamed, 1, segment, DdifAggSegment, ConvNormal);
+  EXPECT_EQ(std::ftell(file), static_cast<long>(inText.text.find("GETAGGR 2"))) << "the first step is out";
+  CDA_F_DumpStreamStep(streamed, 2, text, DdifAggText, ConvNormal);
+  EXPECT_TRUE(streamed.text.empty()) << "nothing is kept";
+  EXPECT_FALSE(streamed.writeFailed);
+  std::rewind(file);
+  std::string written(inText.text.size() + 1, '\0');
+  written.resize(std::fread(written.data(), 1, written.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(written, inText.text);
+}
+
+TEST_F(Dump, AnAggregateGoneAfterItWasShownIsStillOnlyNamed) {
+  // The kernel's dump releases what it has printed; a later reference names it as above.
+  CdaHandle other = 0, text = 0;
+  ASSERT_EQ(CDACREATEROOTAGGREGATE(0, 0, 0, nullptr, DdifAggRoot, &other), ConvNormal);
+  ASSERT_EQ(CDACREATEAGGREGATE(other, DdifAggText, &text), ConvNormal);
+  CdaDump dump;
+  CDA_F_DumpAggregate(dump, text, 0);
+  ASSERT_EQ(CDADELETEROOTAGGREGATE(other), ConvNormal);
+  CdaHandle segment = make(DdifAggSegment);
+  number(segment, DdifItemSegmentContent, text);
+  CDA_F_DumpAggregate(dump, segment, 0);
+  EXPECT_EQ(dump.text,
+            "#1 DdifAggText\n"
+            "#2 DdifAggSegment\n"
+            "  DdifItemSegmentContent = #1\n"
+            "    #1 (above)\n");
 }
 
 TEST_F(Dump, StreamStepNamesTypeHandleAndStatus) {

@@ -2,7 +2,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/cda/ddv.h"
 #include "platform/cda/cda.h"
@@ -196,6 +199,43 @@ TEST_F(Kernel, StreamDumpShowsWhatTheFrontEndHandsOut) {
             "GETAGGR 7: DdifAggEndOfSegment none ConvEndOfDocument\n");
   EXPECT_EQ(SCRIPTFE_F_Record().closeCalls, 1u);
   EXPECT_EQ(SCRIPTFE_F_Record().positionCalls, 1u);
+}
+
+TEST_F(Kernel, StreamDumpToAFileIsTheSameTextAsInAString) {
+  // A long stream, so the dump runs through many steps and releases as it goes, over several
+  // pages of the handle table.
+  std::vector<ScriptStep> steps = {{DdifAggDescriptor, ConvNormal}, {DdifAggHeader, ConvNormal},
+                                   {DdifAggSegment, ConvNormal}};
+  int open = 1;
+  for (int i = 0; i < 30000; ++i) {
+    steps.push_back({i % 7 ? DdifAggText : DdifAggSegment, ConvNormal});
+    if (i % 7 == 0) ++open;
+  }
+  for (; open > 0; --open) steps.push_back({DdifAggEndOfSegment, ConvNormal});
+  std::string inString, error;
+  SCRIPTFE_F_SetScript(steps, ConvNormal);
+  EXPECT_EQ(CDA_F_DumpConversion(run, &inString, &error), ConvNormal) << error;
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  SCRIPTFE_F_SetScript(steps, ConvNormal);
+  EXPECT_EQ(CDA_F_DumpConversion(run, file, &error), ConvNormal) << error;
+  std::rewind(file);
+  std::string written(inString.size() + 1, '\0');
+  written.resize(std::fread(written.data(), 1, written.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(written, inString);
+  EXPECT_NE(inString.find("GETAGGR 30003: DdifAggText #"), std::string::npos);
+}
+
+TEST_F(Kernel, StreamDumpThatCannotBeWrittenFails) {
+  // This gave ConvNormal, as the dump went to a string that the command line printed unchecked.
+  FILE* full = std::fopen("/dev/full", "w");
+  if (!full) GTEST_SKIP() << "no /dev/full here";
+  SCRIPTFE_F_SetScript({{DdifAggDescriptor, ConvNormal}, {DdifAggHeader, ConvNormal}}, ConvNormal);
+  std::string error;
+  EXPECT_EQ(CDA_F_DumpConversion(run, full, &error), ConvWriteFailed);
+  std::fclose(full);
+  EXPECT_EQ(SCRIPTFE_F_Record().closeCalls, 1u) << "the front end is closed all the same";
 }
 
 TEST_F(Kernel, StreamDumpOfAStreamThatEndsEarlyKeepsItsStatus) {

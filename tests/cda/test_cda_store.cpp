@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cda/ddv.h"
 #include "platform/cda/cda.h"
@@ -329,6 +331,110 @@ TEST_F(Store, DeletingTheRootReleasesItsAggregates) {
   EXPECT_EQ(CDA_F_LiveAggregates(), live - 1);
   EXPECT_EQ(CDADELETEROOTAGGREGATE(other), ConvInvalidAggregate) << "deleted twice";
   EXPECT_EQ(CDADELETEROOTAGGREGATE(a), ConvInvalidAggregate) << "not a root";
+}
+
+TEST_F(Store, ItemsSortByCodeAndIndexWhateverTheOrderTheyCameIn) {
+  // The items of an aggregate are kept in one sorted array: stores out of order insert in between.
+  CdaHandle attributes = make(DdifAggSegmentAttributes);
+  const std::pair<uint32_t, uint16_t> stores[] = {
+      {DdifItemSegAttrRenditions, 5}, {DdifItemSegAttrRenditions, 1}, {DdifItemSegAttrTypes, 0},
+      {DdifItemSegAttrRenditions, 3}, {DdifItemSegAttrClass, 0},      {DdifItemSegAttrRenditions, 0},
+  };
+  for (auto [item, index] : stores) {
+    uint32_t value = 1000u + index;
+    if (item == DdifItemSegAttrRenditions)
+      ASSERT_EQ(CDASTOREITEM(root, attributes, item, 4, &value, index, 0), ConvNormal);
+    else
+      ASSERT_EQ(storeText(attributes, item, item == DdifItemSegAttrClass ? "$T" : "$P", index, 3), ConvNormal);
+  }
+  EXPECT_EQ(CDA_F_DumpTree(attributes),
+            "#1 DdifAggSegmentAttributes\n"
+            "  DdifItemSegAttrClass = \"$T\" add-info 3\n"
+            "  DdifItemSegAttrTypes = \"$P\" add-info 3\n"
+            "  DdifItemSegAttrRenditions[0] = 1000\n"
+            "  DdifItemSegAttrRenditions[1] = 1001\n"
+            "  DdifItemSegAttrRenditions[3] = 1003\n"
+            "  DdifItemSegAttrRenditions[5] = 1005\n");
+  uint32_t count = 0;
+  EXPECT_EQ(CDAGETARRAYSIZE(attributes, DdifItemSegAttrRenditions, &count), ConvNormal);
+  EXPECT_EQ(count, 6u);
+  EXPECT_EQ(CDAGETARRAYSIZE(attributes, DdifItemSegAttrClass, &count), ConvNormal);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(text(attributes, DdifItemSegAttrRenditions, 2), "<missing>") << "the gap";
+}
+
+TEST_F(Store, ValuesStayWhereTheyWereStoredUntilTheRootGoes) {
+  // Enough values to fill many chunks, some too large to share one, each replaced once.
+  struct Kept {
+    CdaHandle aggregate;
+    const char* address;
+    std::string value;
+  };
+  std::vector<Kept> kept;
+  for (int i = 0; i < 3000; ++i) {
+    CdaHandle segment = make(DdifAggSegment);
+    std::string value = "segment " + std::to_string(i);
+    if (i % 500 == 7) value.append(static_cast<size_t>(20000 + i), 'x');
+    ASSERT_EQ(storeText(segment, DdifItemSegmentTypeName, value.c_str()), ConvNormal);
+    void* address = nullptr;
+    uint32_t length = 0, addInfo = 0;
+    ASSERT_EQ(CDALOCATEITEM(root, segment, DdifItemSegmentTypeName, &address, &length, 0, &addInfo), ConvNormal);
+    kept.push_back({segment, static_cast<const char*>(address), value});
+  }
+  for (const Kept& k : kept) ASSERT_EQ(storeText(k.aggregate, DdifItemSegmentTypeName, "replaced"), ConvNormal);
+  for (const Kept& k : kept) {
+    ASSERT_EQ(std::string(k.address), k.value) << "a value moved or was overwritten";
+    EXPECT_EQ(text(k.aggregate, DdifItemSegmentTypeName), "replaced");
+  }
+}
+
+TEST_F(Store, HandlesOfDeletedRootsAreNeverGivenAgain) {
+  // Two roots whose aggregates interleave over several pages of the handle table: deleting
+  // either leaves the other whole.
+  CdaHandle first = 0, second = 0;
+  ASSERT_EQ(CDACREATEROOTAGGREGATE(0, 0, 0, nullptr, DdifAggRoot, &first), ConvNormal);
+  ASSERT_EQ(CDACREATEROOTAGGREGATE(0, 0, 0, nullptr, DdifAggRoot, &second), ConvNormal);
+  std::vector<CdaHandle> ofFirst, ofSecond;
+  for (int i = 0; i < 50000; ++i) {
+    CdaHandle h = 0;
+    CdaHandle owner = i % 3 ? first : second;
+    ASSERT_EQ(CDACREATEAGGREGATE(owner, DdifAggText, &h), ConvNormal);
+    ASSERT_EQ(CDASTOREITEM(owner, h, DdifItemTextContent, 4, "text", 0, 1), ConvNormal);
+    (owner == first ? ofFirst : ofSecond).push_back(h);
+  }
+  CdaHandle highest = CDA_F_HandleMark();
+  ASSERT_EQ(CDADELETEROOTAGGREGATE(first), ConvNormal);
+  for (CdaHandle h : ofSecond) {
+    void* address = nullptr;
+    uint32_t length = 0, addInfo = 0;
+    ASSERT_EQ(CDALOCATEITEM(second, h, DdifItemTextContent, &address, &length, 0, &addInfo), ConvNormal) << h;
+  }
+  for (CdaHandle h : {ofFirst.front(), ofFirst.back(), first}) {
+    SCOPED_TRACE(h);
+    void* address = &address;
+    uint32_t length = 9, addInfo = 9;
+    EXPECT_EQ(CDALOCATEITEM(first, h, DdifItemTextContent, &address, &length, 0, &addInfo), ConvItemMissing);
+    EXPECT_EQ(CDASTOREITEM(first, h, DdifItemTextContent, 1, "x", 0, 0), ConvInvalidAggregate);
+    CdaHandle next = 99;
+    EXPECT_EQ(CDANEXTAGGREGATE(h, &next), ConvInvalidAggregate);
+  }
+  ASSERT_EQ(CDADELETEROOTAGGREGATE(second), ConvNormal);
+  CdaHandle fresh = make(DdifAggText);
+  EXPECT_GE(fresh, highest) << "a handle came back";
+}
+
+TEST_F(Store, DeletingARootGivesBackItsMemory) {
+  unsigned long before = CDA_F_StoreBytes();
+  CdaHandle other = 0;
+  ASSERT_EQ(CDACREATEROOTAGGREGATE(0, 0, 0, nullptr, DdifAggRoot, &other), ConvNormal);
+  for (int i = 0; i < 20000; ++i) {
+    CdaHandle h = 0;
+    ASSERT_EQ(CDACREATEAGGREGATE(other, DdifAggText, &h), ConvNormal);
+    ASSERT_EQ(CDASTOREITEM(other, h, DdifItemTextContent, 11, "a paragraph", 0, 1), ConvNormal);
+  }
+  EXPECT_GT(CDA_F_StoreBytes(), before + 20000 * 40);
+  ASSERT_EQ(CDADELETEROOTAGGREGATE(other), ConvNormal);
+  EXPECT_EQ(CDA_F_StoreBytes(), before);
 }
 
 TEST_F(Store, AnyCallCanBeMadeToFail) {

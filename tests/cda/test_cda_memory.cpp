@@ -1,0 +1,148 @@
+// Tests of the toolkit allocator: live counters, sizes across the small-block pool and malloc, alignment, failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/cda/cda.h"
+
+namespace {
+
+struct Memory : ::testing::Test {
+  unsigned long blocksBefore = 0, bytesBefore = 0;
+  void SetUp() override {
+    CDA_F_FailAllocation(0);
+    blocksBefore = CDA_F_LiveBlocks();
+    bytesBefore = CDA_F_LiveBytes();
+  }
+  void TearDown() override {
+    CDA_F_FailAllocation(0);
+    EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore) << "blocks left";
+    EXPECT_EQ(CDA_F_LiveBytes(), bytesBefore) << "bytes left";
+  }
+};
+
+void fill(void* block, uint32_t size, uint8_t seed) {
+  auto* bytes = static_cast<uint8_t*>(block);
+  for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i);
+}
+
+bool holds(const void* block, uint32_t size, uint8_t seed) {
+  const auto* bytes = static_cast<const uint8_t*>(block);
+  for (uint32_t i = 0; i < size; ++i)
+    if (bytes[i] != static_cast<uint8_t>(seed + i)) return false;
+  return true;
+}
+
+TEST_F(Memory, EverySizeIsCountedWhileItLives) {
+  // Small sizes come from the pool, the others from malloc; the counters see both alike.
+  const uint32_t sizes[] = {0, 1, 7, 8, 9, 24, 100, 255, 256, 257, 1000, 4096, 100000};
+  for (uint32_t size : sizes) {
+    SCOPED_TRACE(size);
+    void* block = CDAMALLOC(size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore + 1);
+    EXPECT_GE(CDA_F_LiveBytes(), bytesBefore + size);
+    EXPECT_LT(CDA_F_LiveBytes(), bytesBefore + size + 64) << "bytes held beyond the size asked for";
+    fill(block, size, 3);
+    EXPECT_TRUE(holds(block, size, 3));
+    CDAFREE(block);
+    EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore);
+    EXPECT_EQ(CDA_F_LiveBytes(), bytesBefore);
+  }
+}
+
+TEST_F(Memory, ReallocKeepsTheContentAcrossEverySizeChange) {
+  struct Row {
+    const char* name;
+    uint32_t from;
+    uint32_t to;
+  };
+  const Row rows[] = {
+      {"within one size class", 20, 24},
+      {"to a larger class", 24, 40},
+      {"to a smaller class", 200, 16},
+      {"from the pool to malloc", 64, 5000},
+      {"from malloc to a small size", 5000, 10},
+      {"malloc to malloc", 3000, 70000},
+      {"to nothing", 48, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    void* block = CDAMALLOC(row.from);
+    ASSERT_NE(block, nullptr);
+    fill(block, row.from, 11);
+    void* moved = CDAREALLOC(block, row.to);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(holds(moved, std::min(row.from, row.to), 11));
+    EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore + 1);
+    EXPECT_GE(CDA_F_LiveBytes(), bytesBefore + row.to);
+    CDAFREE(moved);
+  }
+  void* grown = CDAREALLOC(nullptr, 30);  // a null block is a new one
+  ASSERT_NE(grown, nullptr);
+  CDAFREE(grown);
+}
+
+TEST_F(Memory, BlocksAreAlignedForWhatTheyCanHold) {
+  // A size that is a multiple of 16 may hold a 16-byte aligned object; every block holds pointers.
+  std::vector<void*> blocks;
+  for (uint32_t size = 1; size <= 300; ++size) {
+    void* block = CDAMALLOC(size);
+    ASSERT_NE(block, nullptr);
+    auto address = reinterpret_cast<uintptr_t>(block);
+    EXPECT_EQ(address % alignof(void*), 0u) << size;
+    if (size % 16 == 0) {
+      EXPECT_EQ(address % 16, 0u) << size;
+    }
+    blocks.push_back(block);
+  }
+  for (void* block : blocks) CDAFREE(block);
+}
+
+TEST_F(Memory, ManyBlocksFreedInAnyOrderKeepTheirContent) {
+  // Enough blocks to fill many slabs of each size, freed in a shuffled order and taken again.
+  std::mt19937 random(7);
+  struct Taken {
+    void* block;
+    uint32_t size;
+    uint8_t seed;
+  };
+  std::vector<Taken> taken;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 60000; ++i) {
+      uint32_t size = random() % 300;
+      auto seed = static_cast<uint8_t>(random());
+      void* block = CDAMALLOC(size);
+      ASSERT_NE(block, nullptr);
+      fill(block, size, seed);
+      taken.push_back({block, size, seed});
+    }
+    std::shuffle(taken.begin(), taken.end(), random);
+    size_t keep = round == 0 ? taken.size() / 2 : 0;
+    while (taken.size() > keep) {
+      const Taken& t = taken.back();
+      ASSERT_TRUE(holds(t.block, t.size, t.seed)) << "a block of " << t.size << " bytes was overwritten";
+      CDAFREE(t.block);
+      taken.pop_back();
+    }
+  }
+}
+
+TEST_F(Memory, TheNthAllocationFailsWithoutCounting) {
+  CDA_F_FailAllocation(2);
+  void* first = CDAMALLOC(16);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(CDAMALLOC(16), nullptr);
+  EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore + 1);
+  CDA_F_FailAllocation(1);
+  EXPECT_EQ(CDAREALLOC(first, 500), nullptr) << "a failed realloc";
+  fill(first, 16, 5);
+  EXPECT_TRUE(holds(first, 16, 5)) << "the old block stays valid";
+  CDAFREE(first);
+}
+
+}  // namespace
