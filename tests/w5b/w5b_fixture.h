@@ -59,3 +59,47 @@ struct TreeBuilder {
   }
   CtmNode* brk(int16_t code) { return CTM_F_CreateBreak(c, code); }
 };
+
+// The parts of a written file: header fields, the text and the runs of its formatting pages.
+struct W5File {
+  w5w::Bytes b;
+  struct Run {
+    uint32_t start, end;  // file offsets
+    w5w::Bytes properties;
+  };
+  uint32_t field(uint32_t offset, uint32_t width) const { return w5w::get(b, offset, width); }
+  uint32_t textLength() const { return field(W5FibTextEnd, 4) - W5TextOrigin; }
+  std::string text() const {
+    return std::string(b.begin() + W5TextOrigin, b.begin() + W5TextOrigin + textLength());
+  }
+  uint32_t charPage() const { return (field(W5FibTextEnd, 4) + W5PageSize - 1) / W5PageSize; }
+  std::vector<Run> runs(uint32_t firstPage, uint32_t endPage) const {
+    std::vector<Run> out;
+    for (uint32_t p = firstPage; p < endPage; ++p) {
+      uint32_t page = p * W5PageSize;
+      uint32_t start = field(page + W5FkpFirstChar, 4);
+      uint32_t count = b[page + W5FkpCount];
+      for (uint32_t i = 0; i < count; ++i) {
+        uint32_t fod = page + W5FkpFods + i * W5FodSize;
+        uint32_t end = field(fod + W5FodEnd, 4);
+        uint32_t at = page + W5FkpFods + field(fod + W5FodProperty, 2);
+        out.push_back({start, end, w5w::Bytes(b.begin() + at + 1, b.begin() + at + 1 + b[at])});
+        start = end;
+      }
+    }
+    return out;
+  }
+  std::vector<Run> charRuns() const { return runs(charPage(), field(W5FibParaPage, 2)); }
+  std::vector<Run> paraRuns() const { return runs(field(W5FibParaPage, 2), field(W5FibNotePage, 2)); }
+  // The CHP of the run that holds a text position.
+  w5w::Bytes chpAt(uint32_t position) const {
+    for (const Run& r : charRuns())
+      if (position + W5TextOrigin >= r.start && position + W5TextOrigin < r.end) return r.properties;
+    return {};
+  }
+  w5w::Bytes papAt(uint32_t position) const {
+    for (const Run& r : paraRuns())
+      if (position + W5TextOrigin >= r.start && position + W5TextOrigin < r.end) return r.properties;
+    return {};
+  }
+};
