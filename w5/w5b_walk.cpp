@@ -1,4 +1,5 @@
 // Word 5 writer tree walk: frames per Block entry, and what each kind of node becomes in the text and its runs.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -538,8 +539,14 @@ static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
 // Writes the picture's bytes to a file of its own; the name goes into name. False when there is none.
 static bool writePictureFile(CnvContext* c, W5bState* s, const CtmImage* image, char* name, size_t size) {
   const char* format = image->formatName ? image->formatName : "";
+  // The format name comes from the document: only its letters and digits go into the file's name.
+  char type[16];
+  size_t n = 0;
+  for (const char* p = format; *p && n + 1 < sizeof type; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) type[n++] = *p;
+  type[n] = '\0';
   std::snprintf(name, size, "%s%s-%03d.%s", s->imageDirectory ? s->imageDirectory : "", s->baseName,
-                static_cast<int>(s->imageCounter), format);
+                static_cast<int>(s->imageCounter), type);
   // Each picture keeps its number, so that two never share a file.
   ++s->imageCounter;
   FILE* f = std::fopen(name, "wb");
@@ -562,9 +569,15 @@ static bool writePictureFile(CnvContext* c, W5bState* s, const CtmImage* image, 
 static void readImageDirectory(CnvContext* c, W5bState* s) {
   s->imageDirectoryRead = 1;
   const char* value = W5U_F_GetOption(c, OptionImagePath, 1);
-  if (!value || !*value) return;
   char native[CsiSpecSize];
-  CSI_F_NativeFileSpec(native, value);
+  if (value && *value) {
+    CSI_F_NativeFileSpec(native, value);
+  } else {
+    // Without ImagePath the pictures go beside the destination, never into the current directory.
+    char parts[6][CsiPartSize];
+    CSI_F_SplitFileSpec(s->destinationName, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+    std::snprintf(native, sizeof native, "%s%s%s", parts[0], parts[1], parts[2]);
+  }
   size_t n = std::strlen(native);
   s->imageDirectory = static_cast<char*>(CBO_F_Malloc(c, CBO_POS(FacW5B), static_cast<uint32_t>(n + 2)));
   if (!s->imageDirectory) return;
