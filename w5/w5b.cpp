@@ -170,14 +170,14 @@ struct Layout {
   uint32_t textLength, charPage, paraPage, notePage, sepPage, sectionPage, nextPage;
 };
 
-static void putFib(uint8_t* page, const Layout& l) {
+static void putFib(uint8_t* page, const Layout& l, uint16_t tabWidth) {
   std::memset(page, 0, W5PageSize);
   put16(page + W5FibIdent, W5IdentWord5);
   put16(page + W5FibTool, W5ToolWord);
   std::memcpy(page + W5FibStyleName, styleSheetName, sizeof styleSheetName);
   std::memcpy(page + W5FibPrinter, printerName, sizeof printerName);
   std::memcpy(page + Fib6C, fibBytes6C, sizeof fibBytes6C);
-  put16(page + W5FibTabWidth, W5DefaultTabWidth);
+  put16(page + W5FibTabWidth, tabWidth ? tabWidth : uint16_t{W5DefaultTabWidth});
   std::memcpy(page + Fib72, fibBytes72, sizeof fibBytes72);
   page[W5FibVersion] = W5VersionWord5;
   put32(page + W5FibTextEnd, l.textLength + W5TextOrigin);
@@ -266,7 +266,7 @@ int16_t W5B_F_WriteFile(CnvContext* c) {
            static_cast<uint32_t>(notePage), static_cast<uint32_t>(sepPage), static_cast<uint32_t>(sectionPage),
            static_cast<uint32_t>(nextPage)};
   uint8_t fib[W5PageSize];
-  putFib(fib, l);
+  putFib(fib, l, s->tabWidth);
   W5B_F_WriteBytes(fib, W5PageSize, c);
   W5B_F_WriteBytes(s->text.data, s->text.size, c);
   // The first text block is zero-filled when it is made, every later one 0xDC-filled.

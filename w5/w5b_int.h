@@ -68,7 +68,9 @@ struct W5bState {
   int16_t footnotePhase;   // 0 while the main text is written
   uint16_t imageCounter;
   int16_t firstPageFlag;
+  int16_t firstPageShown[2];  // the section has a header, a footer on all pages
   int16_t firstBlockSeen;  // the first Block or TabLayout node of the walk was met
+  uint16_t tabWidth;       // twips, from the document's first tab layout; 0 for the template's
   int16_t hardHyphen;      // 1 after a hard hyphen's first mark, 2 after its "-"
   int32_t footnoteMark;    // text position of the last footnote mark written, -1 for none
   W5bBuilder chp;

@@ -417,6 +417,7 @@ static CtmNode* doPageLayout(CtmNode* node, CnvContext* c) {
     s->sectionCapacity = capacity;
   }
   W5bSection& sec = s->sections[s->sectionCount++];
+  s->firstPageShown[0] = s->firstPageShown[1] = 0;
   sec.end = 0;
   sec.sepPosition = 0;
   std::memcpy(sec.sep, W5DefaultsA.sep.data(), W5SepSize);
@@ -497,6 +498,14 @@ static CtmNode* doPageNumberPosition(const CtmWindow* w, const HeadCount& count,
 static CtmNode* doRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   W5bFrame* f = s->frame;
+  int16_t role = w->role == RoleFooter ? 1 : 0;
+  // A head on all pages shows on the first page too: a first-page head of the same role after it is the
+  // copy a reader makes of it, and is not written twice.
+  if (w->pageKind == PageKindFirst && s->firstPageShown[role]) {
+    s->firstPageFlag = 1;
+    return nullptr;
+  }
+  if (w->pageKind == PageKindAll) s->firstPageShown[role] = 1;
   uint8_t code = 0;
   switch (w->pageKind) {
     case PageKindAll: code = W5HeadOdd | W5HeadEven | W5HeadFirst; break;
@@ -649,6 +658,11 @@ static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   if (!s->firstBlockSeen) {
     s->firstBlockSeen = 1;
+    // The document's default stops give the file's default tab width.
+    auto* layout = static_cast<const CtmTabLayout*>(node->object);
+    if (layout && layout->count > 0 && layout->stops && given(layout->stops[0].position) &&
+        layout->stops[0].position / TreeToTwips > 0)
+      s->tabWidth = static_cast<uint16_t>(clampTo(layout->stops[0].position / TreeToTwips, 1, UINT16_MAX));
     return node->subTree;
   }
   W5bFrame* f = s->frame;
