@@ -77,10 +77,13 @@ int32_t W5B_F_AddRun(CnvContext* context, W5bBuilder* builder, const uint8_t* pr
       return last;
     }
   }
-  uint8_t head[4];
-  put32(head, static_cast<uint32_t>(at));
-  W5B_F_Append(context, &builder->runs, head, sizeof head);
-  W5B_F_Append(context, &builder->runs, properties, builder->propertySize);
+  // The record goes in whole or not at all, so records never lose their alignment.
+  uint8_t record[4 + W5PapSize];
+  put32(record, static_cast<uint32_t>(at));
+  std::memcpy(record + 4, properties, builder->propertySize);
+  uint32_t size = builder->runs.size;
+  W5B_F_Append(context, &builder->runs, record, recordSize(builder));
+  if (builder->runs.size == size) return builder->runCount ? static_cast<int32_t>(builder->runCount - 1) : -1;
   return static_cast<int32_t>(builder->runCount++);
 }
 

@@ -1,6 +1,7 @@
 // Tests of the Word 5 writer's file layout: header, text pages, run pages, footnote and section tables, exact bytes.
 #include <cstdio>
 
+#include "ddif/ddx.h"
 #include "tests/w5b/w5b_fixture.h"
 
 using namespace w5w;
@@ -177,6 +178,40 @@ TEST(W5bLayout, AFailedWriteFailsTheCallback) {
   EXPECT_NE(w.recorder.texts().find("Unable to write 128 bytes to file: \"full.w5\"."), std::string::npos)
       << w.recorder.texts();
   EXPECT_EQ(w.context->writerState, nullptr);
+}
+
+// Every allocation failing in turn: the fatal message unwinds to the caller's recovery point, and the
+// writer leaves no block and no state behind.
+TEST(W5bLayout, EveryAllocationFailingInTurn) {
+  W5Write w;
+  TreeBuilder t{w.context};
+  CtmNode* number = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarFootnoteNumber, CtmNumArabic, 0);
+  CtmNode* note = CTM_F_CreateFootnote(t.c, t.block({t.para({t.text("note")})}));
+  CtmNode* root = t.block({CTM_F_CreatePageLayout(t.c, t.block({t.para({t.font("Helvetica", 10000, t.block({t.text("a"), number, note}))}),
+                                                              t.para({t.text("b")})}),
+                                                 792000, 612000, 72000, 72000, 648000, 468000),
+                           CTM_F_CreatePageLayout(t.c, t.para({t.text("c")}), 792000, 612000, 72000, 72000, 648000, 468000)});
+  unsigned long live = CDA_F_LiveBlocks();
+  int aborted = 0, normalInARow = 0;
+  for (unsigned long nth = 1; normalInARow < 20; ++nth) {
+    SCOPED_TRACE(nth);
+    FILE* f = std::tmpfile();
+    int16_t result = -1;
+    int marker = 0;
+    CDA_F_FailAllocation(nth);
+    int jump = DDX_F_Guarded(w.context, &marker, [&] {
+      CtmNode* slot = root;
+      result = W5B_F_WriteDocument(f, "out.w5", &slot, w.context);
+    });
+    CDA_F_FailAllocation(0);
+    std::fclose(f);
+    normalInARow = jump == 0 && result == 0 ? normalInARow + 1 : 0;
+    aborted += jump != 0;
+    EXPECT_EQ(w.context->writerState, nullptr);
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
+  EXPECT_GT(aborted, 10);
+  CTM_F_DisposeTree(w.context, root);
 }
 
 }  // namespace

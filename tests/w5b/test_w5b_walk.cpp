@@ -273,4 +273,52 @@ TEST(W5bWalk, PicturesAreWrittenToNumberedFiles) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(W5bWalk, PicturesGoToTheImagePath) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  Written w = writeTree(
+      [](TreeBuilder& t) {
+        auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
+        char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 3));
+        std::memcpy(copy, "PCX", 3);
+        *data = {3, copy, CtmTextOwned};
+        return CTM_F_CreateImage(t.c, nullptr, data, "PCX", 72000, 72000, 0);
+      },
+      {"ImagePath " + dir}, "elsewhere/doc.w5");
+  ASSERT_EQ(w.result, 0) << w.messages;
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/doc-000.PCX"), "PCX");
+  EXPECT_NE(w.messages.find("PCX image file \"" + dir + "/doc-000.PCX\" created."), std::string::npos) << w.messages;
+  std::filesystem::remove_all(dir);
+}
+
+// A centred line block: its lines become one centred paragraph, and the text after it a paragraph of its own.
+TEST(W5bWalk, ACentredLineBlockIsAParagraphOfItsOwn) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* lines = CTM_F_CreateEnhancement(t.c, t.block({t.text("one"), t.brk(CtmBrkHardLine), t.text("two"), t.brk(CtmBrkHardLine)}), CtmEnhCentred);
+    CtmNode* p = t.para({t.text("before"), lines, t.text("after")});
+    static_cast<CtmParagraph*>(p->object)->spaceBefore = 6000;
+    return p;
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "before\r\none\x0Btwo\r\nafter\r\n");
+  EXPECT_EQ(w.file.papAt(0)[W5PapFlags] & W5PapAlignMask, 0);
+  EXPECT_EQ(w.file.papAt(8)[W5PapFlags] & W5PapAlignMask, 1);
+  EXPECT_EQ(get(w.file.papAt(8), W5PapSpaceBefore, 2), 0u);
+  EXPECT_EQ(w.file.papAt(17)[W5PapFlags] & W5PapAlignMask, 0);
+  EXPECT_EQ(get(w.file.papAt(17), W5PapSpaceBefore, 2), 120u);
+}
+
+TEST(W5bWalk, HeaderLevelNumbersCountPerLevel) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto heading = [&](int32_t level, int16_t style) {
+      CtmNode* number = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarHeaderLevelNumber, style, 0);
+      return CTM_F_CreateHeaderLevel(t.c, t.para({number, t.text(".")}), level);
+    };
+    return t.block({heading(1, CtmNumArabic), heading(2, CtmNumLowerLetters), heading(2, CtmNumLowerLetters),
+                    heading(1, CtmNumUpperRoman), heading(2, CtmNumArabic)});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "1.\r\na.\r\nb.\r\nII.\r\n1.\r\n");
+}
+
 }  // namespace
