@@ -169,11 +169,7 @@ uint32_t W5B_F_PageCount(uint32_t bytes) { return bytes / W5PageSize + (bytes % 
 
 // ---- The file ----
 
-struct Layout {
-  uint32_t textLength, charPage, paraPage, notePage, sepPage, sectionPage, nextPage;
-};
-
-static void putFib(uint8_t* page, const Layout& l, uint16_t tabWidth) {
+void W5B_F_PutFib(uint8_t* page, const W5bLayout& l, uint16_t tabWidth) {
   std::memset(page, 0, W5PageSize);
   put16(page + W5FibIdent, W5IdentWord5);
   put16(page + W5FibTool, W5ToolWord);
@@ -265,11 +261,11 @@ int16_t W5B_F_WriteFile(CnvContext* c) {
                  static_cast<unsigned long>(LastPageNumber));
     return SevError;
   }
-  Layout l{s->text.size, static_cast<uint32_t>(charPage), static_cast<uint32_t>(paraPage),
+  W5bLayout l{s->text.size, static_cast<uint32_t>(charPage), static_cast<uint32_t>(paraPage),
            static_cast<uint32_t>(notePage), static_cast<uint32_t>(sepPage), static_cast<uint32_t>(sectionPage),
            static_cast<uint32_t>(nextPage)};
   uint8_t fib[W5PageSize];
-  putFib(fib, l, s->tabWidth);
+  W5B_F_PutFib(fib, l, s->tabWidth);
   W5B_F_WriteBytes(fib, W5PageSize, c);
   W5B_F_WriteBytes(s->text.data, s->text.size, c);
   // The first text block is zero-filled when it is made, every later one 0xDC-filled.

@@ -93,6 +93,18 @@ struct W5bState {
   int16_t writeFailed;  // a write or close did not reach the file
 };
 
+// The page numbers of a file's parts, and its text length.
+struct W5bLayout {
+  uint32_t textLength, charPage, paraPage, notePage, sepPage, sectionPage, nextPage;
+};
+
+// What a Window holds: page-number references (with the format of the last) and other content.
+struct W5bHeadCount {
+  int32_t pageNumbers;
+  int32_t others;
+  int16_t format;
+};
+
 // ---- Messages ----
 extern const CmsMessage W5B__FONTNOTF;
 extern const CmsMessage W5B__FILNOTWRIT;
@@ -119,6 +131,8 @@ int16_t W5B_F_WriteByte(uint8_t byte, CnvContext* context);
 // Pads the output page with fill to 128 bytes and writes it; nothing when it is empty.
 int16_t W5B_F_FlushPage(CnvContext* context, uint8_t fill = 0xDC);
 uint32_t W5B_F_PageCount(uint32_t bytes);
+// Packs the file header: the template with the page numbers, the text end and the default tab width.
+void W5B_F_PutFib(uint8_t* page, const W5bLayout& layout, uint16_t tabWidth);
 // Writes the file from what the walk collected; 0 on success.
 int16_t W5B_F_WriteFile(CnvContext* context);
 void W5B_F_Dispose(CnvContext* context);
@@ -131,7 +145,24 @@ void W5B_F_UnputText(int32_t count, CnvContext* context);
 int16_t W5B_F_PeekText(int32_t n, CnvContext* context);
 void W5B_F_DoParagraph(CtmNode* node, int16_t open, CnvContext* context);
 CtmNode* W5B_F_DoCharAttributes(CtmNode* node, CnvContext* context);
+// Records a character run when the properties in force differ from the last one recorded.
 void W5B_F_CheckRun(CnvContext* context);
+// Node handlers: each returns the node at which the walk goes on (normally the node's SubTree).
+CtmNode* W5B_F_DoLineBreak(CtmNode* node, CnvContext* context);
+CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* context);
+CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* context);
+CtmNode* W5B_F_DoHeaderLevel(CtmNode* node, CnvContext* context);
+CtmNode* W5B_F_DoFootnote(CtmNode* node, CnvContext* context);
+CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* context);
+CtmNode* W5B_F_DoPageNumberPosition(const CtmWindow* window, const W5bHeadCount& count, CnvContext* context);
+CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* window, CnvContext* context);
+CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* context);
+// Ends a centred line block when the walk leaves its Block entry.
+void W5B_F_EndLineBlock(CnvContext* context, W5bState* state);
+// Walks a Block node: each entry, then the node's own SubTree, each with a frame copied from the one around.
+void W5B_F_EnterBlock(CnvContext* context, W5bState* state, CtmNode* node, int32_t depth);
+// After the main text: each footnote's text, with the frame saved at its reference.
+void W5B_F_NextFootnote(CnvContext* context, W5bState* state);
 
 // ---- w5b_chr: character maps and fonts ----
 // Translation tables: L (ISO Latin-1 to code page 437) and D (the DEC technical set, font code 57).

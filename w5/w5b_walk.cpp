@@ -270,14 +270,14 @@ CtmNode* W5B_F_DoCharAttributes(CtmNode* node, CnvContext* c) {
 
 // ---- Centred line blocks ----
 
-static void endLineBlock(CnvContext* c, W5bState* s) {
+void W5B_F_EndLineBlock(CnvContext* c, W5bState* s) {
   W5bFrame* f = s->frame;
   if (W5B_F_PeekText(1, c) == W5ChNewLine) W5B_F_UnputText(1, c);
   W5_F_PutWord(f->pap + W5PapSpaceBefore, static_cast<uint16_t>(f->lineSpaceBefore));
   W5B_F_DoParagraph(nullptr, 1, c);
 }
 
-static CtmNode* doLineBreak(CtmNode* node, CnvContext* c) {
+CtmNode* W5B_F_DoLineBreak(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   W5bFrame* f = s->frame;
   uint8_t align = f->pap[W5PapFlags] & W5PapAlignMask;
@@ -298,7 +298,7 @@ static CtmNode* doLineBreak(CtmNode* node, CnvContext* c) {
 
 // ---- Breaks and variables ----
 
-static CtmNode* doBreak(CtmNode* node, CnvContext* c) {
+CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* b = static_cast<const CtmBreak*>(node->object);
   if (!b) return node->subTree;
@@ -338,7 +338,7 @@ static void putSpecial(CnvContext* c, W5bState* s, uint8_t character) {
   if (character == W5ChFootnote) s->footnoteMark = static_cast<int32_t>(s->text.size) - 1;
 }
 
-static CtmNode* doVarRef(CtmNode* node, CnvContext* c) {
+CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* v = static_cast<const CtmVarRef*>(node->object);
   s->hardHyphen = 0;
@@ -359,7 +359,7 @@ static CtmNode* doVarRef(CtmNode* node, CnvContext* c) {
   return node->subTree;
 }
 
-static CtmNode* doHeaderLevel(CtmNode* node, CnvContext* c) {
+CtmNode* W5B_F_DoHeaderLevel(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* h = static_cast<const CtmHeaderLevel*>(node->object);
   if (!h) return node->subTree;
@@ -374,7 +374,7 @@ static CtmNode* doHeaderLevel(CtmNode* node, CnvContext* c) {
 
 // ---- Footnotes ----
 
-static CtmNode* doFootnote(CtmNode* node, CnvContext* c) {
+CtmNode* W5B_F_DoFootnote(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   // A note inside a note's text has no place of its own: its text stays where it is.
   if (s->footnotePhase > 0) return node->subTree;
@@ -400,7 +400,7 @@ static CtmNode* doFootnote(CtmNode* node, CnvContext* c) {
 
 // ---- Sections ----
 
-static CtmNode* doPageLayout(CtmNode* node, CnvContext* c) {
+CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   if (s->sectionCount > 0) {
     closeParagraph(c, s);
@@ -449,13 +449,7 @@ static CtmNode* doPageLayout(CtmNode* node, CnvContext* c) {
 
 // ---- Running heads ----
 
-struct HeadCount {
-  int32_t pageNumbers;
-  int32_t others;
-  int16_t format;
-};
-
-static void countWindow(CnvContext* c, CtmNode* node, HeadCount& count, int32_t depth) {
+static void countWindow(CnvContext* c, CtmNode* node, W5bHeadCount& count, int32_t depth) {
   for (; node && depth < 256; node = node->subTree) {
     if (node->opcode == CtmOpBlock) {
       int32_t n = CTM_F_BlockLength(c, node);
@@ -481,7 +475,7 @@ static void countWindow(CnvContext* c, CtmNode* node, HeadCount& count, int32_t 
 
 static W5bSection* currentSection(W5bState* s) { return s->sectionCount ? &s->sections[s->sectionCount - 1] : nullptr; }
 
-static CtmNode* doPageNumberPosition(const CtmWindow* w, const HeadCount& count, CnvContext* c) {
+CtmNode* W5B_F_DoPageNumberPosition(const CtmWindow* w, const W5bHeadCount& count, CnvContext* c) {
   W5bSection* sec = currentSection(W5B_F_State(c));
   if (!sec) return nullptr;
   uint8_t* sep = sec->sep;
@@ -495,7 +489,7 @@ static CtmNode* doPageNumberPosition(const CtmWindow* w, const HeadCount& count,
   return nullptr;
 }
 
-static CtmNode* doRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
+CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   W5bFrame* f = s->frame;
   int16_t role = w->role == RoleFooter ? 1 : 0;
@@ -535,10 +529,10 @@ static CtmNode* doRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) 
 static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
   auto* w = static_cast<const CtmWindow*>(node->object);
   if (!w) return nullptr;
-  HeadCount count{0, 0, 0};
+  W5bHeadCount count{0, 0, 0};
   countWindow(c, node->subTree, count, 0);
-  if (count.others > 0 || count.pageNumbers > 1) return doRunningHead(node, w, c);
-  if (count.pageNumbers == 1) return doPageNumberPosition(w, count, c);
+  if (count.others > 0 || count.pageNumbers > 1) return W5B_F_DoRunningHead(node, w, c);
+  if (count.pageNumbers == 1) return W5B_F_DoPageNumberPosition(w, count, c);
   if (w->pageKind == PageKindFirst) W5B_F_State(c)->firstPageFlag = 1;
   return nullptr;
 }
@@ -609,7 +603,7 @@ static void writePictureParagraph(CnvContext* c, W5bState* s, const char* target
   putContent(c, s, line, static_cast<int32_t>(std::strlen(line)));
 }
 
-static CtmNode* doImage(CtmNode* node, CnvContext* c) {
+CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* image = static_cast<const CtmImage*>(node->object);
   if (s->paragraphOpen && s->paragraphText) W5B_F_DoParagraph(nullptr, 1, c);
@@ -692,7 +686,7 @@ static CtmNode* doCharSet(CtmNode* node, CnvContext* c) {
   return node->subTree;
 }
 
-static void enterBlock(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
+void W5B_F_EnterBlock(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
   s->firstBlockSeen = 1;
   if (!pushFrame(c, s, s->frame)) return;
   int32_t n = CTM_F_BlockLength(c, node);
@@ -701,12 +695,12 @@ static void enterBlock(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth)
     if (!entry) continue;
     resetFrame(s->frame);
     walk(c, s, entry, depth + 1);
-    if (s->frame->lineBlock) endLineBlock(c, s);
+    if (s->frame->lineBlock) W5B_F_EndLineBlock(c, s);
   }
   if (node->subTree) {
     resetFrame(s->frame);
     walk(c, s, node->subTree, depth + 1);
-    if (s->frame->lineBlock) endLineBlock(c, s);
+    if (s->frame->lineBlock) W5B_F_EndLineBlock(c, s);
   }
   popFrame(c, s);
 }
@@ -724,7 +718,7 @@ static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
         node = node->subTree;
         break;
       case CtmOpBlock:
-        enterBlock(c, s, node, depth);
+        W5B_F_EnterBlock(c, s, node, depth);
         node = nullptr;
         break;
       case CtmOpText:
@@ -734,26 +728,26 @@ static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
       case CtmOpFont: node = W5B_F_DoCharAttributes(node, c); break;
       case CtmOpEnhancement:
         if (node->object && static_cast<const CtmEnhancement*>(node->object)->code == CtmEnhCentred)
-          node = doLineBreak(node, c);
+          node = W5B_F_DoLineBreak(node, c);
         else
           node = W5B_F_DoCharAttributes(node, c);
         break;
-      case CtmOpImage: node = doImage(node, c); break;
-      case CtmOpBreak: node = doBreak(node, c); break;
-      case CtmOpFootnote: node = doFootnote(node, c); break;
-      case CtmOpPageLayout: node = doPageLayout(node, c); break;
+      case CtmOpImage: node = W5B_F_DoImage(node, c); break;
+      case CtmOpBreak: node = W5B_F_DoBreak(node, c); break;
+      case CtmOpFootnote: node = W5B_F_DoFootnote(node, c); break;
+      case CtmOpPageLayout: node = W5B_F_DoPageLayout(node, c); break;
       case CtmOpTabLayout: node = doTabLayout(node, c); break;
       case CtmOpCharSet: node = doCharSet(node, c); break;
-      case CtmOpVarRef: node = doVarRef(node, c); break;
+      case CtmOpVarRef: node = W5B_F_DoVarRef(node, c); break;
       case CtmOpWindow: node = doWindow(node, c); break;
-      case CtmOpHeaderLevel: node = doHeaderLevel(node, c); break;
+      case CtmOpHeaderLevel: node = W5B_F_DoHeaderLevel(node, c); break;
       default: node = node->subTree; break;
     }
   }
 }
 
 // After the main text, each note's text in turn, with the attributes in force at its reference.
-static void nextFootnotes(CnvContext* c, W5bState* s) {
+void W5B_F_NextFootnote(CnvContext* c, W5bState* s) {
   for (int32_t i = 0; i < s->footnoteCount; ++i) {
     closeParagraph(c, s);
     s->footnotePhase = static_cast<int16_t>(i + 1);
@@ -770,7 +764,7 @@ void W5B_F_WalkDocument(CnvContext* c, CtmNode* root) {
   W5B_F_DoParagraph(nullptr, 1, c);
   W5B_F_DoCharAttributes(nullptr, c);
   walk(c, s, root, 0);
-  nextFootnotes(c, s);
+  W5B_F_NextFootnote(c, s);
   W5B_F_PutText(paragraphMark, -1, c);
   if (s->sectionCount > 0 && s->footnoteCount == 0) {
     uint8_t mark = W5ChPageBreak;

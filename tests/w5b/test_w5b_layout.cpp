@@ -2,11 +2,45 @@
 #include <cstdio>
 
 #include "ddif/ddx.h"
+#include "tests/support/golden.h"
 #include "tests/w5b/w5b_fixture.h"
 
 using namespace w5w;
 
 namespace {
+
+// A file as lines of 16 bytes in hexadecimal, each under its page and offset.
+std::string hexDump(const Bytes& b) {
+  std::string out;
+  char line[96];
+  for (size_t at = 0; at < b.size(); at += 16) {
+    int n = std::snprintf(line, sizeof line, "%04zx:%02zx ", at / W5PageSize, at % W5PageSize);
+    for (size_t i = at; i < at + 16 && i < b.size(); ++i) n += std::snprintf(line + n, sizeof line - n, " %02x", b[i]);
+    out += std::string(line) + "\n";
+  }
+  return out;
+}
+
+// Whole files, byte for byte: the golden file holds the dumps by case.
+TEST(W5bLayout, WholeFiles) {
+  std::string actual;
+  {
+    W5Write w;
+    actual += "==== an empty tree\n" + hexDump(w.write(nullptr));
+  }
+  {
+    W5Write w;
+    TreeBuilder t{w.context};
+    CtmNode* number = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarFootnoteNumber, CtmNumArabic, 0);
+    CtmNode* note = CTM_F_CreateFootnote(t.c, t.block({t.para({t.text("Note")})}));
+    CtmNode* root = t.block({CTM_F_CreatePageLayout(t.c, t.para({t.font("Times-Roman", 10000, t.block({t.text("One"), number, note}), true)}),
+                                                    792000, 612000, 72000, 72000, 648000, 468000),
+                             CTM_F_CreatePageLayout(t.c, t.para({t.text("Two")}), 792000, 612000, 72000, 72000, 648000, 468000)});
+    actual += "==== two sections and a footnote\n" + hexDump(w.write(root));
+    CTM_F_DisposeTree(w.context, root);
+  }
+  EXPECT_EQ(actual, TEST_F_Golden("tests/w5b/golden/files.txt", actual));
+}
 
 // An empty tree is one paragraph mark: 2 bytes of text in a zero-filled first page.
 TEST(W5bLayout, TwoBytesOfText) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/golden.h"
 #include "tests/w5b/w5b_fixture.h"
 #include "wp/wpp.h"
 
@@ -155,6 +156,7 @@ TEST(W5bRoundTrip, AWrittenDocumentReadsBackToTheSameTree) {
   size_t layouts = 0;
   for (size_t at = once.find("PageLayout"); at != std::string::npos; at = once.find("PageLayout", at + 1)) ++layouts;
   EXPECT_EQ(layouts, 4u);
+  EXPECT_EQ(once, TEST_F_Golden("tests/w5b/golden/rich.txt", once));
   Trip second(first.reader.root);
   EXPECT_EQ(second.reader.tree(), once);
 }
