@@ -256,8 +256,8 @@ int16_t W5B_F_WriteFile(CnvContext* c) {
     nextPage = sectionPage + (W5SetbEntrySize * (static_cast<uint32_t>(s->sectionCount) + 1) + 4) / W5PageSize + 1;
   }
   // Wrapped page numbers would send a reader to the wrong pages: such a document is not written.
-  if (nextPage > LastPageNumber) {
-    CMS_F_Signal(c, &W5B__DOCTOOLONG, s->destinationName, static_cast<unsigned long>(s->text.size),
+  if (nextPage > LastPageNumber || s->textWanted > s->text.size) {
+    CMS_F_Signal(c, &W5B__DOCTOOLONG, s->destinationName, static_cast<unsigned long>(s->textWanted),
                  static_cast<unsigned long>(LastPageNumber));
     return SevError;
   }

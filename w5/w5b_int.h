@@ -53,6 +53,8 @@ struct W5bSection {
 };
 
 enum : int32_t { W5bLevels = 10 };
+// The most text a file can hold: its pages are numbered in 16 bits.
+enum : uint32_t { W5bMaxText = 0xFFFFu * W5PageSize };
 
 struct W5bState {
   FILE* stream;
@@ -60,6 +62,7 @@ struct W5bState {
   char baseName[CsiPartSize];
   W5bFrame* frame;  // the innermost frame
   W5bBytes text;
+  uint64_t textWanted;  // bytes of text the walk produced, kept or not
   int16_t paragraphOpen;
   int16_t paragraphText;   // text was written since the paragraph began
   int16_t picturePending;

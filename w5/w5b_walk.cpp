@@ -68,12 +68,17 @@ static void popFrame(CnvContext* c, W5bState* s) {
 void W5B_F_PutText(const void* text, int32_t length, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   if (length < 0) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(text)));
+  s->textWanted += static_cast<uint64_t>(length);
+  // Text past what the header's page numbers can reach is not kept: the document is refused at the end.
+  if (s->textWanted > W5bMaxText) return;
   W5B_F_Append(c, &s->text, text, static_cast<uint32_t>(length));
 }
 
 void W5B_F_UnputText(int32_t count, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
-  s->text.size -= static_cast<uint32_t>(count) > s->text.size ? s->text.size : static_cast<uint32_t>(count);
+  uint32_t n = static_cast<uint32_t>(count) > s->text.size ? s->text.size : static_cast<uint32_t>(count);
+  s->text.size -= n;
+  s->textWanted -= n;
 }
 
 int16_t W5B_F_PeekText(int32_t n, CnvContext* c) {
