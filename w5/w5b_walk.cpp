@@ -20,6 +20,9 @@ enum : int16_t { RoleHeader = 1, RoleFooter = 2 };
 enum : uint8_t { SepNewPage = 2, SepEvenPage = 3, SepOddPage = 4 };
 enum : int16_t { OptionImagePath = OptImagePath };
 enum : uint8_t { HardHyphenChar = 0xC4 };
+enum : uint8_t { LeaderDots = 1, LeaderHyphens = 2, LeaderLine = 3 };
+enum : uint8_t { CapsAll = 1 };
+enum : uint16_t { FirstPageUnset = 0xFFFF };
 
 static const char paragraphMark[] = "\r\n";
 static const char pictureMark[] = ".Z.";
@@ -151,7 +154,10 @@ static void fillTabs(uint8_t* pap, CtmNode* tabLayout) {
                     : stop.alignment == CtmAlignCentred ? W5TabCentred
                     : stop.alignment == CtmAlignDecimal ? W5TabDecimal
                                                         : W5TabLeft;
-    uint8_t leader = stop.leader == '-' ? 2 : stop.leader == '.' ? 1 : stop.leader == '_' ? 3 : 0;
+    uint8_t leader = stop.leader == '-'   ? LeaderHyphens
+                     : stop.leader == '.' ? LeaderDots
+                     : stop.leader == '_' ? LeaderLine
+                                          : 0;
     tab[W5TabFlags] = static_cast<uint8_t>(align | leader << W5TabLeaderShift);
   }
 }
@@ -241,7 +247,9 @@ static void applyEnhancement(W5bFrame* f, int16_t code) {
       f->chp[W5ChpSize2] = size;
       break;
     }
-    case CtmEnhCapitals: lines = static_cast<uint8_t>((lines & ~(W5ChpCapsMask << W5ChpCapsShift)) | 1 << W5ChpCapsShift); break;
+    case CtmEnhCapitals:
+      lines = static_cast<uint8_t>((lines & ~(W5ChpCapsMask << W5ChpCapsShift)) | CapsAll << W5ChpCapsShift);
+      break;
     case CtmEnhSmallCapitals:
       lines = static_cast<uint8_t>((lines & ~(W5ChpCapsMask << W5ChpCapsShift)) | W5CapsSmall << W5ChpCapsShift);
       break;
@@ -485,7 +493,7 @@ CtmNode* W5B_F_DoPageNumberPosition(const CtmWindow* w, const W5bHeadCount& coun
   if (!sec) return nullptr;
   uint8_t* sep = sec->sep;
   sep[W5SepFlags] |= W5SepPageNumbers;
-  W5_F_PutWord(sep + W5SepFirstPage, 0xFFFF);
+  W5_F_PutWord(sep + W5SepFirstPage, FirstPageUnset);
   putUnsigned(sep + W5SepPageNumberLeft, w->horizontal);
   putUnsigned(sep + W5SepPageNumberTop, w->vertical);
   uint8_t format = static_cast<uint8_t>(count.format >= 0 && count.format <= CtmNumLowerLetters ? count.format : 0);

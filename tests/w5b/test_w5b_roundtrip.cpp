@@ -117,7 +117,11 @@ CtmNode* richDocument(TreeBuilder& t) {
   CtmNode* note = CTM_F_CreateFootnote(t.c, t.block({t.para({t.text("The note.")})}));
   CtmNode* bold = t.font("Times-Roman", 12000, t.block({t.text("Bold "), number, note}), true);
   CtmNode* under = CTM_F_CreateEnhancement(t.c, t.block({t.text("under")}), CtmEnhUnderline);
-  CtmNode* first = t.para({t.font("Helvetica", 10000, t.block({t.text("Plain "), under})), bold});
+  auto enhanced = [&](const char* text, int16_t code) { return CTM_F_CreateEnhancement(t.c, t.block({t.text(text)}), code); };
+  CtmNode* more = t.font("Helvetica", 10000, t.block({enhanced(" double", CtmEnhDoubleUnderline), enhanced(" struck", CtmEnhStrikeThrough),
+                                                     enhanced(" caps", CtmEnhCapitals), enhanced(" small", CtmEnhSmallCapitals),
+                                                     enhanced(" up", CtmEnhSuperscript), enhanced(" down", CtmEnhSubscript)}));
+  CtmNode* first = t.para({t.font("Helvetica", 10000, t.block({t.text("Plain "), under})), more, bold});
   CtmNode* tabs = CTM_F_CreateTabLayout(t.c, 1, t.block({t.font("Courier", 12000, t.block({t.text("a"), t.brk(CtmBrkTab), t.text("b")}))}), nullptr);
   CTM_F_SetTab(t.c, tabs, 0, 72000, CtmAlignRight, '.');
   CtmNode* second = CTM_F_CreateParagraph(t.c, tabs);
@@ -127,9 +131,12 @@ CtmNode* richDocument(TreeBuilder& t) {
   CtmNode* page = CTM_F_CreatePageBlock(t.c, t.block({first, second, heading}));
   CTM_F_AppendBlock(t.c, page, head);
   CtmNode* one = CTM_F_CreatePageLayout(t.c, t.block({page}), 792000, 612000, 72000, 72000, 648000, 468000);
-  CtmNode* two = CTM_F_CreatePageLayout(
-      t.c, t.block({t.para({t.font("Courier", 12000, t.block({t.text("Left pages")}))})}), 792000, 612000, 72000,
-      72000, 648000, 468000);
+  CtmNode* pageNumber = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarPageNumber, CtmNumLowerRoman, 0);
+  CtmNode* numberWindow = CTM_F_CreateWindow(t.c, t.para({t.font("Courier", 12000, t.block({pageNumber}))}), 500000,
+                                             740000, 12000, 48000, 0, 2, 1);
+  CtmNode* numbered = CTM_F_CreatePageBlock(t.c, t.block({t.para({t.font("Courier", 12000, t.block({t.text("Left pages")}))})}));
+  CTM_F_AppendBlock(t.c, numbered, numberWindow);
+  CtmNode* two = CTM_F_CreatePageLayout(t.c, t.block({numbered}), 792000, 612000, 72000, 72000, 648000, 468000);
   static_cast<CtmPageLayout*>(two->object)->pageKind = 3;
   CtmNode* three = CTM_F_CreatePageLayout(
       t.c, t.block({t.para({t.font("Courier", 12000, t.block({t.text("Right pages")}))})}), 792000, 612000, 72000,
@@ -148,7 +155,9 @@ TEST(W5bRoundTrip, AWrittenDocumentReadsBackToTheSameTree) {
   ASSERT_NE(first.reader.root, nullptr);
   std::string once = first.reader.tree();
   // The content survives the first trip: text, fonts, the note, the tabs, the heading, the sections.
-  for (const char* part : {"Text \"Plain \"", "name=\"Helvetica\"", "Enhancement code=5004", "name=\"Times-Roman\" flags=bold",
+  for (const char* part : {"Text \"Plain \"", "name=\"Helvetica\"", "Enhancement code=5004", "Enhancement code=5005",
+                           "Enhancement code=5006", "Enhancement code=5003", "Enhancement code=5009", "Enhancement code=5008",
+                           "Enhancement code=5007", "VarRef standardVariable=1 numberingStyle=2", "name=\"Times-Roman\" flags=bold",
                            "Footnote", "Text \"The note.\"", "TabLayout stops=[72000/1", "HeaderLevel level=2",
                            "Window", "Text \"Running head\"", "pageKind=3", "pageKind=2", "Text \"Right pages\""})
     EXPECT_NE(once.find(part), std::string::npos) << part << "\n" << once;
