@@ -66,6 +66,8 @@ uint8_t* W5B_F_RunProperties(W5bBuilder* builder, int32_t index) {
   return builder->runs.data + static_cast<uint32_t>(index) * recordSize(builder) + 4;
 }
 
+int32_t W5B_F_RunStart(W5bBuilder* builder, int32_t index) { return get32(W5B_F_RunProperties(builder, index) - 4); }
+
 int32_t W5B_F_AddRun(CnvContext* context, W5bBuilder* builder, const uint8_t* properties) {
   int32_t at = static_cast<int32_t>(W5B_F_State(context)->text.size);
   if (builder->runCount > 0) {

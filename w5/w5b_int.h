@@ -125,8 +125,9 @@ void W5B_F_FreeBytes(CnvContext* context, W5bBytes* bytes);
 // Records a run of the builder's property bytes starting at the current text length; a run that starts
 // where the latest one starts replaces it. Returns the run's index.
 int32_t W5B_F_AddRun(CnvContext* context, W5bBuilder* builder, const uint8_t* properties);
-// The property bytes of run index.
+// The property bytes and the start (text position) of run index.
 uint8_t* W5B_F_RunProperties(W5bBuilder* builder, int32_t index);
+int32_t W5B_F_RunStart(W5bBuilder* builder, int32_t index);
 // Packs the runs into formatting pages: a page closes when 6 × runs + bytes used + length + 13 exceeds 123.
 void W5B_F_FlushFkp(CnvContext* context, W5bBuilder* builder, int32_t textLength);
 int16_t W5B_F_WriteBytes(const void* data, uint32_t count, CnvContext* context);

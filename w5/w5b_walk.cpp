@@ -96,14 +96,10 @@ void W5B_F_CheckRun(CnvContext* c) {
   int32_t index = W5B_F_AddRun(c, &s->chp, s->frame->chp);
   // A run that replaced the latest one and now equals the run before it merges into that one.
   if (index > 0 && static_cast<uint32_t>(index) + 1 == s->chp.runCount &&
-      std::memcmp(W5B_F_RunProperties(&s->chp, index - 1), s->frame->chp, W5ChpSize) == 0 &&
-      static_cast<uint32_t>(index) == s->chp.runCount - 1) {
-    const uint8_t* head = W5B_F_RunProperties(&s->chp, index) - 4;
-    int32_t start = static_cast<int32_t>(head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24);
-    if (start >= static_cast<int32_t>(s->text.size)) {
-      --s->chp.runCount;
-      s->chp.runs.size -= 4 + W5ChpSize;
-    }
+      W5B_F_RunStart(&s->chp, index) >= static_cast<int32_t>(s->text.size) &&
+      std::memcmp(W5B_F_RunProperties(&s->chp, index - 1), s->frame->chp, W5ChpSize) == 0) {
+    --s->chp.runCount;
+    s->chp.runs.size -= 4 + W5ChpSize;
   }
   std::memcpy(s->lastChp, s->frame->chp, W5ChpSize);
   s->chpRecorded = 1;
