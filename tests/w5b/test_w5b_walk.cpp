@@ -177,6 +177,36 @@ uint32_t firstSep(const W5File& f) {
   return f.field(f.field(W5FibSectionPage, 2) * W5PageSize + W5SetbEntries + W5SetbSep, 4) + 1;
 }
 
+TEST(W5bWalk, SectionProperties) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* layout = CTM_F_CreatePageLayout(t.c, t.para({t.text("a")}), 842000, 4000000, 72000, 36000, 648000, 468000);
+    auto* o = static_cast<CtmPageLayout*>(layout->object);
+    o->columns = 2;
+    o->lineNumberStart = 1;
+    o->lineNumberStep = 5;
+    o->gutter = 18000;
+    o->columnSpacing = 12000;
+    o->pageFlags = CtmPageRestartLineNumbers;
+    return layout;
+  });
+  ASSERT_EQ(w.result, 0);
+  uint32_t sep = firstSep(w.file);
+  EXPECT_EQ(w.file.field(sep + W5SepPageHeight, 2), 16840u);
+  // 80000 twips do not fit the field: it keeps its largest value
+  EXPECT_EQ(w.file.field(sep + W5SepPageWidth, 2), 65535u);
+  EXPECT_EQ(w.file.field(sep + W5SepLeftMargin, 2), 1440u);
+  EXPECT_EQ(w.file.field(sep + W5SepTopMargin, 2), 720u);
+  EXPECT_EQ(w.file.field(sep + W5SepGutter, 2), 360u);
+  EXPECT_EQ(w.file.field(sep + W5SepColumnSpacing, 2), 240u);
+  EXPECT_EQ(w.file.b[sep + W5SepColumns], 2);
+  // The byte the reader takes the step of line numbers from gets the step.
+  EXPECT_EQ(w.file.b[sep + W5SepLineStep], 5);
+  EXPECT_EQ(w.file.b[sep + W5SepFlags] & W5SepRestartLines, W5SepRestartLines);
+  W5Read r;
+  ASSERT_EQ(r.read(w.file.b), 0);
+  EXPECT_NE(r.tree().find("columns=2 lineNumberStart=1 lineNumberStep=5"), std::string::npos) << r.tree();
+}
+
 CtmNode* section(TreeBuilder& t, std::initializer_list<CtmNode*> entries) {
   return CTM_F_CreatePageLayout(t.c, t.block(entries), 792000, 612000, 72000, 72000, 648000, 468000);
 }
