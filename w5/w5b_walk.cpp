@@ -106,7 +106,10 @@ void W5B_F_CheckRun(CnvContext* c) {
 }
 
 // Content bytes: the paragraph holds text from here on, under the character run in force.
+static void openIfNeeded(CnvContext* c, W5bState* s);
+
 static void putContent(CnvContext* c, W5bState* s, const void* bytes, int32_t length) {
+  openIfNeeded(c, s);
   W5B_F_CheckRun(c);
   W5B_F_PutText(bytes, length, c);
   s->paragraphText = 1;
@@ -123,6 +126,7 @@ void W5B_F_PutTextNode(CtmNode* node, CnvContext* c) {
     return;
   }
   s->hardHyphen = 0;
+  openIfNeeded(c, s);
   W5B_F_CheckRun(c);
   uint32_t at = s->text.size;
   W5B_F_PutText(t->text, t->length, c);

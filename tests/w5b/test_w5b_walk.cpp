@@ -177,6 +177,20 @@ uint32_t firstSep(const W5File& f) {
   return f.field(f.field(W5FibSectionPage, 2) * W5PageSize + W5SetbEntries + W5SetbSep, 4) + 1;
 }
 
+// Text straight below a section opens a paragraph of its own after the section mark.
+TEST(W5bWalk, TextAfterASectionMarkStartsAParagraph) {
+  Written w = writeTree([](TreeBuilder& t) {
+    return t.block({CTM_F_CreatePageLayout(t.c, t.text("a"), 792000, 612000, 72000, 72000, 648000, 468000),
+                    CTM_F_CreatePageLayout(t.c, t.text("b"), 792000, 612000, 72000, 72000, 648000, 468000)});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "a\r\n\x0c" "b\r\n\x0c");
+  auto runs = w.file.paraRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  // this gave one paragraph run from 0, so "b" stood behind the first section's mark
+  EXPECT_EQ(runs[1].start, W5TextOrigin + 4);
+}
+
 TEST(W5bWalk, SectionProperties) {
   Written w = writeTree([](TreeBuilder& t) {
     CtmNode* layout = CTM_F_CreatePageLayout(t.c, t.para({t.text("a")}), 842000, 4000000, 72000, 36000, 648000, 468000);
