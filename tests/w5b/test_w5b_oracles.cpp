@@ -121,7 +121,9 @@ TEST(W5bOracles, WrittenFilesOpenInWps2textWithTheSourceWords) {
     std::string original = run((source.wordPerfect ? "wpd2text " : "wps2text ") + shellQuoted(source.path) + " 2>/dev/null");
     std::string written = run("wps2text " + shellQuoted(destination) + " 2>/dev/null");
     EXPECT_FALSE(written.empty());
-    EXPECT_GE(kept(original, written), 0.95) << written.substr(0, 400);
+    double share = kept(original, written);
+    std::printf("%s: %.1f%% of the source's words\n", source.path.c_str(), 100 * share);
+    EXPECT_GE(share, 0.95) << written.substr(0, 400);
   }
   std::filesystem::remove_all(dir);
 }
