@@ -141,7 +141,8 @@ TEST(BackEnds, CdaconvRunsEachBackEndToItsRefusal) {
     const char* library;
     const char* output;
   };
-  const Row rows[] = {{"KIMX", "y.rtf"}, {"TALMOX", "y.wp"}, {"SEPMOX", "y.w5"}};
+  // SEPMOX has its writer: it is tested below.
+  const Row rows[] = {{"KIMX", "y.rtf"}, {"TALMOX", "y.wp"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.library);
     std::string dir = TEST_F_TempDir();
@@ -162,6 +163,26 @@ TEST(BackEnds, CdaconvRunsEachBackEndToItsRefusal) {
     EXPECT_EQ(CDA_F_LiveBlocks(), before);
     std::filesystem::remove_all(dir);
   }
+}
+
+// The Word 5 writer writes the text the back end hands it: a file of whole pages with its header.
+TEST(BackEnds, CdaconvWritesAWord5File) {
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  unsigned long before = CDA_F_LiveBlocks();
+  std::string boxes;
+  std::string destination = dir + "/y.w5";
+  Output result = cdaconv({sample, destination}, &boxes);
+  EXPECT_EQ(result.exitStatus, 0) << result.err << boxes;
+  std::string bytes = TEST_F_ReadFile(destination);
+  ASSERT_GE(bytes.size(), 4 * 128u);
+  EXPECT_EQ(bytes.size() % 128, 0u);
+  // The identifier 0xBE31 and the tool word 0xAB00, little endian.
+  EXPECT_EQ(bytes.substr(0, 6), std::string("\x31\xBE\x00\x00\x00\xAB", 6));
+  EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,368 @@
+// Tests of the Word 5 writer's tree walk: text bytes, character and paragraph properties, sections, notes, heads, pictures.
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "tests/w5b/w5b_fixture.h"
+
+using namespace w5w;
+
+namespace {
+
+using Build = std::function<CtmNode*(TreeBuilder&)>;
+
+struct Written {
+  W5File file;
+  std::string messages;
+  int16_t result;
+};
+
+Written writeTree(const Build& build, const std::vector<std::string>& options = {}, const char* name = "out.w5") {
+  W5Write w(options);
+  TreeBuilder t{w.context};
+  CtmNode* root = build(t);
+  Bytes b = w.write(root, name);
+  if (root) CTM_F_DisposeTree(w.context, root);
+  return {W5File{b}, w.recorder.texts(), w.result};
+}
+
+struct TextCase {
+  const char* name;
+  Build build;
+  std::string text;  // the document's text without its final paragraph mark
+};
+
+TEST(W5bWalk, TextBytes) {
+  const TextCase cases[] = {
+      {"Latin-1 letters into code page 437", [](TreeBuilder& t) { return t.text("\xE4\xDF"); }, "\x84\xE1"},
+      {"control bytes are blanks", [](TreeBuilder& t) { return t.text(std::string("a\x01\x1F\x7F" "b", 5)); }, "a   b"},
+      {"soft line break writes nothing", [](TreeBuilder& t) { return t.block({t.text("a"), t.brk(CtmBrkSoftLine), t.text("b")}); }, "ab"},
+      {"hard line break", [](TreeBuilder& t) { return t.block({t.text("a"), t.brk(CtmBrkHardLine), t.text("b")}); }, "a\x0B" "b"},
+      {"page, column, optional hyphen, tab, hard space",
+       [](TreeBuilder& t) {
+         return t.block({t.brk(CtmBrkHardPage), t.brk(CtmBrkColumn), t.brk(CtmBrkOptionalHyphen), t.brk(CtmBrkTab),
+                         t.brk(CtmBrkNonBreakingSpace)});
+       },
+       "\x0C\x0E\x1F\x09\xFF"},
+      // this gave 0xC4 '-' 0xC4, three characters for one hyphen
+      {"hard hyphen is one line character",
+       [](TreeBuilder& t) {
+         return t.block({t.text("a"), t.block({t.brk(CtmBrkHardHyphenMark), t.text("-"), t.brk(CtmBrkHardHyphenMark)}),
+                         t.text("b")});
+       },
+       "a\xC4" "b"},
+      {"a DEC technical character", [](TreeBuilder& t) { return CTM_F_CreateCharSet(t.c, t.text("q"), CtmCharSetDecTech); }, "\xC4"},
+      {"paragraphs end in CR LF", [](TreeBuilder& t) { return t.block({t.para({t.text("a")}), t.para({t.text("b")})}); }, "a\r\nb"},
+      {"an empty paragraph keeps its mark",
+       [](TreeBuilder& t) { return t.block({t.para({t.text("a")}), CTM_F_CreateParagraph(t.c, CTM_F_CreateEmpty(t.c)), t.para({t.text("b")})}); },
+       "a\r\n\r\nb"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Written w = writeTree(c.build);
+    ASSERT_EQ(w.result, 0) << w.messages;
+    EXPECT_EQ(w.file.text(), c.text + "\r\n");
+  }
+}
+
+uint8_t fontCode(const Bytes& chp) { return chp.size() > W5ChpStyle ? chp[W5ChpStyle] >> W5ChpFontShift : 0xFF; }
+
+TEST(W5bWalk, CharacterSetsForceTheirFontAndGiveItBack) {
+  const struct {
+    int16_t charSet;
+    uint8_t font;
+  } cases[] = {{CtmCharSetDecTech, 57}, {CtmCharSetSymbol, 56}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charSet);
+    Written w = writeTree([&](TreeBuilder& t) {
+      return t.font("Times-Roman", 12000, t.block({t.text("a"), CTM_F_CreateCharSet(t.c, t.text("b"), c.charSet), t.text("c")}));
+    });
+    ASSERT_EQ(w.result, 0);
+    EXPECT_EQ(fontCode(w.file.chpAt(0)), 24);
+    EXPECT_EQ(fontCode(w.file.chpAt(1)), c.font);
+    EXPECT_EQ(fontCode(w.file.chpAt(2)), 24);
+  }
+}
+
+TEST(W5bWalk, FontsAndEnhancements) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* under = CTM_F_CreateEnhancement(t.c, t.block({t.text("u")}), CtmEnhUnderline);
+    CtmNode* bold = t.font("Helvetica", 20000, t.block({t.text("h")}), true);
+    // this gave 0xFE: two superscripts added 127 twice and wrapped the byte
+    CtmNode* sup = CTM_F_CreateEnhancement(t.c, CTM_F_CreateEnhancement(t.c, t.block({t.text("s")}), CtmEnhSuperscript), CtmEnhSuperscript);
+    CtmNode* sub = CTM_F_CreateEnhancement(t.c, t.block({t.text("d")}), CtmEnhSubscript);
+    // this gave 2000 % 256 = 208 half points
+    CtmNode* huge = t.font("Courier", 1000000, t.block({t.text("g")}));
+    CtmNode* missing = t.font("Courier", CtmMissing32, t.block({t.text("m")}));
+    CtmNode* unknown = t.font("No Such Font", 12000, t.block({t.text("n")}));
+    CtmNode* caps = CTM_F_CreateEnhancement(t.c, CTM_F_CreateEnhancement(t.c, t.block({t.text("k")}), CtmEnhHidden), CtmEnhSmallCapitals);
+    return t.block({under, bold, sup, sub, huge, missing, unknown, caps});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "uhsdgmnk\r\n");
+  EXPECT_EQ(w.file.chpAt(0)[W5ChpLines], W5ChpUnderline);
+  EXPECT_EQ(w.file.chpAt(1)[W5ChpStyle], (8 << W5ChpFontShift) | W5ChpBold);
+  EXPECT_EQ(w.file.chpAt(1)[W5ChpSize2], 40);
+  EXPECT_EQ(static_cast<int8_t>(w.file.chpAt(2)[W5ChpPosition]), 6);
+  EXPECT_EQ(static_cast<int8_t>(w.file.chpAt(3)[W5ChpPosition]), -6);
+  EXPECT_EQ(w.file.chpAt(4)[W5ChpSize2], 255);
+  EXPECT_EQ(w.file.chpAt(5)[W5ChpSize2], 24);
+  EXPECT_EQ(fontCode(w.file.chpAt(6)), 0);
+  EXPECT_EQ(w.file.chpAt(7)[W5ChpLines], W5ChpHidden | (W5CapsSmall << W5ChpCapsShift));
+  EXPECT_EQ(w.messages, "ZENT:E:FONTNOTF, Font \"No Such Font\" not found in Fonttable.\n");
+}
+
+int16_t signedWord(const Bytes& b, uint32_t at) { return static_cast<int16_t>(get(b, at, 2)); }
+
+TEST(W5bWalk, ParagraphProperties) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* p = t.para({t.text("a")});
+    auto* o = static_cast<CtmParagraph*>(p->object);
+    o->leftIndent = 36000;
+    o->rightIndent = 5000000;  // far past the field: kept at its largest value
+    o->firstIndent = -5000000;
+    o->spaceBefore = 12000;
+    o->alignment = CtmAlignCentred;
+    o->flags = CtmParaKeep;
+    CtmNode* tabs = CTM_F_CreateTabLayout(t.c, 2, t.block({t.text("b")}), nullptr);
+    CTM_F_SetTab(t.c, tabs, 0, 36000, CtmAlignRight, '.');
+    CTM_F_SetTab(t.c, tabs, 1, 72000, CtmAlignDecimal, 0);
+    CtmNode* q = CTM_F_CreateParagraph(t.c, tabs);
+    static_cast<CtmParagraph*>(q->object)->flags = CtmParaAutoLeading;
+    // this indexed the counters at -3
+    CtmNode* low = CTM_F_CreateHeaderLevel(t.c, t.para({t.text("c")}), -3);
+    CtmNode* deep = CTM_F_CreateHeaderLevel(t.c, t.para({t.text("d")}), 12);
+    return t.block({p, q, low, deep});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "a\r\nb\r\nc\r\nd\r\n");
+  Bytes a = w.file.papAt(0), b = w.file.papAt(3), c = w.file.papAt(6), d = w.file.papAt(9);
+  EXPECT_EQ(signedWord(a, W5PapLeftIndent), 720);
+  EXPECT_EQ(signedWord(a, W5PapRightIndent), 32767);
+  EXPECT_EQ(signedWord(a, W5PapFirstIndent), -32768);
+  EXPECT_EQ(signedWord(a, W5PapSpaceBefore), 240);
+  EXPECT_EQ(a[W5PapFlags] & W5PapAlignMask, 1);
+  EXPECT_EQ((a[W5PapFlags] >> W5PapFlagShift) & W5PapFlagMask, 1);
+  EXPECT_EQ(signedWord(b, W5PapLineSpacing), W5AutoLineSpacing);
+  EXPECT_EQ(get(b, uint32_t{W5PapTabs} + W5TabPosition, 2), 720u);
+  EXPECT_EQ(b[uint32_t{W5PapTabs} + W5TabFlags], W5TabRight | 1 << W5TabLeaderShift);
+  EXPECT_EQ(get(b, uint32_t{W5PapTabs} + W5TabSize + W5TabPosition, 2), 1440u);
+  EXPECT_EQ(b[uint32_t{W5PapTabs} + W5TabSize + W5TabFlags], W5TabDecimal);
+  EXPECT_EQ(get(b, uint32_t{W5PapTabs} + 2 * W5TabSize, 2), 0u);
+  EXPECT_EQ(c[W5PapOutline], 0);
+  EXPECT_EQ(d[W5PapOutline], 9);
+}
+
+// The sections' start kinds are the inverse of the reader's: left pages even (3), right pages odd (4).
+TEST(W5bWalk, SectionStartKinds) {
+  const struct {
+    int16_t pageKind;
+    uint8_t start;
+  } cases[] = {{1, 2}, {2, 4}, {3, 3}, {5, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageKind);
+    Written w = writeTree([&](TreeBuilder& t) {
+      CtmNode* layout = CTM_F_CreatePageLayout(t.c, t.para({t.text("a")}), 792000, 612000, 72000, 72000, 648000, 468000);
+      static_cast<CtmPageLayout*>(layout->object)->pageKind = c.pageKind;
+      return layout;
+    });
+    ASSERT_EQ(w.result, 0);
+    uint32_t sep = w.file.field(w.file.field(W5FibSectionPage, 2) * W5PageSize + W5SetbEntries + W5SetbSep, 4);
+    // this gave 3 for right pages and 4 for left ones, so odd and even swapped in a round trip
+    EXPECT_EQ(w.file.b[sep + 1 + W5SepStart] & W5SepKindMask, c.start);
+  }
+}
+
+uint32_t firstSep(const W5File& f) {
+  return f.field(f.field(W5FibSectionPage, 2) * W5PageSize + W5SetbEntries + W5SetbSep, 4) + 1;
+}
+
+// Text straight below a section opens a paragraph of its own after the section mark.
+TEST(W5bWalk, TextAfterASectionMarkStartsAParagraph) {
+  Written w = writeTree([](TreeBuilder& t) {
+    return t.block({CTM_F_CreatePageLayout(t.c, t.text("a"), 792000, 612000, 72000, 72000, 648000, 468000),
+                    CTM_F_CreatePageLayout(t.c, t.text("b"), 792000, 612000, 72000, 72000, 648000, 468000)});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "a\r\n\x0c" "b\r\n\x0c");
+  auto runs = w.file.paraRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  // this gave one paragraph run from 0, so "b" stood behind the first section's mark
+  EXPECT_EQ(runs[1].start, W5TextOrigin + 4);
+}
+
+TEST(W5bWalk, SectionProperties) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* layout = CTM_F_CreatePageLayout(t.c, t.para({t.text("a")}), 842000, 4000000, 72000, 36000, 648000, 468000);
+    auto* o = static_cast<CtmPageLayout*>(layout->object);
+    o->columns = 2;
+    o->lineNumberStart = 1;
+    o->lineNumberStep = 5;
+    o->gutter = 18000;
+    o->columnSpacing = 12000;
+    o->pageFlags = CtmPageRestartLineNumbers;
+    return layout;
+  });
+  ASSERT_EQ(w.result, 0);
+  uint32_t sep = firstSep(w.file);
+  EXPECT_EQ(w.file.field(sep + W5SepPageHeight, 2), 16840u);
+  // 80000 twips do not fit the field: it keeps its largest value
+  EXPECT_EQ(w.file.field(sep + W5SepPageWidth, 2), 65535u);
+  EXPECT_EQ(w.file.field(sep + W5SepLeftMargin, 2), 1440u);
+  EXPECT_EQ(w.file.field(sep + W5SepTopMargin, 2), 720u);
+  EXPECT_EQ(w.file.field(sep + W5SepGutter, 2), 360u);
+  EXPECT_EQ(w.file.field(sep + W5SepColumnSpacing, 2), 240u);
+  EXPECT_EQ(w.file.b[sep + W5SepColumns], 2);
+  // The byte the reader takes the step of line numbers from gets the step.
+  EXPECT_EQ(w.file.b[sep + W5SepLineStep], 5);
+  EXPECT_EQ(w.file.b[sep + W5SepFlags] & W5SepRestartLines, W5SepRestartLines);
+  W5Read r;
+  ASSERT_EQ(r.read(w.file.b), 0);
+  EXPECT_NE(r.tree().find("columns=2 lineNumberStart=1 lineNumberStep=5"), std::string::npos) << r.tree();
+}
+
+CtmNode* section(TreeBuilder& t, std::initializer_list<CtmNode*> entries) {
+  return CTM_F_CreatePageLayout(t.c, t.block(entries), 792000, 612000, 72000, 72000, 648000, 468000);
+}
+
+TEST(W5bWalk, APageNumberWindowSetsOnlyTheSection) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* number = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarPageNumber, CtmNumUpperRoman, 0);
+    CtmNode* window = CTM_F_CreateWindow(t.c, t.para({t.font("Courier", 12000, t.block({number}))}), 500000, 36000,
+                                         12000, 48000, 0, 2, 1);
+    return section(t, {window, t.para({t.text("body")})});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "body\r\n\x0C");
+  uint32_t sep = firstSep(w.file);
+  EXPECT_EQ(w.file.b[sep + W5SepFlags] & W5SepPageNumbers, W5SepPageNumbers);
+  EXPECT_EQ(w.file.field(sep + W5SepPageNumberLeft, 2), 10000u);
+  EXPECT_EQ(w.file.field(sep + W5SepPageNumberTop, 2), 720u);
+  EXPECT_EQ((w.file.b[sep + W5SepStart] >> W5SepFormatShift) & W5SepFormatMask, CtmNumUpperRoman);
+}
+
+TEST(W5bWalk, ARunningHeadBecomesAParagraph) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* window = CTM_F_CreateWindow(t.c, t.para({t.text("Head")}), 72000, 30000, 20000, 468000, 0, 2, 2);
+    return section(t, {window, t.para({t.text("body")})});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "Head\r\nbody\r\n\x0C");
+  Bytes head = w.file.papAt(0), body = w.file.papAt(6);
+  EXPECT_EQ(head[W5PapRunningHead], W5HeadFooter | W5HeadOdd);
+  EXPECT_EQ(head[W5PapFlags] & W5PapLeftMarginHead, W5PapLeftMarginHead);
+  EXPECT_EQ(body[W5PapRunningHead], 0);
+  EXPECT_EQ(w.file.field(firstSep(w.file) + W5SepFooterPos, 2), 600u);
+}
+
+uint32_t noteEntry(const W5File& f, uint32_t i, uint32_t field) {
+  return f.field(f.field(W5FibNotePage, 2) * W5PageSize + W5FntbEntries + i * W5FntbEntrySize + field, 4);
+}
+
+TEST(W5bWalk, FootnotesFollowTheMainText) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* number = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarFootnoteNumber, CtmNumArabic, 0);
+    CtmNode* first = CTM_F_CreateFootnote(t.c, t.block({t.para({t.text("one")})}));
+    // No number before the second note: its mark is written for it.
+    CtmNode* second = CTM_F_CreateFootnote(t.c, t.block({t.para({t.text("two")})}));
+    return t.para({t.text("a"), number, first, t.text("b"), second, t.text("c")});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "a\x05" "b\x05" "c\r\none\r\ntwo\r\n");
+  uint32_t table = w.file.field(W5FibNotePage, 2) * W5PageSize;
+  EXPECT_EQ(w.file.field(table, 2), 3u);
+  EXPECT_EQ(w.file.field(table + W5FntbCount, 2), 3u);
+  EXPECT_EQ(noteEntry(w.file, 0, W5FntbReference), 1u);
+  // this gave 2, the byte before the end of the text, as the note had no mark of its own
+  EXPECT_EQ(noteEntry(w.file, 1, W5FntbReference), 3u);
+  EXPECT_EQ(noteEntry(w.file, 0, W5FntbText), 7u);
+  EXPECT_EQ(noteEntry(w.file, 1, W5FntbText), 12u);
+  EXPECT_EQ(noteEntry(w.file, 2, W5FntbReference), 17u);
+  EXPECT_EQ(noteEntry(w.file, 2, W5FntbText), 16u);
+  EXPECT_EQ(w.file.chpAt(1)[W5ChpLines], W5ChpSpecial);
+  EXPECT_EQ(w.file.chpAt(3)[W5ChpLines], W5ChpSpecial);
+  EXPECT_EQ(w.file.chpAt(2)[W5ChpLines], 0);
+}
+
+TEST(W5bWalk, PicturesAreWrittenToNumberedFiles) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::string destination = dir + "/doc.w5";
+  Written w = writeTree(
+      [](TreeBuilder& t) {
+        auto image = [&](const char* bytes) {
+          auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
+          char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 4));
+          std::memcpy(copy, bytes, 4);
+          *data = {4, copy, CtmTextOwned};
+          return CTM_F_CreateImage(t.c, nullptr, data, "TIFF", 72000, 144000, 0);
+        };
+        return t.block({t.para({t.text("x")}), image("II*a"), image("II*b"), t.para({t.text("y")})});
+      },
+      {}, destination.c_str());
+  ASSERT_EQ(w.result, 0) << w.messages;
+  // this gave one name for both pictures, so the second overwrote the first
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/doc-000.TIFF"), "II*a");
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/doc-001.TIFF"), "II*b");
+  std::string text = w.file.text();
+  // A TIFF picture needs no conversion: the paragraph names the file written.
+  EXPECT_EQ(text, "x\r\n.Z.doc-000.TIFF;5.0798 cm;2.5399 cm;TIFF\r\n.Z.doc-001.TIFF;5.0798 cm;2.5399 cm;TIFF\r\ny\r\n");
+  uint32_t z = static_cast<uint32_t>(text.find(".Z."));
+  EXPECT_EQ(w.file.chpAt(z)[W5ChpLines], W5ChpHidden);
+  EXPECT_EQ(w.file.chpAt(z + 3)[W5ChpLines], 0);
+  // The reader finds the pictures again.
+  W5Read r;
+  ASSERT_EQ(r.read(w.file.b), 0) << r.recorder.texts();
+  EXPECT_NE(r.tree().find("Image fileName=\"doc-000.TIFF\" formatName=\"TIFF\""), std::string::npos) << r.tree();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(W5bWalk, PicturesGoToTheImagePath) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  Written w = writeTree(
+      [](TreeBuilder& t) {
+        auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
+        char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 3));
+        std::memcpy(copy, "PCX", 3);
+        *data = {3, copy, CtmTextOwned};
+        return CTM_F_CreateImage(t.c, nullptr, data, "PCX", 72000, 72000, 0);
+      },
+      {"ImagePath " + dir}, "elsewhere/doc.w5");
+  ASSERT_EQ(w.result, 0) << w.messages;
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/doc-000.PCX"), "PCX");
+  EXPECT_NE(w.messages.find("PCX image file \"" + dir + "/doc-000.PCX\" created."), std::string::npos) << w.messages;
+  std::filesystem::remove_all(dir);
+}
+
+// A centred line block: its lines become one centred paragraph, and the text after it a paragraph of its own.
+TEST(W5bWalk, ACentredLineBlockIsAParagraphOfItsOwn) {
+  Written w = writeTree([](TreeBuilder& t) {
+    CtmNode* lines = CTM_F_CreateEnhancement(t.c, t.block({t.text("one"), t.brk(CtmBrkHardLine), t.text("two"), t.brk(CtmBrkHardLine)}), CtmEnhCentred);
+    CtmNode* p = t.para({t.text("before"), lines, t.text("after")});
+    static_cast<CtmParagraph*>(p->object)->spaceBefore = 6000;
+    return p;
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "before\r\none\x0Btwo\r\nafter\r\n");
+  EXPECT_EQ(w.file.papAt(0)[W5PapFlags] & W5PapAlignMask, 0);
+  EXPECT_EQ(w.file.papAt(8)[W5PapFlags] & W5PapAlignMask, 1);
+  EXPECT_EQ(get(w.file.papAt(8), W5PapSpaceBefore, 2), 0u);
+  EXPECT_EQ(w.file.papAt(17)[W5PapFlags] & W5PapAlignMask, 0);
+  EXPECT_EQ(get(w.file.papAt(17), W5PapSpaceBefore, 2), 120u);
+}
+
+TEST(W5bWalk, HeaderLevelNumbersCountPerLevel) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto heading = [&](int32_t level, int16_t style) {
+      CtmNode* number = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarHeaderLevelNumber, style, 0);
+      return CTM_F_CreateHeaderLevel(t.c, t.para({number, t.text(".")}), level);
+    };
+    return t.block({heading(1, CtmNumArabic), heading(2, CtmNumLowerLetters), heading(2, CtmNumLowerLetters),
+                    heading(1, CtmNumUpperRoman), heading(2, CtmNumArabic)});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "1.\r\na.\r\nb.\r\nII.\r\n1.\r\n");
+}
+
+}  // namespace

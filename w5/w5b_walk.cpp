@@ -1,0 +1,786 @@
+// Word 5 writer tree walk: frames per Block entry, and what each kind of node becomes in the text and its runs.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "allg/cbo.h"
+#include "allg/cei.h"
+#include "allg/csi.h"
+#include "w5/w5b_int.h"
+#include "w5/w5u.h"
+
+// Tree measures are thousandths of a point: twips are 1/50 of them, half points 1/500.
+enum : int32_t { TreeToTwips = 50, TreeToHalfPoints = 500 };
+enum : uint8_t { DefaultHalfPoints = 24, MaxHalfPoints = 255 };
+// A fixed raise or drop of super- and subscripts, in half points, so nested scripts cannot wrap the byte.
+enum : int8_t { ScriptOffset = 6 };
+enum : uint8_t { PapCentred = 1, PapRight = 2, PapJustified = 3 };
+enum : int16_t { PageKindAll = 1, PageKindRight = 2, PageKindLeft = 3, PageKindFirst = 4 };
+enum : int16_t { RoleHeader = 1, RoleFooter = 2 };
+enum : uint8_t { SepNewPage = 2, SepEvenPage = 3, SepOddPage = 4 };
+enum : int16_t { OptionImagePath = OptImagePath };
+enum : uint8_t { HardHyphenChar = 0xC4 };
+enum : uint8_t { LeaderDots = 1, LeaderHyphens = 2, LeaderLine = 3 };
+enum : uint8_t { CapsAll = 1 };
+enum : uint16_t { FirstPageUnset = 0xFFFF };
+
+static const char paragraphMark[] = "\r\n";
+static const char pictureMark[] = ".Z.";
+
+static bool given(int32_t value) { return value != CtmMissing32 && value != CtmNotGiven; }
+
+static int32_t clampTo(int64_t value, int32_t low, int32_t high) {
+  return value < low ? low : value > high ? high : static_cast<int32_t>(value);
+}
+// A tree measure in twips into a signed or an unsigned 16-bit field, clamped to its range.
+static void putSigned(uint8_t* at, int32_t measure) {
+  W5_F_PutWord(at, static_cast<uint16_t>(clampTo(measure / TreeToTwips, INT16_MIN, INT16_MAX)));
+}
+static void putUnsigned(uint8_t* at, int32_t measure) {
+  W5_F_PutWord(at, static_cast<uint16_t>(clampTo(measure / TreeToTwips, 0, UINT16_MAX)));
+}
+static uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+
+// ---- Frames ----
+
+static void resetFrame(W5bFrame* f) {
+  W5bFrame* parent = f->parent;
+  *f = *parent;
+  f->parent = parent;
+  f->lineBlock = 0;
+}
+
+static W5bFrame* pushFrame(CnvContext* c, W5bState* s, const W5bFrame* from) {
+  auto* f = static_cast<W5bFrame*>(CBO_F_Malloc(c, CBO_POS(FacW5B), sizeof(W5bFrame)));
+  if (!f) return nullptr;
+  *f = *from;
+  f->parent = s->frame;
+  f->lineBlock = 0;
+  s->frame = f;
+  return f;
+}
+
+static void popFrame(CnvContext* c, W5bState* s) {
+  W5bFrame* f = s->frame;
+  s->frame = f->parent;
+  CBO_F_Free(c, f, W5B_SOURCE, __LINE__);
+}
+
+// ---- Text ----
+
+void W5B_F_PutText(const void* text, int32_t length, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  if (length < 0) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(text)));
+  s->textWanted += static_cast<uint64_t>(length);
+  // Text past what the header's page numbers can reach is not kept: the document is refused at the end.
+  if (s->textWanted > W5bMaxText) return;
+  W5B_F_Append(c, &s->text, text, static_cast<uint32_t>(length));
+}
+
+void W5B_F_UnputText(int32_t count, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  uint32_t n = static_cast<uint32_t>(count) > s->text.size ? s->text.size : static_cast<uint32_t>(count);
+  s->text.size -= n;
+  s->textWanted -= n;
+}
+
+int16_t W5B_F_PeekText(int32_t n, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  if (n <= 0 || static_cast<uint32_t>(n) > s->text.size) return -1;
+  return s->text.data[s->text.size - static_cast<uint32_t>(n)];
+}
+
+void W5B_F_CheckRun(CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  if (s->chpRecorded && std::memcmp(s->lastChp, s->frame->chp, W5ChpSize) == 0) return;
+  int32_t index = W5B_F_AddRun(c, &s->chp, s->frame->chp);
+  // A run that replaced the latest one and now equals the run before it merges into that one.
+  if (index > 0 && static_cast<uint32_t>(index) + 1 == s->chp.runCount &&
+      W5B_F_RunStart(&s->chp, index) >= static_cast<int32_t>(s->text.size) &&
+      std::memcmp(W5B_F_RunProperties(&s->chp, index - 1), s->frame->chp, W5ChpSize) == 0) {
+    --s->chp.runCount;
+    s->chp.runs.size -= 4 + W5ChpSize;
+  }
+  std::memcpy(s->lastChp, s->frame->chp, W5ChpSize);
+  s->chpRecorded = 1;
+}
+
+// Content bytes: the paragraph holds text from here on, under the character run in force.
+static void openIfNeeded(CnvContext* c, W5bState* s);
+
+static void putContent(CnvContext* c, W5bState* s, const void* bytes, int32_t length) {
+  openIfNeeded(c, s);
+  W5B_F_CheckRun(c);
+  W5B_F_PutText(bytes, length, c);
+  s->paragraphText = 1;
+  s->frame->inParagraph = 1;
+}
+
+void W5B_F_PutTextNode(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  auto* t = static_cast<CtmText*>(node->object);
+  if (!t || !t->text || t->length <= 0) return;
+  // The "-" between the two marks of a hard hyphen is already written as one line character.
+  if (s->hardHyphen == 1 && t->length == 1 && t->text[0] == '-') {
+    s->hardHyphen = 2;
+    return;
+  }
+  s->hardHyphen = 0;
+  openIfNeeded(c, s);
+  W5B_F_CheckRun(c);
+  uint32_t at = s->text.size;
+  W5B_F_PutText(t->text, t->length, c);
+  if (s->text.size < at + static_cast<uint32_t>(t->length)) return;
+  const uint8_t* table = s->frame->table;
+  for (int32_t i = 0; i < t->length; ++i) s->text.data[at + i] = table[static_cast<uint8_t>(t->text[i])];
+  s->paragraphText = 1;
+  s->frame->inParagraph = 1;
+}
+
+// ---- Paragraphs ----
+
+static void fillTabs(uint8_t* pap, CtmNode* tabLayout) {
+  std::memset(pap + W5PapTabs, 0, W5TabStops * W5TabSize);
+  auto* layout = tabLayout ? static_cast<CtmTabLayout*>(tabLayout->object) : nullptr;
+  if (!layout || !layout->stops) return;
+  int32_t n = layout->count < static_cast<int32_t>(W5TabStops) ? layout->count : static_cast<int32_t>(W5TabStops);
+  for (int32_t i = 0, out = 0; i < n; ++i) {
+    const CtmTabStop& stop = layout->stops[i];
+    // A stop at 0 would end the list early; one with no position is not written.
+    if (!given(stop.position) || stop.position / TreeToTwips <= 0) continue;
+    uint8_t* tab = pap + W5PapTabs + out++ * W5TabSize;
+    putUnsigned(tab + W5TabPosition, stop.position);
+    uint8_t align = stop.alignment == CtmAlignRight     ? W5TabRight
+                    : stop.alignment == CtmAlignCentred ? W5TabCentred
+                    : stop.alignment == CtmAlignDecimal ? W5TabDecimal
+                                                        : W5TabLeft;
+    uint8_t leader = stop.leader == '-'   ? LeaderHyphens
+                     : stop.leader == '.' ? LeaderDots
+                     : stop.leader == '_' ? LeaderLine
+                                          : 0;
+    tab[W5TabFlags] = static_cast<uint8_t>(align | leader << W5TabLeaderShift);
+  }
+}
+
+static void fillParagraph(uint8_t* pap, const CtmParagraph* p) {
+  if (given(p->rightIndent)) putSigned(pap + W5PapRightIndent, p->rightIndent);
+  if (given(p->leftIndent)) putSigned(pap + W5PapLeftIndent, p->leftIndent);
+  if (given(p->firstIndent)) putSigned(pap + W5PapFirstIndent, p->firstIndent);
+  if (p->flags & CtmParaAutoLeading) W5_F_PutWord(pap + W5PapLineSpacing, static_cast<uint16_t>(W5AutoLineSpacing));
+  else if (given(p->leading)) putSigned(pap + W5PapLineSpacing, p->leading);
+  if (given(p->spaceBefore)) putSigned(pap + W5PapSpaceBefore, p->spaceBefore);
+  if (given(p->spaceAfter)) putSigned(pap + W5PapSpaceAfter, p->spaceAfter);
+  uint8_t flags = static_cast<uint8_t>(pap[W5PapFlags] & ~(W5PapFlagMask << W5PapFlagShift));
+  flags |= static_cast<uint8_t>(((p->flags >> 1) & W5PapFlagMask) << W5PapFlagShift);
+  switch (p->alignment) {
+    case CtmAlignLeft: flags = static_cast<uint8_t>((flags & ~W5PapAlignMask) | 0); break;
+    case CtmAlignRight: flags = static_cast<uint8_t>((flags & ~W5PapAlignMask) | PapRight); break;
+    case CtmAlignCentred: flags = static_cast<uint8_t>((flags & ~W5PapAlignMask) | PapCentred); break;
+    case CtmAlignJustified: flags = static_cast<uint8_t>((flags & ~W5PapAlignMask) | PapJustified); break;
+    default: break;
+  }
+  pap[W5PapFlags] = flags;
+}
+
+static void endParagraph(CnvContext* c, W5bState* s) {
+  if (s->paragraphOpen && (s->paragraphText || s->lastParagraph)) W5B_F_PutText(paragraphMark, -1, c);
+}
+
+void W5B_F_DoParagraph(CtmNode* node, int16_t open, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  W5bFrame* f = s->frame;
+  endParagraph(c, s);
+  s->paragraphOpen = open;
+  s->paragraphText = 0;
+  s->lastParagraph = node;
+  s->picturePending = 0;
+  if (node && node->object) {
+    fillParagraph(f->pap, static_cast<const CtmParagraph*>(node->object));
+    fillTabs(f->pap, f->tabLayout);
+  }
+  if (f->headerLevel > 0) {
+    f->pap[W5PapOutline] = static_cast<uint8_t>(f->headerLevel & W5PapOutlineMask);
+    f->headerLevel = 0;
+  }
+  s->paragraphRun = W5B_F_AddRun(c, &s->pap, f->pap);
+}
+
+// Ends the open paragraph and leaves none open, as before a section break or the notes.
+static void closeParagraph(CnvContext* c, W5bState* s) {
+  endParagraph(c, s);
+  s->paragraphOpen = 0;
+  s->paragraphText = 0;
+  s->lastParagraph = nullptr;
+}
+
+static void openIfNeeded(CnvContext* c, W5bState* s) {
+  if (!s->paragraphOpen) W5B_F_DoParagraph(nullptr, 1, c);
+}
+
+// ---- Character runs ----
+
+static void applyFont(CnvContext* c, W5bFrame* f, const CtmFont* font) {
+  int16_t code = W5B_F_FontCode(font->name);
+  if (code < 0) {
+    CMS_F_Signal(c, &W5B__FONTNOTF, font->name ? font->name : "");
+    code = 0;
+  }
+  f->savedFont = -1;
+  uint8_t style = static_cast<uint8_t>(code << W5ChpFontShift);
+  if (font->flags & CtmFontBold) style |= W5ChpBold;
+  if (font->flags & CtmFontItalic) style |= W5ChpItalic;
+  f->chp[W5ChpStyle] = style;
+  // A missing size is 12 points; any other is kept within the byte.
+  f->chp[W5ChpSize2] = given(font->size) && font->size > 0
+                           ? static_cast<uint8_t>(clampTo(font->size / TreeToHalfPoints, 1, MaxHalfPoints))
+                           : static_cast<uint8_t>(DefaultHalfPoints);
+}
+
+static void applyEnhancement(W5bFrame* f, int16_t code) {
+  uint8_t& lines = f->chp[W5ChpLines];
+  switch (code) {
+    case CtmEnhPlain: {
+      uint8_t font = f->chp[W5ChpStyle] & static_cast<uint8_t>(~(W5ChpBold | W5ChpItalic));
+      uint8_t size = f->chp[W5ChpSize2];
+      std::memset(f->chp, 0, W5ChpSize);
+      f->chp[W5ChpStyle] = font;
+      f->chp[W5ChpSize2] = size;
+      break;
+    }
+    case CtmEnhCapitals:
+      lines = static_cast<uint8_t>((lines & ~(W5ChpCapsMask << W5ChpCapsShift)) | CapsAll << W5ChpCapsShift);
+      break;
+    case CtmEnhSmallCapitals:
+      lines = static_cast<uint8_t>((lines & ~(W5ChpCapsMask << W5ChpCapsShift)) | W5CapsSmall << W5ChpCapsShift);
+      break;
+    case CtmEnhUnderline: lines |= W5ChpUnderline; break;
+    case CtmEnhDoubleUnderline: lines |= W5ChpDoubleUnderline; break;
+    case CtmEnhStrikeThrough: lines |= W5ChpStrike; break;
+    case CtmEnhHidden: lines |= W5ChpHidden; break;
+    case CtmEnhSubscript: f->chp[W5ChpPosition] = static_cast<uint8_t>(-ScriptOffset); break;
+    case CtmEnhSuperscript: f->chp[W5ChpPosition] = static_cast<uint8_t>(ScriptOffset); break;
+    default: break;
+  }
+}
+
+CtmNode* W5B_F_DoCharAttributes(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  W5bFrame* f = s->frame;
+  while (node) {
+    if (node->opcode == CtmOpFont && node->object) {
+      applyFont(c, f, static_cast<const CtmFont*>(node->object));
+    } else if (node->opcode == CtmOpEnhancement && node->object &&
+               static_cast<const CtmEnhancement*>(node->object)->code != CtmEnhCentred) {
+      applyEnhancement(f, static_cast<const CtmEnhancement*>(node->object)->code);
+    } else {
+      break;
+    }
+    node = node->subTree;
+  }
+  W5B_F_CheckRun(c);
+  return node;
+}
+
+// ---- Centred line blocks ----
+
+void W5B_F_EndLineBlock(CnvContext* c, W5bState* s) {
+  W5bFrame* f = s->frame;
+  if (W5B_F_PeekText(1, c) == W5ChNewLine) W5B_F_UnputText(1, c);
+  W5_F_PutWord(f->pap + W5PapSpaceBefore, static_cast<uint16_t>(f->lineSpaceBefore));
+  W5B_F_DoParagraph(nullptr, 1, c);
+}
+
+CtmNode* W5B_F_DoLineBreak(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  W5bFrame* f = s->frame;
+  uint8_t align = f->pap[W5PapFlags] & W5PapAlignMask;
+  uint16_t first = word(f->pap + W5PapFirstIndent), after = word(f->pap + W5PapSpaceAfter);
+  if (W5B_F_PeekText(1, c) == W5ChNewLine) W5B_F_UnputText(1, c);
+  f->lineBlock = 1;
+  f->lineSpaceBefore = static_cast<int16_t>(word(f->pap + W5PapSpaceBefore));
+  f->pap[W5PapFlags] = static_cast<uint8_t>((f->pap[W5PapFlags] & ~W5PapAlignMask) | PapCentred);
+  W5_F_PutWord(f->pap + W5PapFirstIndent, 0);
+  W5_F_PutWord(f->pap + W5PapSpaceBefore, 0);
+  W5_F_PutWord(f->pap + W5PapSpaceAfter, 0);
+  W5B_F_DoParagraph(nullptr, 1, c);
+  f->pap[W5PapFlags] = static_cast<uint8_t>((f->pap[W5PapFlags] & ~W5PapAlignMask) | align);
+  W5_F_PutWord(f->pap + W5PapFirstIndent, first);
+  W5_F_PutWord(f->pap + W5PapSpaceAfter, after);
+  return node->subTree;
+}
+
+// ---- Breaks and variables ----
+
+CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  auto* b = static_cast<const CtmBreak*>(node->object);
+  if (!b) return node->subTree;
+  uint8_t byte = 0;
+  switch (b->code) {
+    case CtmBrkHardPage: byte = W5ChPageBreak; break;
+    case CtmBrkColumn: byte = W5ChColumnBreak; break;
+    case CtmBrkHardLine: byte = W5ChNewLine; break;
+    case CtmBrkOptionalHyphen: byte = W5ChOptionalHyphen; break;
+    case CtmBrkTab: byte = W5ChTab; break;
+    case CtmBrkNonBreakingSpace: byte = W5ChHardSpace; break;
+    case CtmBrkHardHyphenMark:
+      // Mark, "-", mark is one hard hyphen: the closing mark writes nothing.
+      if (s->hardHyphen == 2) {
+        s->hardHyphen = 0;
+        return node->subTree;
+      }
+      byte = HardHyphenChar;
+      putContent(c, s, &byte, 1);
+      s->hardHyphen = 1;
+      return node->subTree;
+    default: break;
+  }
+  s->hardHyphen = 0;
+  if (byte) putContent(c, s, &byte, 1);
+  return node->subTree;
+}
+
+// A special character: page number, date, time or footnote mark, on a run of its own.
+static void putSpecial(CnvContext* c, W5bState* s, uint8_t character) {
+  openIfNeeded(c, s);
+  W5bFrame* f = s->frame;
+  uint8_t before = f->chp[W5ChpLines];
+  f->chp[W5ChpLines] |= W5ChpSpecial;
+  putContent(c, s, &character, 1);
+  f->chp[W5ChpLines] = before;
+  if (character == W5ChFootnote) s->footnoteMark = static_cast<int32_t>(s->text.size) - 1;
+}
+
+CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  auto* v = static_cast<const CtmVarRef*>(node->object);
+  s->hardHyphen = 0;
+  if (!v || v->name) return node->subTree;
+  switch (v->standardVariable) {
+    case CtmVarPageNumber: putSpecial(c, s, W5ChPageNumber); break;
+    case CtmVarFootnoteNumber: putSpecial(c, s, W5ChFootnote); break;
+    case CtmVarPrintDate: putSpecial(c, s, W5ChDate); break;
+    case CtmVarPrintTime: putSpecial(c, s, W5ChTime); break;
+    case CtmVarHeaderLevelNumber:
+    case CtmVarListNumber: {
+      const char* text = CTM_F_FormatNumber(c, s->levelCounters[s->currentLevel], v->numberingStyle);
+      if (text) putContent(c, s, text, static_cast<int32_t>(std::strlen(text)));
+      break;
+    }
+    default: break;
+  }
+  return node->subTree;
+}
+
+CtmNode* W5B_F_DoHeaderLevel(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  auto* h = static_cast<const CtmHeaderLevel*>(node->object);
+  if (!h) return node->subTree;
+  // Outline levels go to 9; a negative level is body text and touches no counter.
+  int32_t level = h->level > W5bLevels - 1 ? W5bLevels - 1 : h->level < 0 ? 0 : h->level;
+  s->currentLevel = level;
+  ++s->levelCounters[level];
+  for (int32_t i = level + 1; i < W5bLevels; ++i) s->levelCounters[i] = 0;
+  s->frame->headerLevel = level;
+  return node->subTree;
+}
+
+// ---- Footnotes ----
+
+CtmNode* W5B_F_DoFootnote(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  // A note inside a note's text has no place of its own: its text stays where it is.
+  if (s->footnotePhase > 0) return node->subTree;
+  // A note without its number just before it gets the mark written here, and is anchored on it.
+  if (s->footnoteMark < 0 || s->footnoteMark != static_cast<int32_t>(s->text.size) - 1)
+    putSpecial(c, s, W5ChFootnote);
+  if (s->footnoteCount == s->footnoteCapacity) {
+    int32_t capacity = s->footnoteCapacity ? 2 * s->footnoteCapacity : 16;
+    void* grown = CBO_F_Realloc(c, s->footnotes, static_cast<uint32_t>(capacity) * sizeof(W5bFootnote), W5B_SOURCE,
+                                __LINE__);
+    if (!grown) return nullptr;
+    s->footnotes = static_cast<W5bFootnote*>(grown);
+    s->footnoteCapacity = capacity;
+  }
+  W5bFootnote& n = s->footnotes[s->footnoteCount++];
+  n.reference = s->footnoteMark;
+  n.text = 0;
+  n.frame = *s->frame;
+  n.node = node;
+  s->footnoteMark = -1;
+  return nullptr;
+}
+
+// ---- Sections ----
+
+CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  if (s->sectionCount > 0) {
+    closeParagraph(c, s);
+    uint8_t mark = W5ChPageBreak;
+    W5B_F_PutText(&mark, 1, c);
+    s->sections[s->sectionCount - 1].end = static_cast<int32_t>(s->text.size);
+  }
+  if (s->sectionCount == s->sectionCapacity) {
+    int32_t capacity = s->sectionCapacity ? 2 * s->sectionCapacity : 8;
+    void* grown = CBO_F_Realloc(c, s->sections, static_cast<uint32_t>(capacity) * sizeof(W5bSection), W5B_SOURCE,
+                                __LINE__);
+    if (!grown) return nullptr;
+    s->sections = static_cast<W5bSection*>(grown);
+    s->sectionCapacity = capacity;
+  }
+  W5bSection& sec = s->sections[s->sectionCount++];
+  s->firstPageShown[0] = s->firstPageShown[1] = 0;
+  sec.end = 0;
+  sec.sepPosition = 0;
+  std::memcpy(sec.sep, W5DefaultsA.sep.data(), W5SepSize);
+  auto* p = static_cast<const CtmPageLayout*>(node->object);
+  if (!p) return node->subTree;
+  uint8_t* sep = sec.sep;
+  if (given(p->columns)) sep[W5SepColumns] = static_cast<uint8_t>(clampTo(p->columns, 1, UINT8_MAX));
+  // The step of line numbers is what a reader takes back from this byte; the start is the fallback.
+  if (given(p->lineNumberStep)) sep[W5SepLineStep] = static_cast<uint8_t>(clampTo(p->lineNumberStep, INT8_MIN, INT8_MAX));
+  else if (given(p->lineNumberStart)) sep[W5SepLineStep] = static_cast<uint8_t>(clampTo(p->lineNumberStart, INT8_MIN, INT8_MAX));
+  const struct {
+    int32_t value;
+    uint32_t field;
+  } measures[] = {
+      {p->pageHeight, W5SepPageHeight}, {p->pageWidth, W5SepPageWidth},   {p->leftMargin, W5SepLeftMargin},
+      {p->topMargin, W5SepTopMargin},   {p->textHeight, W5SepTextHeight}, {p->textWidth, W5SepTextWidth},
+      {p->gutter, W5SepGutter},         {p->columnSpacing, W5SepColumnSpacing},
+      {p->lineNumberDistance, W5SepLineDistance},
+  };
+  for (const auto& m : measures)
+    if (given(m.value)) putUnsigned(sep + m.field, m.value);
+  if (p->pageFlags & CtmPageRestartLineNumbers) sep[W5SepFlags] |= W5SepRestartLines;
+  else sep[W5SepFlags] &= static_cast<uint8_t>(~W5SepRestartLines);
+  // The inverse of what a reader makes of the start kinds: left pages are even ones, right pages odd ones.
+  uint8_t kind = p->pageKind == PageKindLeft ? SepEvenPage : p->pageKind == PageKindRight ? SepOddPage : SepNewPage;
+  sep[W5SepStart] = static_cast<uint8_t>((sep[W5SepStart] & ~W5SepKindMask) | kind);
+  return node->subTree;
+}
+
+// ---- Running heads ----
+
+static void countWindow(CnvContext* c, CtmNode* node, W5bHeadCount& count, int32_t depth) {
+  for (; node && depth < 256; node = node->subTree) {
+    if (node->opcode == CtmOpBlock) {
+      int32_t n = CTM_F_BlockLength(c, node);
+      for (int32_t i = 0; i < n; ++i) countWindow(c, CTM_F_BlockElement(c, node, i), count, depth + 1);
+      continue;
+    }
+    if (node->opcode == CtmOpVarRef && node->object) {
+      auto* v = static_cast<const CtmVarRef*>(node->object);
+      if (!v->name && v->standardVariable == CtmVarPageNumber) {
+        ++count.pageNumbers;
+        count.format = v->numberingStyle;
+        continue;
+      }
+    }
+    if (node->opcode == CtmOpEmpty) continue;
+    if (node->opcode == CtmOpText) {
+      auto* t = static_cast<const CtmText*>(node->object);
+      if (!t || t->length <= 0) continue;
+    }
+    if (CTM_F_IsLeafOpcode(node->opcode) || node->opcode == CtmOpFootnote || node->opcode == CtmOpTable) ++count.others;
+  }
+}
+
+static W5bSection* currentSection(W5bState* s) { return s->sectionCount ? &s->sections[s->sectionCount - 1] : nullptr; }
+
+CtmNode* W5B_F_DoPageNumberPosition(const CtmWindow* w, const W5bHeadCount& count, CnvContext* c) {
+  W5bSection* sec = currentSection(W5B_F_State(c));
+  if (!sec) return nullptr;
+  uint8_t* sep = sec->sep;
+  sep[W5SepFlags] |= W5SepPageNumbers;
+  W5_F_PutWord(sep + W5SepFirstPage, FirstPageUnset);
+  putUnsigned(sep + W5SepPageNumberLeft, w->horizontal);
+  putUnsigned(sep + W5SepPageNumberTop, w->vertical);
+  uint8_t format = static_cast<uint8_t>(count.format >= 0 && count.format <= CtmNumLowerLetters ? count.format : 0);
+  sep[W5SepStart] = static_cast<uint8_t>((sep[W5SepStart] & ~(W5SepFormatMask << W5SepFormatShift)) |
+                                         format << W5SepFormatShift);
+  return nullptr;
+}
+
+CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  W5bFrame* f = s->frame;
+  int16_t role = w->role == RoleFooter ? 1 : 0;
+  // A head on all pages shows on the first page too: a first-page head of the same role after it is the
+  // copy a reader makes of it, and is not written twice.
+  if (w->pageKind == PageKindFirst && s->firstPageShown[role]) {
+    s->firstPageFlag = 1;
+    return nullptr;
+  }
+  if (w->pageKind == PageKindAll) s->firstPageShown[role] = 1;
+  uint8_t code = 0;
+  switch (w->pageKind) {
+    case PageKindAll: code = W5HeadOdd | W5HeadEven | W5HeadFirst; break;
+    case PageKindRight: code = W5HeadOdd; break;
+    case PageKindLeft: code = W5HeadEven; break;
+    case PageKindFirst:
+      code = W5HeadFirst;
+      s->firstPageFlag = 1;
+      break;
+    default: code = W5HeadOdd | W5HeadEven; break;
+  }
+  W5bSection* sec = currentSection(s);
+  if (w->role == RoleFooter) {
+    code |= W5HeadFooter;
+    if (sec) putUnsigned(sec->sep + W5SepFooterPos, w->vertical);
+  } else if (sec) {
+    putUnsigned(sec->sep + W5SepHeaderPos, w->vertical);
+  }
+  f->pap[W5PapRunningHead] = code;
+  // A head that starts at the left margin or right of it is marked so; one further left is not.
+  uint16_t margin = word((sec ? sec->sep : W5DefaultsA.sep.data()) + W5SepLeftMargin);
+  if (given(w->horizontal) && w->horizontal / TreeToTwips >= margin) f->pap[W5PapFlags] |= W5PapLeftMarginHead;
+  else f->pap[W5PapFlags] &= static_cast<uint8_t>(~W5PapLeftMarginHead);
+  return node->subTree;
+}
+
+static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
+  auto* w = static_cast<const CtmWindow*>(node->object);
+  if (!w) return nullptr;
+  W5bHeadCount count{0, 0, 0};
+  countWindow(c, node->subTree, count, 0);
+  if (count.others > 0 || count.pageNumbers > 1) return W5B_F_DoRunningHead(node, w, c);
+  if (count.pageNumbers == 1) return W5B_F_DoPageNumberPosition(w, count, c);
+  if (w->pageKind == PageKindFirst) W5B_F_State(c)->firstPageFlag = 1;
+  return nullptr;
+}
+
+// ---- Pictures ----
+
+// Writes the picture's bytes to a file of its own; the name goes into name. False when there is none.
+static bool writePictureFile(CnvContext* c, W5bState* s, const CtmImage* image, char* name, size_t size) {
+  const char* format = image->formatName ? image->formatName : "";
+  // The format name comes from the document: only its letters and digits go into the file's name.
+  char type[16];
+  size_t n = 0;
+  for (const char* p = format; *p && n + 1 < sizeof type; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) type[n++] = *p;
+  type[n] = '\0';
+  std::snprintf(name, size, "%s%s-%03d.%s", s->imageDirectory ? s->imageDirectory : "", s->baseName,
+                static_cast<int>(s->imageCounter), type);
+  // Each picture keeps its number, so that two never share a file.
+  ++s->imageCounter;
+  FILE* f = std::fopen(name, "wb");
+  if (!f) {
+    CMS_F_Signal(c, &W5B__IMGFILNOP, name);
+    return false;
+  }
+  size_t length = static_cast<size_t>(image->data->length > 0 ? image->data->length : 0);
+  size_t written = length ? std::fwrite(image->data->text, 1, length, f) : 0;
+  bool closed = std::fclose(f) == 0;
+  if (written < length || !closed) {
+    CMS_F_Signal(c, &W5B__IMGFILNOTWRIT, static_cast<long>(written), static_cast<long>(length), name);
+    s->writeFailed = 1;
+    return false;
+  }
+  CMS_F_Signal(c, &W5B__IMGFILCREAT, format, name);
+  return true;
+}
+
+static void readImageDirectory(CnvContext* c, W5bState* s) {
+  s->imageDirectoryRead = 1;
+  const char* value = W5U_F_GetOption(c, OptionImagePath, 1);
+  char native[CsiSpecSize];
+  if (value && *value) {
+    CSI_F_NativeFileSpec(native, value);
+  } else {
+    // Without ImagePath the pictures go beside the destination, never into the current directory.
+    char parts[6][CsiPartSize];
+    CSI_F_SplitFileSpec(s->destinationName, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+    std::snprintf(native, sizeof native, "%s%s%s", parts[0], parts[1], parts[2]);
+  }
+  size_t n = std::strlen(native);
+  s->imageDirectory = static_cast<char*>(CBO_F_Malloc(c, CBO_POS(FacW5B), static_cast<uint32_t>(n + 2)));
+  if (!s->imageDirectory) return;
+  std::memcpy(s->imageDirectory, native, n + 1);
+  if (n > 0 && native[n - 1] != '/') std::strcat(s->imageDirectory, "/");
+}
+
+static void writePictureParagraph(CnvContext* c, W5bState* s, const char* target, const char* format,
+                                  const CtmImage* image) {
+  W5bFrame* f = s->frame;
+  uint8_t before = f->chp[W5ChpLines];
+  f->chp[W5ChpLines] |= W5ChpHidden;
+  putContent(c, s, pictureMark, static_cast<int32_t>(std::strlen(pictureMark)));
+  f->chp[W5ChpLines] = before;
+  char width[64], height[64];
+  W5U_F_FormatMeasure(width, sizeof width, "cm", image->width);
+  W5U_F_FormatMeasure(height, sizeof height, "cm", image->height);
+  char line[2 * CsiSpecSize];
+  std::snprintf(line, sizeof line, "%s;%s;%s;%s", target, width, height, format);
+  putContent(c, s, line, static_cast<int32_t>(std::strlen(line)));
+}
+
+CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  auto* image = static_cast<const CtmImage*>(node->object);
+  if (s->paragraphOpen && s->paragraphText) W5B_F_DoParagraph(nullptr, 1, c);
+  openIfNeeded(c, s);
+  s->picturePending = 1;
+  if (!image) return node->subTree;
+  if (!s->imageDirectoryRead) readImageDirectory(c, s);
+  char file[CsiSpecSize];
+  const char* source = image->fileName;
+  if (image->data && image->data->text) {
+    if (!writePictureFile(c, s, image, file, sizeof file)) return node->subTree;
+    source = file;
+  }
+  if (!source || !image->formatName) return node->subTree;
+  // The target: the first 8 characters of the file's name and 3 of its format.
+  char parts[6][CsiPartSize];
+  CSI_F_SplitFileSpec(source, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+  char target[CsiSpecSize];
+  std::snprintf(target, sizeof target, "%s%.8s.%.3s", s->imageDirectory ? s->imageDirectory : "", parts[3],
+                image->formatName);
+  CeiImage from{const_cast<char*>(source), const_cast<char*>(image->formatName), nullptr, image->height,
+                image->width, 0, 0, 0};
+  CeiImage to{target, nullptr, nullptr, image->height, image->width, 0, 0, 0};
+  char error[256] = "";
+  if (CEI_F_ConvertImage(c, &from, &to, nullptr, error, sizeof error, ".tif", "TIFF", ".eps", "EPS", nullptr) !=
+      CeiConverted) {
+    if (to.fileName && (to.flags & CeiOwnsFileName) && to.fileName != target) CBO_F_Free(c, to.fileName, W5B_SOURCE, __LINE__);
+    return node->subTree;
+  }
+  const char* format = to.formatName ? to.formatName : "";
+  CMS_F_Signal(c, &W5B__IMGFILCREAT, format, to.fileName ? to.fileName : target);
+  char written[CsiSpecSize];
+  CSI_F_SplitFileSpec(to.fileName ? to.fileName : target, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+  std::snprintf(written, sizeof written, "%s%s", parts[3], parts[4]);
+  writePictureParagraph(c, s, written, format, image);
+  if (to.fileName && (to.flags & CeiOwnsFileName) && to.fileName != target) CBO_F_Free(c, to.fileName, W5B_SOURCE, __LINE__);
+  return node->subTree;
+}
+
+// ---- The walk ----
+
+static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
+
+// The TabLayout met inside a paragraph also rebuilds the stops of the PAP already recorded for it.
+static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  if (!s->firstBlockSeen) {
+    s->firstBlockSeen = 1;
+    // The document's default stops give the file's default tab width.
+    auto* layout = static_cast<const CtmTabLayout*>(node->object);
+    if (layout && layout->count > 0 && layout->stops && given(layout->stops[0].position) &&
+        layout->stops[0].position / TreeToTwips > 0)
+      s->tabWidth = static_cast<uint16_t>(clampTo(layout->stops[0].position / TreeToTwips, 1, UINT16_MAX));
+    return node->subTree;
+  }
+  W5bFrame* f = s->frame;
+  if (s->paragraphOpen && s->paragraphRun >= 0) {
+    fillTabs(W5B_F_RunProperties(&s->pap, s->paragraphRun), node);
+    fillTabs(f->pap, node);
+  }
+  f->tabLayout = node;
+  return node->subTree;
+}
+
+static CtmNode* doCharSet(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  W5bFrame* f = s->frame;
+  int16_t code = node->object ? static_cast<const CtmCharSet*>(node->object)->code : static_cast<int16_t>(CtmCharSetLatin1);
+  f->table = W5B_F_Table(code);
+  if (code == CtmCharSetDecTech || code == CtmCharSetSymbol) {
+    if (f->savedFont < 0) f->savedFont = f->chp[W5ChpStyle] >> W5ChpFontShift;
+    uint8_t font = code == CtmCharSetDecTech ? static_cast<uint8_t>(W5bFontDecTech) : static_cast<uint8_t>(W5bFontSymbol);
+    f->chp[W5ChpStyle] = static_cast<uint8_t>((f->chp[W5ChpStyle] & (W5ChpBold | W5ChpItalic)) | font << W5ChpFontShift);
+  } else if (f->savedFont >= 0) {
+    f->chp[W5ChpStyle] =
+        static_cast<uint8_t>((f->chp[W5ChpStyle] & (W5ChpBold | W5ChpItalic)) | f->savedFont << W5ChpFontShift);
+    f->savedFont = -1;
+  }
+  W5B_F_DoCharAttributes(nullptr, c);
+  return node->subTree;
+}
+
+void W5B_F_EnterBlock(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
+  s->firstBlockSeen = 1;
+  if (!pushFrame(c, s, s->frame)) return;
+  int32_t n = CTM_F_BlockLength(c, node);
+  for (int32_t i = 0; i < n; ++i) {
+    CtmNode* entry = CTM_F_BlockElement(c, node, i);
+    if (!entry) continue;
+    resetFrame(s->frame);
+    walk(c, s, entry, depth + 1);
+    if (s->frame->lineBlock) W5B_F_EndLineBlock(c, s);
+  }
+  if (node->subTree) {
+    resetFrame(s->frame);
+    walk(c, s, node->subTree, depth + 1);
+    if (s->frame->lineBlock) W5B_F_EndLineBlock(c, s);
+  }
+  popFrame(c, s);
+}
+
+// Blocks nest no deeper than this; what lies deeper is not written.
+enum : int32_t { MaxDepth = 2000 };
+
+static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
+  if (depth > MaxDepth) return;
+  while (node) {
+    if (s->picturePending && CTM_F_IsLeafOpcode(node->opcode)) W5B_F_DoParagraph(nullptr, 1, c);
+    switch (node->opcode) {
+      case CtmOpParagraph:
+        W5B_F_DoParagraph(node, 1, c);
+        node = node->subTree;
+        break;
+      case CtmOpBlock:
+        W5B_F_EnterBlock(c, s, node, depth);
+        node = nullptr;
+        break;
+      case CtmOpText:
+        W5B_F_PutTextNode(node, c);
+        node = node->subTree;
+        break;
+      case CtmOpFont: node = W5B_F_DoCharAttributes(node, c); break;
+      case CtmOpEnhancement:
+        if (node->object && static_cast<const CtmEnhancement*>(node->object)->code == CtmEnhCentred)
+          node = W5B_F_DoLineBreak(node, c);
+        else
+          node = W5B_F_DoCharAttributes(node, c);
+        break;
+      case CtmOpImage: node = W5B_F_DoImage(node, c); break;
+      case CtmOpBreak: node = W5B_F_DoBreak(node, c); break;
+      case CtmOpFootnote: node = W5B_F_DoFootnote(node, c); break;
+      case CtmOpPageLayout: node = W5B_F_DoPageLayout(node, c); break;
+      case CtmOpTabLayout: node = doTabLayout(node, c); break;
+      case CtmOpCharSet: node = doCharSet(node, c); break;
+      case CtmOpVarRef: node = W5B_F_DoVarRef(node, c); break;
+      case CtmOpWindow: node = doWindow(node, c); break;
+      case CtmOpHeaderLevel: node = W5B_F_DoHeaderLevel(node, c); break;
+      default: node = node->subTree; break;
+    }
+  }
+}
+
+// After the main text, each note's text in turn, with the attributes in force at its reference.
+void W5B_F_NextFootnote(CnvContext* c, W5bState* s) {
+  for (int32_t i = 0; i < s->footnoteCount; ++i) {
+    closeParagraph(c, s);
+    s->footnotePhase = static_cast<int16_t>(i + 1);
+    s->footnotes[i].text = static_cast<int32_t>(s->text.size);
+    if (!pushFrame(c, s, &s->footnotes[i].frame)) return;
+    W5B_F_DoParagraph(nullptr, 1, c);
+    walk(c, s, s->footnotes[i].node->subTree, 0);
+    popFrame(c, s);
+  }
+}
+
+void W5B_F_WalkDocument(CnvContext* c, CtmNode* root) {
+  W5bState* s = W5B_F_State(c);
+  W5B_F_DoParagraph(nullptr, 1, c);
+  W5B_F_DoCharAttributes(nullptr, c);
+  walk(c, s, root, 0);
+  W5B_F_NextFootnote(c, s);
+  W5B_F_PutText(paragraphMark, -1, c);
+  if (s->sectionCount > 0 && s->footnoteCount == 0) {
+    uint8_t mark = W5ChPageBreak;
+    W5B_F_PutText(&mark, 1, c);
+  }
+}
