@@ -131,7 +131,8 @@ TEST(BackEnds, CdaconvRunsEachBackEndToItsRefusal) {
     const char* library;
     const char* output;
   };
-  const Row rows[] = {{"KIMX", "y.rtf"}, {"TALMOX", "y.wp"}, {"SEPMOX", "y.w5"}};
+  // TALMOX writes since its writer exists (TalmoxWritesAReadableFile).
+  const Row rows[] = {{"KIMX", "y.rtf"}, {"SEPMOX", "y.w5"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.library);
     std::string dir = TEST_F_TempDir();
@@ -152,6 +153,26 @@ TEST(BackEnds, CdaconvRunsEachBackEndToItsRefusal) {
     EXPECT_EQ(CDA_F_LiveBlocks(), before);
     std::filesystem::remove_all(dir);
   }
+}
+
+TEST(BackEnds, TalmoxWritesAReadableFile) {
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  unsigned long before = CDA_F_LiveBlocks();
+  std::string boxes;
+  std::string destination = dir + "/y.wp";
+  Output result = cdaconv({sample, destination}, &boxes);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(boxes, "");
+  std::string written = TEST_F_ReadFile(destination);
+  ASSERT_GE(written.size(), 1407u);
+  EXPECT_EQ(written.substr(0, 4), "\xFFWPC");
+  EXPECT_EQ(written.size() % 128, 0u);
+  EXPECT_NE(written.find("A WordPerfect sample"), std::string::npos);
+  EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

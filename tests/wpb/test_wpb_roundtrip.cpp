@@ -1,0 +1,136 @@
+// Round trips through the WordPerfect reader and writer: corpus files, and every character of the three maps.
+#include <dirent.h>
+
+#include <set>
+#include <sstream>
+
+#include "tests/support/golden.h"
+#include "tests/wpb/wpb_fixture.h"
+
+namespace {
+
+// The text of a tree, words separated by blanks.
+void collect(CnvContext* c, CtmNode* n, std::string& out, int depth = 0) {
+  if (!n || depth > 500) return;
+  if (n->opcode == CtmOpText && n->object) {
+    auto* t = static_cast<CtmText*>(n->object);
+    if (t->text && t->length > 0) out.append(t->text, static_cast<size_t>(t->length));
+  }
+  if (n->opcode == CtmOpBreak || n->opcode == CtmOpParagraph) out += ' ';
+  if (n->opcode == CtmOpBlock)
+    for (int32_t i = 0; i < CTM_F_BlockLength(c, n); ++i) collect(c, CTM_F_BlockElement(c, n, i), out, depth + 1);
+  collect(c, n->subTree, out, depth + 1);
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+std::vector<std::string> corpusFiles() {
+  std::vector<std::string> files;
+  std::string dirs[] = {std::string(VANDRX_SOURCE_DIR) + "/../shared/corpus/wp5", std::string(VANDRX_SOURCE_DIR) + "/samples"};
+  for (const std::string& d : dirs) {
+    DIR* dir = opendir(d.c_str());
+    if (!dir) continue;
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name.size() > 3 && name.substr(name.size() - 3) == ".wp") files.push_back(d + "/" + name);
+    }
+    closedir(dir);
+  }
+  return files;
+}
+
+// Reads a file with the reader, writes the tree with the writer, reads the written bytes back.
+struct Trip {
+  std::string firstText, secondText;
+  Bytes written;
+};
+Trip roundTrip(const std::string& path) {
+  Trip t;
+  std::string raw = TEST_F_ReadFile(path);
+  Bytes source(raw.begin(), raw.end());
+  WpRead first;
+  EXPECT_EQ(first.read(source), 0) << path;
+  if (!first.root) return t;
+  collect(first.context, first.root, t.firstText);
+  {
+    FILE* f = std::tmpfile();
+    CtmNode* root = first.root;
+    EXPECT_EQ(WPB_F_WriteDocument(f, "out.wp", &root, first.context), 0);
+    std::fflush(f);
+    long size = std::ftell(f);
+    std::rewind(f);
+    t.written.resize(static_cast<size_t>(size));
+    EXPECT_EQ(std::fread(t.written.data(), 1, t.written.size(), f), t.written.size());
+    std::fclose(f);
+  }
+  WpRead second;
+  EXPECT_EQ(second.read(t.written), 0) << second.recorder.texts();
+  if (second.root) collect(second.context, second.root, t.secondText);
+  return t;
+}
+
+TEST(WpbRoundTrip, CorpusKeepsItsText) {
+  std::vector<std::string> files = corpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus (../shared/corpus/wp5) and no samples";
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    Trip t = roundTrip(path);
+    // The words of the text come back in order; breaks and paragraph ends may fall differently, since the
+    // writer writes a soft return as 0x0D and the reader joins what it reads as one line.
+    std::string a, b;
+    for (const std::string& w : words(t.firstText)) a += w;
+    for (const std::string& w : words(t.secondText)) b += w;
+    EXPECT_EQ(b, a);
+  }
+}
+
+// Every byte 0xA0 to 0xFF of each tree set, written and read back: the set and byte the reader gives.
+TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
+  std::string table;
+  int same = 0;
+  for (int16_t set = 0; set < 3; ++set) {
+    for (int b = 0xA0; b <= 0xFF; ++b) {
+      WpbWrite w;
+      CnvContext* c = w.context;
+      char byte = static_cast<char>(b);
+      CtmNode* t = CTM_F_CreateTextCopyN(c, &byte, 1);
+      Bytes file = w.write(set ? CTM_F_CreateCharSet(c, t, set) : t);
+      WpRead r;
+      r.read(file);
+      // The character the reader made: the first Text, and the CharSet above it if any.
+      int16_t gotSet = 0;
+      int gotByte = -1;
+      std::vector<CtmNode*> todo{r.root};
+      while (!todo.empty() && gotByte < 0) {
+        CtmNode* n = todo.back();
+        todo.pop_back();
+        if (!n) continue;
+        if (n->opcode == CtmOpText) {
+          auto* x = static_cast<CtmText*>(n->object);
+          if (x && x->length > 0) gotByte = static_cast<uint8_t>(x->text[0]);
+          CtmNode* up = n->superTree;
+          if (up && up->opcode == CtmOpCharSet) gotSet = static_cast<CtmCharSet*>(up->object)->code;
+          continue;
+        }
+        if (n->opcode == CtmOpBlock)
+          for (int32_t i = CTM_F_BlockLength(r.context, n) - 1; i >= 0; --i) todo.push_back(CTM_F_BlockElement(r.context, n, i));
+        todo.push_back(n->subTree);
+      }
+      char line[64];
+      std::snprintf(line, sizeof line, "%d %02x -> %d %02x%s\n", set, b, gotSet, gotByte & 0xFF,
+                    gotSet == set && gotByte == b ? "" : " *");
+      same += gotSet == set && gotByte == b;
+      table += line;
+    }
+  }
+  // Rows marked * read back as another character: the nearest plain one, or the same shape in another set.
+  TEST_F_Golden("tests/wpb/golden/charmaps.txt", table);
+  EXPECT_GE(same, 150);
+}
+
+}  // namespace
