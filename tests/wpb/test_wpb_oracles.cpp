@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -138,6 +139,7 @@ TEST(WpbOracles, IndependentReadersKeepTheWords) {
       ++ran;
     }
   }
+  std::filesystem::remove_all(dir);
   if (ran == 0) GTEST_SKIP() << "neither wpd2text nor wp2latex is installed";
 }
 

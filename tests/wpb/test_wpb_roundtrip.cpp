@@ -6,27 +6,23 @@
 
 #include "tests/support/golden.h"
 #include "tests/wpb/wpb_fixture.h"
+#include "tests/wpb/wpb_summary.h"
 
 namespace {
 
-// The text of a tree, words separated by blanks.
-void collect(CnvContext* c, CtmNode* n, std::string& out, int depth = 0) {
-  if (!n || depth > 500) return;
-  if (n->opcode == CtmOpText && n->object) {
-    auto* t = static_cast<CtmText*>(n->object);
-    if (t->text && t->length > 0) out.append(t->text, static_cast<size_t>(t->length));
+// The summary of a read's tree, with what the reader decides on its own taken out: how text is cut into
+// Text nodes, and the blank that a soft return becomes (a line that ended in a blank before its soft return
+// reads back with two, as the reader adds one for the 0x0D the writer wrote).
+std::string comparable(CnvContext* c, CtmNode* root) {
+  std::string s;
+  summarize(c, root, {}, s);
+  s = mergeRuns(s);
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ' ' && i + 2 < s.size() && s[i + 1] == ' ' && s[i + 2] == '"') continue;
+    out += s[i];
   }
-  if (n->opcode == CtmOpBreak || n->opcode == CtmOpParagraph) out += ' ';
-  if (n->opcode == CtmOpBlock)
-    for (int32_t i = 0; i < CTM_F_BlockLength(c, n); ++i) collect(c, CTM_F_BlockElement(c, n, i), out, depth + 1);
-  collect(c, n->subTree, out, depth + 1);
-}
-
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
+  return out;
 }
 
 std::vector<std::string> corpusFiles() {
@@ -56,7 +52,7 @@ Trip roundTrip(const std::string& path) {
   WpRead first;
   EXPECT_EQ(first.read(source), 0) << path;
   if (!first.root) return t;
-  collect(first.context, first.root, t.firstText);
+  t.firstText = comparable(first.context, first.root);
   {
     FILE* f = std::tmpfile();
     CtmNode* root = first.root;
@@ -70,22 +66,24 @@ Trip roundTrip(const std::string& path) {
   }
   WpRead second;
   EXPECT_EQ(second.read(t.written), 0) << second.recorder.texts();
-  if (second.root) collect(second.context, second.root, t.secondText);
+  if (second.root) t.secondText = comparable(second.context, second.root);
   return t;
 }
 
-TEST(WpbRoundTrip, CorpusKeepsItsText) {
+// Text, paragraphs and their alignment, fonts, enhancements, breaks, footnotes, headers, footers and headings
+// come back as the first read had them. Not compared, because the written codes carry them differently:
+// - tab stops: positions are written in 1/1200 inch (rounded) and limited to the page's right margin;
+// - space after a heading: the heading's end mark, written before the hard returns, ends the reader's
+//   paragraph there, so the blank lines after it are not counted as its space after;
+// - the font of a footnote's number: the reader derives it from the font in force, which the writer changed.
+TEST(WpbRoundTrip, CorpusComesBackTheSame) {
   std::vector<std::string> files = corpusFiles();
   if (files.empty()) GTEST_SKIP() << "no corpus (../shared/corpus/wp5) and no samples";
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     Trip t = roundTrip(path);
-    // The words of the text come back in order; breaks and paragraph ends may fall differently, since the
-    // writer writes a soft return as 0x0D and the reader joins what it reads as one line.
-    std::string a, b;
-    for (const std::string& w : words(t.firstText)) a += w;
-    for (const std::string& w : words(t.secondText)) b += w;
-    EXPECT_EQ(b, a);
+    EXPECT_FALSE(t.firstText.empty());
+    EXPECT_EQ(t.secondText, t.firstText);
   }
 }
 
