@@ -189,7 +189,10 @@ bool WPB_F_Put(CnvContext* context, WpbState* state, const void* bytes, uint32_t
 void WPB_F_PutByte(CnvContext* context, WpbState* state, uint8_t byte) { WPB_F_Put(context, state, &byte, 1); }
 
 void WPB_F_PutOwned(CnvContext* context, WpbState* state, uint8_t* code, const uint32_t* length) {
+  // A deferred body grows by a block while the code is written, and that allocation may fail.
+  state->pendingCode = code;
   WPB_F_Put(context, state, code, *length);
+  state->pendingCode = nullptr;
   FREE(context, code);
 }
 
@@ -198,10 +201,11 @@ void WPB_F_PutOwned(CnvContext* context, WpbState* state, uint8_t* code, const u
 // Everything the state owns, released on the normal path and when a fatal message unwinds.
 static void release(CnvContext* context, WpbState* state) {
   WPB_F_FreeDeferred(context, state);
+  if (state->pendingCode) FREE(context, state->pendingCode);
   while (state->frame && state->frame->parent) {
     WpbFrame* f = state->frame;
     state->frame = f->parent;
-    FREE(context, f->attributes);
+    if (f->attributes) FREE(context, f->attributes);
     FREE(context, f);
   }
   if (state->frame) WPB_F_FreeFrames(context, state);

@@ -469,12 +469,16 @@ void WPB_F_DoVarRef(CnvContext* context, WpbState* state, CtmNode* node) {
   if (!v || v->name) return;
   switch (v->standardVariable) {
     case CtmVarPageNumber: WPB_F_Put(context, state, pageNumberCode, sizeof pageNumberCode); break;
-    case CtmVarHeaderLevelNumber:
-      if (state->lastLevel >= 0 && state->lastLevel < static_cast<int32_t>(WpbHeaderLevels)) {
-        const char* text = CTM_F_FormatNumber(context, state->levelCounters[state->lastLevel] + 1, v->numberingStyle);
+    case CtmVarHeaderLevelNumber: {
+      // The number of the enclosing heading's level, or of the last heading written.
+      CtmNode* h = state->frame->headerLevel;
+      int32_t level = h && h->object ? static_cast<CtmHeaderLevel*>(h->object)->level : state->lastLevel;
+      if (level >= 0 && level < static_cast<int32_t>(WpbHeaderLevels)) {
+        const char* text = CTM_F_FormatNumber(context, state->levelCounters[level] + 1, v->numberingStyle);
         WPB_F_WriteText(context, state, text, static_cast<uint32_t>(std::strlen(text)));
       }
       break;
+    }
     case CtmVarFootnoteNumber:
       if (state->frame->footnote) WPB_F_PutByte(context, state, WpCodeNoteNumber);
       break;

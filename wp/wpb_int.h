@@ -100,7 +100,7 @@ struct WpbState {
   uint32_t deferredBytes;   // bytes of the deferred body written so far
   uint32_t deferredLimit;   // the most the body may hold before its length word would wrap
   int16_t deferredCut;      // the body reached its limit: further bytes are dropped
-  int16_t cutWarned;
+  uint8_t* pendingCode;  // an encoded code being written: freed by the release if a write unwinds
   int8_t deferredAttrs[WpbAttributeSlots];  // attributes turned on inside the deferred body and still on
   CtmFont defaultFont;
   CtmCharSet defaultCharSet;

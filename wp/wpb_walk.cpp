@@ -31,15 +31,17 @@ WpbFrame* WPB_F_PushFrame(CnvContext* context, WpbState* state, int32_t depth) {
   WpbFrame* current = state->frame;
   auto* f = static_cast<WpbFrame*>(CBO_F_Malloc(context, CBO_POS(FacWPB), sizeof(WpbFrame)));
   *f = *current;
-  f->attributes = static_cast<uint8_t*>(CBO_F_Malloc(context, CBO_POS(FacWPB), WpbAttributeSlots));
-  std::memcpy(f->attributes, current->attributes, WpbAttributeSlots);
   f->deferOwner = 0;
   f->depth = depth;
   state->depth = depth;
   f->child = nullptr;
   f->parent = current;
+  // Linked before its attribute array is allocated, so that a failing allocation leaves it to the release.
+  f->attributes = nullptr;
   current->child = f;
   state->frame = f;
+  f->attributes = static_cast<uint8_t*>(CBO_F_Malloc(context, CBO_POS(FacWPB), WpbAttributeSlots));
+  std::memcpy(f->attributes, current->attributes, WpbAttributeSlots);
   return f;
 }
 

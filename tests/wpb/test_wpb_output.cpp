@@ -1,6 +1,8 @@
 // Tests of the WordPerfect writer's output: buffer, deferred blocks, Version values, prefix and whole files.
 #include <cstring>
 
+#include "ddif/ddx.h"
+#include "platform/cda/cda.h"
 #include "tests/support/golden.h"
 #include "tests/wpb/wpb_fixture.h"
 
@@ -37,7 +39,9 @@ TEST(WpbOutput, PrefixBytesAndIndexChain) {
   Bytes prefix(a.begin(), a.begin() + WpbPrefixSize);
   TEST_F_Golden("tests/wpb/golden/prefix51.txt", hex(prefix) + "\n");
   for (size_t i = 0; i < a.size(); ++i) {
-    if (i != WpHdrMinor) EXPECT_EQ(a[i], b[i]) << "byte " << i;
+    if (i != WpHdrMinor) {
+      EXPECT_EQ(a[i], b[i]) << "byte " << i;
+    }
   }
   EXPECT_EQ(a[WpHdrMinor], 1);
   EXPECT_EQ(b[WpHdrMinor], 0);
@@ -154,6 +158,55 @@ TEST(WpbOutput, FullDeviceFails) {
   EXPECT_NE(w.recorder.texts().find("write error"), std::string::npos) << w.recorder.texts();
   std::fclose(full);
   CTM_F_DisposeTree(w.context, root);
+}
+
+}  // namespace
+
+namespace {
+
+// A tree with a page, a header, a footnote, a heading, tabs and attributes: every emitter allocates.
+CtmNode* richTree(CnvContext* c) {
+  CtmNode* b = CTM_F_CreateBlock(c, CtmBlkCompound);
+  CTM_F_AppendBlock(c, b, CTM_F_CreateWindow(c, CTM_F_CreateTextCopy(c, "Head"), 0, 0, 36000, 468000, 0, 1, 1));
+  CTM_F_AppendBlock(c, b, CTM_F_CreateHeaderLevel(c, CTM_F_CreateParagraph(c, CTM_F_CreateTextCopy(c, "Title")), 1));
+  CtmNode* tabs = CTM_F_CreateTabLayout(c, 2, CTM_F_CreateBreak(c, CtmBrkTab), nullptr);
+  CTM_F_AllocTabs(c, tabs, 2);
+  CTM_F_SetTab(c, tabs, 0, 36000, CtmAlignLeft, 0);
+  CTM_F_SetTab(c, tabs, 1, 72000, CtmAlignRight, '.');
+  CTM_F_AppendBlock(c, b, tabs);
+  // A note longer than one block, so that its body grows while codes are written into it.
+  std::string note(300, 'n');
+  CTM_F_AppendBlock(c, b, CTM_F_CreateFootnote(c, CTM_F_CreateFont(c, CTM_F_CreateTextCopy(c, note.c_str()), 9000,
+                                                                  "Times-Roman", 0, 1)));
+  CtmNode* bold = CTM_F_CreateFont(c, CTM_F_CreateEnhancement(c, CTM_F_CreateTextCopy(c, "caf\xE9"), CtmEnhUnderline),
+                                   10000, "Helvetica", 1, 0);
+  CTM_F_AppendBlock(c, b, CTM_F_CreateParagraph(c, bold));
+  return CTM_F_CreatePageLayout(c, b, 792000, 612000, 72000, 72000, 648000, 468000);
+}
+
+TEST(WpbOutput, EveryAllocationFailingInTurn) {
+  int aborted = 0;
+  for (unsigned long nth = 1;; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    unsigned long live = CDA_F_LiveBlocks();
+    int value = 0;
+    {
+      WpbWrite w;
+      CtmNode* root = richTree(w.context);
+      FILE* f = std::tmpfile();
+      CDA_F_FailAllocation(nth);
+      value = DDX_F_Guarded(w.context, &value, [&] { WPB_F_WriteDocument(f, "out.wp", &root, w.context); });
+      CDA_F_FailAllocation(0);
+      std::fclose(f);
+      // The writer released its state also when the failure unwound through it.
+      EXPECT_EQ(w.context->writerState, nullptr);
+      CTM_F_DisposeTree(w.context, root);
+    }
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+    if (value == 0) break;
+    ++aborted;
+  }
+  EXPECT_GT(aborted, 20);
 }
 
 }  // namespace
