@@ -85,6 +85,24 @@ TEST(WpbEmit, Cases) {
       {"window",
        [](CnvContext* c) { return CTM_F_CreateWindow(c, text(c, "W"), 0, 0, 36000, 468000, 0, 1, 1); }, nullptr,
        "d5 00 17 00 01 58 02 00 00 00 00 01 58 02 00 00 00 00 00 00 00 00 57 17 00 00 d5 d1 01", nullptr},
+      // A Text of length -2 writes no text, but the centring code before it still comes.
+      {"centred text of no length",
+       [](CnvContext* c) {
+         CtmNode* t = text(c, "x");
+         static_cast<CtmText*>(t->object)->length = CtmNotGiven;
+         CtmNode* p = CTM_F_CreateParagraph(c, t);
+         static_cast<CtmParagraph*>(p->object)->alignment = CtmAlignCentred;
+         return p;
+       },
+       nullptr, "c1 e0 00 00 00 00 00 00 c1 0a 83", "78"},
+      // The underline goes on at the node and off when its frame closes, after the paragraph end inside it.
+      {"underline over a paragraph",
+       [](CnvContext* c) { return CTM_F_CreateEnhancement(c, CTM_F_CreateParagraph(c, text(c, "u")), CtmEnhUnderline); },
+       nullptr, "75 0a 83 c4 0e c4", nullptr},
+      // A font without a size is 12000: the measure 12000 * 50 / (55 + 999) = 569, the width 120 - 12.
+      {"font without a size",
+       [](CnvContext* c) { return CTM_F_CreateFont(c, text(c, "h"), CtmMissing32, "Helvetica", 0, 0); }, nullptr,
+       "d1 01 20 00 00 39 02 6c 00", nullptr},
       {"footnote", [](CnvContext* c) { return CTM_F_CreateFootnote(c, text(c, "N")); }, nullptr,
        "d6 00 38 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 d1 01", nullptr},
   };
@@ -162,6 +180,9 @@ TEST(WpbEmit, LongFootnoteIsCutAndStaysReadable) {
   EXPECT_LE(length, 0xFFFFu);
   EXPECT_EQ(b[WpVarHead + length - 1], WpCodeFootnote);
   EXPECT_NE(w.recorder.texts().find("cut"), std::string::npos);
+  // The underline still on at the cut is closed right before the trailer.
+  size_t trailer = WpVarHead + length - RecTrailer;
+  EXPECT_EQ(hex(Bytes(b.begin() + trailer - 3, b.begin() + trailer)), "c4 0e c4");
   WpRead r;
   EXPECT_EQ(r.read(file), 0) << r.recorder.texts();
 }

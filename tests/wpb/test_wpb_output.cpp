@@ -27,6 +27,11 @@ TEST(WpbOutput, OneParagraphFile) {
   EXPECT_EQ(hex(body(file)), "d0 01 0c 00 0f 27 0f 27 b0 04 b0 04 0c 00 01 d0 d0 00 08 00 de 00 ca 00 08 00 00 d0 "
                              "48 69 0a 83");
   EXPECT_EQ(w.recorder.texts(), "");
+  // The whole file: the prefix, those 32 bytes, and zeros to the next 128-byte boundary.
+  std::string prefix = hex(Bytes(file.begin(), file.begin() + WpbPrefixSize)) + "\n";
+  EXPECT_EQ(prefix, TEST_F_Golden("tests/wpb/golden/prefix51.txt", prefix));
+  EXPECT_EQ(file.size(), 1536u);
+  for (size_t i = WpbPrefixSize + 32; i < file.size(); ++i) EXPECT_EQ(file[i], 0) << i;
 }
 
 TEST(WpbOutput, PrefixBytesAndIndexChain) {
