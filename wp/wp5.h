@@ -187,7 +187,7 @@ enum : uint8_t {
 // Single-byte codes beside those the reader names.
 enum : uint8_t {
   WpCodeJustifyOn = 0x81, WpCodeJustifyOff = 0x82, WpCodeEndAlign = 0x83, WpCodeNoteNumber = 0x8D,
-  WpCode9E = 0x9E, WpCodeHardSpace = 0xA0, WpCodeHardHyphen = 0xA9, WpCodeAttrOn = 0xC3, WpCodeAttrOff = 0xC4,
+  WpCodeHyphenationOff = 0x9E, WpCodeHardSpace = 0xA0, WpCodeHardHyphen = 0xA9, WpCodeAttrOn = 0xC3, WpCodeAttrOff = 0xC4,
 };
 // Flags of the alignment code 0xC1 that the writer sets for centring and flush right.
 enum : uint8_t { WpAlignCentre = 0xE0, WpAlignFlushRight = 0x60 };

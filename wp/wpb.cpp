@@ -87,7 +87,7 @@ static void toStream(WpbState* state, const uint8_t* bytes, uint32_t count) {
 
 uint32_t WPB_F_Write(CnvContext* context, WpbState* state, WpbBuffer* buffer, const void* bytes, uint32_t count) {
   const auto* in = static_cast<const uint8_t*>(bytes);
-  // Loops where the original recursed: a long text must not recurse once per 128 bytes.
+  // A loop, not a recursion: a long text must not recurse once for every 128 bytes.
   while (buffer->fill + count > buffer->capacity) {
     uint32_t room = buffer->capacity - buffer->fill;
     std::memcpy(buffer->data + buffer->fill, in, room);

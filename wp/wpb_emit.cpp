@@ -342,7 +342,7 @@ void WPB_F_DoBreak(CnvContext* context, WpbState* state, int16_t code) {
       }
       break;
     case CtmBrkHardLine: WPB_F_PutByte(context, state, WpCodeHardReturn); break;
-    case CtmBrkHardHyphenMark: WPB_F_PutByte(context, state, WpCode9E); break;
+    case CtmBrkHardHyphenMark: WPB_F_PutByte(context, state, WpCodeHyphenationOff); break;
     case CtmBrk7011: WPB_F_PutByte(context, state, WpCodeHyphen); break;
     case CtmBrkTab: WPB_F_Alignment(context, state, nextTabFlag(state)); break;
     case CtmBrkNonBreakingSpace: WPB_F_PutByte(context, state, WpCodeHardSpace); break;

@@ -139,6 +139,33 @@ TEST(WpbEmit, TabLayoutEqualToTheTemplateWritesNothing) {
   EXPECT_EQ(hex(body(file)), "c1 02 00 00 00 00 00 00 c1");
 }
 
+// The paper code and the tab set in the two layouts: 251 and 212 bytes in 5.1, 201 and 208 in 5.0.
+TEST(WpbEmit, PaperAndTabSetByVersion) {
+  struct Row {
+    const char* option;
+    const char* paper;
+    const char* tabs;
+    size_t size;
+  };
+  const Row rows[] = {{"Version=5.1", "d0 0b f7 00", "d0 04 d0 00", 1407 + 251 + 16 + 212},
+                      {"Version=5.0", "d0 0b c5 00", "d0 04 cc 00", 1407 + 201 + 16 + 208}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.option);
+    WpbWrite w({r.option});
+    CnvContext* c = w.context;
+    CtmNode* tabs = CTM_F_CreateTabLayout(c, 1, nullptr, nullptr);
+    CTM_F_AllocTabs(c, tabs, 1);
+    CTM_F_SetTab(c, tabs, 0, 36000, CtmAlignCentred, 0);
+    Bytes file = w.write(CTM_F_CreatePageLayout(c, tabs, 792000, 612000, 72000, 72000, 648000, 468000));
+    std::string got = hex(body(file));
+    EXPECT_EQ(got.rfind(r.paper, 0), 0u) << got;
+    EXPECT_NE(got.find(r.tabs), std::string::npos) << got;
+    // (36000 + 72000) / 60 = 1800 for the first new stop, kind 1 (centred) in its high nibble.
+    EXPECT_NE(got.find("08 07 ff ff"), std::string::npos) << got;
+    EXPECT_GE(file.size(), r.size);
+  }
+}
+
 TEST(WpbEmit, FirstPageWindowIsWrittenForEveryPage) {
   WpbWrite w;
   CnvContext* c = w.context;
