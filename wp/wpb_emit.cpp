@@ -321,6 +321,14 @@ static uint8_t nextTabFlag(WpbState* state) {
   return tabFlags[(i % 2 == 0 ? pair >> 4 : pair) & 0x07];
 }
 
+// A soft return stands where a line was wrapped at a blank, as WordPerfect writes it: the blank still in the
+// buffer becomes the soft return, since readers turn the soft return back into a blank.
+static void softReturn(CnvContext* context, WpbState* state) {
+  WpbBuffer* b = state->buffer;
+  if (b->fill > 0 && b->data[b->fill - 1] == ' ' && !state->deferredCut) b->data[b->fill - 1] = WpCodeSoftReturn;
+  else WPB_F_PutByte(context, state, WpCodeSoftReturn);
+}
+
 void WPB_F_DoBreak(CnvContext* context, WpbState* state, int16_t code) {
   WpbFrame* f = state->frame;
   // The issued flags belong to the enclosing frame: the break's own frame ends with the break.
@@ -338,7 +346,7 @@ void WPB_F_DoBreak(CnvContext* context, WpbState* state, int16_t code) {
         WPB_F_Alignment(context, state, WpAlignFlushRight);
         holder->flushRightIssued = 1;
       } else {
-        WPB_F_PutByte(context, state, WpCodeSoftReturn);
+        softReturn(context, state);
       }
       break;
     case CtmBrkHardLine: WPB_F_PutByte(context, state, WpCodeHardReturn); break;

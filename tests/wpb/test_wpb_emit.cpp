@@ -37,6 +37,13 @@ std::string bodyHex(const Case& k, std::string* boxes = nullptr) {
 
 TEST(WpbEmit, Cases) {
   const Case cases[] = {
+      // This gave 61 20 0d 62, which read back with two blanks before the line end.
+      {"soft return in place of the blank",
+       [](CnvContext* c) { return block(c, {text(c, "a "), CTM_F_CreateBreak(c, CtmBrkSoftLine), text(c, "b")}); },
+       "61 0d 62", nullptr, nullptr},
+      {"soft return after no blank",
+       [](CnvContext* c) { return block(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkSoftLine), text(c, "b")}); },
+       "61 0d 62", nullptr, nullptr},
       {"a-b as 0x61 0xA9 0x62", [](CnvContext* c) { return text(c, "a-b"); }, "61 a9 62", nullptr, nullptr},
       {"e acute", [](CnvContext* c) { return bytesText(c, {0xE9}); }, "c0 29 01 c0", nullptr, nullptr},
       {"0x7F has no form", [](CnvContext* c) { return bytesText(c, {0x7F}); }, "c0 03 03 c0", nullptr, nullptr},

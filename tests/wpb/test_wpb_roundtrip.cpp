@@ -10,19 +10,11 @@
 
 namespace {
 
-// The summary of a read's tree, with what the reader decides on its own taken out: how text is cut into
-// Text nodes, and the blank that a soft return becomes (a line that ended in a blank before its soft return
-// reads back with two, as the reader adds one for the 0x0D the writer wrote).
+// The summary of a read's tree, with how text is cut into Text nodes taken out: that is the reader's matter.
 std::string comparable(CnvContext* c, CtmNode* root) {
   std::string s;
   summarize(c, root, {}, s);
-  s = mergeRuns(s);
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == ' ' && i + 2 < s.size() && s[i + 1] == ' ' && s[i + 2] == '"') continue;
-    out += s[i];
-  }
-  return out;
+  return mergeRuns(s);
 }
 
 std::vector<std::string> corpusFiles() {
