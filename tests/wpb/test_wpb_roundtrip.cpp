@@ -37,11 +37,12 @@ struct Trip {
   std::string firstText, secondText;
   Bytes written;
 };
-Trip roundTrip(const std::string& path) {
+Trip roundTrip(const std::string& path, const std::string& version) {
   Trip t;
   std::string raw = TEST_F_ReadFile(path);
   Bytes source(raw.begin(), raw.end());
-  WpRead first;
+  // The writer reads its Version option from the context of the read.
+  WpRead first({version});
   EXPECT_EQ(first.read(source), 0) << path;
   if (!first.root) return t;
   t.firstText = comparable(first.context, first.root);
@@ -71,21 +72,25 @@ Trip roundTrip(const std::string& path) {
 TEST(WpbRoundTrip, CorpusComesBackTheSame) {
   std::vector<std::string> files = corpusFiles();
   if (files.empty()) GTEST_SKIP() << "no corpus (../shared/corpus/wp5) and no samples";
-  for (const std::string& path : files) {
-    SCOPED_TRACE(path);
-    Trip t = roundTrip(path);
-    EXPECT_FALSE(t.firstText.empty());
-    EXPECT_EQ(t.secondText, t.firstText);
+  for (const char* version : {"Version=5.1", "Version=5.0"}) {
+    for (const std::string& path : files) {
+      SCOPED_TRACE(path + " " + version);
+      Trip t = roundTrip(path, version);
+      EXPECT_FALSE(t.firstText.empty());
+      EXPECT_EQ(t.secondText, t.firstText);
+      ASSERT_GT(t.written.size(), 11u);
+      EXPECT_EQ(t.written[WpHdrMinor], std::string(version) == "Version=5.0" ? 0 : 1);
+    }
   }
 }
 
-// Every byte 0xA0 to 0xFF of each tree set, written and read back: the set and byte the reader gives.
-TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
+// Every byte 0xA0 to 0xFF of each tree set, written in a layout and read back: the set and byte the reader
+// gives, one line each; *same counts those that come back as they went.
+std::string readBackTable(const std::string& version, int* same) {
   std::string table;
-  int same = 0;
   for (int16_t set = 0; set < 3; ++set) {
     for (int b = 0xA0; b <= 0xFF; ++b) {
-      WpbWrite w;
+      WpbWrite w({version});
       CnvContext* c = w.context;
       char byte = static_cast<char>(b);
       CtmNode* t = CTM_F_CreateTextCopyN(c, &byte, 1);
@@ -114,13 +119,34 @@ TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
       char line[64];
       std::snprintf(line, sizeof line, "%d %02x -> %d %02x%s\n", set, b, gotSet, gotByte & 0xFF,
                     gotSet == set && gotByte == b ? "" : " *");
-      same += gotSet == set && gotByte == b;
+      *same += gotSet == set && gotByte == b;
       table += line;
     }
   }
-  // Rows marked * read back as another character: the nearest plain one, or the same shape in another set.
-  TEST_F_Golden("tests/wpb/golden/charmaps.txt", table);
-  EXPECT_GE(same, 150);
+  return table;
+}
+
+// Rows marked * read back as another character: the nearest plain one, or the same shape in another set
+// (the reader reads WordPerfect's Greek, say, into the Symbol set). The 5.0 table differs where the reader's
+// 5.0 math set starts at 32, so the few characters below it come back as its dirty character.
+TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
+  for (const char* version : {"Version=5.1", "Version=5.0"}) {
+    SCOPED_TRACE(version);
+    int same = 0;
+    std::string table = readBackTable(version, &same);
+    std::string golden = std::string("tests/wpb/golden/charmaps") + (version[10] == '1' ? "51" : "50") + ".txt";
+    EXPECT_EQ(table, TEST_F_Golden(golden, table));
+    // Latin-1 comes back whole but for the rows without a WordPerfect character of their own (written as the
+    // nearest plain character) and three the reader reads into the Symbol set (plus-minus, micro, division).
+    // The maps as first drawn gave 23 rows, among them the inverted exclamation mark, the pound sign and y
+    // with diaeresis.
+    std::string other;
+    for (size_t at = 0; at < table.size(); at = table.find('\n', at) + 1) {
+      if (table[at] == '0' && table.compare(at + 12, 2, " *") == 0) other += table.substr(at + 2, 2) + " ";
+    }
+    EXPECT_EQ(other, "a0 a6 a8 ad af b1 b4 b5 b8 b9 d7 f7 ");
+    EXPECT_GE(same, 150);
+  }
 }
 
 }  // namespace
