@@ -145,6 +145,7 @@ uint32_t WPB_F_AppendDeferred(CnvContext* context, WpbState* state, const uint8_
 
 void WPB_F_EndDeferred(CnvContext* context, WpbState* state) {
   state->deferredFlag = 0;
+  state->deferredCut = 0;
   WpbBuffer* b = state->buffer;
   if (b->fill) WPB_F_AppendDeferred(context, state, b->data, b->fill);
   b->fill = 0;

@@ -441,19 +441,22 @@ void WPB_F_EndWindow(CnvContext* context, WpbState* state, CtmNode* node) {
   auto* w = static_cast<CtmWindow*>(node->object);
   int16_t pageKind = w ? w->pageKind : 0;
   int16_t role = w ? w->role : 0;
-  bool everyOrRight = pageKind == 1 || pageKind == 2;
+  // Page kinds of a Window: every page, right pages, left pages, the first page.
+  enum : int16_t { KindAll = 1, KindRight = 2, KindLeft = 3, KindFirst = 4 };
+  enum : uint8_t { OccursAll = 1, OccursRight = 2, OccursLeft = 4 };
+  bool everyOrRight = pageKind == KindAll || pageKind == KindRight;
   uint8_t subcode = role == 1 ? (everyOrRight ? WpSlotHeaderA : WpSlotHeaderB)
                   : role == 2 ? (everyOrRight ? WpSlotFooterA : WpSlotFooterB)
                               : WpSlotHeaderA;
   uint8_t occurrence = 0;
   switch (pageKind) {
-    case 1: occurrence = 1; break;
-    case 2: occurrence = 2; break;
-    case 3: occurrence = 4; break;
-    case 4:
+    case KindAll: occurrence = OccursAll; break;
+    case KindRight: occurrence = OccursRight; break;
+    case KindLeft: occurrence = OccursLeft; break;
+    case KindFirst:
       // Occurrence 0 discontinues the window in readers; every page keeps its text.
       CMS_F_Signal(context, &WPB__FirstPageWindow);
-      occurrence = 1;
+      occurrence = OccursAll;
       break;
     default: break;
   }
