@@ -176,6 +176,31 @@ enum : uint8_t {
   AttrUnderline, AttrSmallCaps,
 };
 
+// ---- What the writer adds ----
+
+// Subcodes of the codes the writer emits: group 0xD0 (line height, margins, tab set, top and bottom, paper),
+// 0xD1 (font change), 0xD3 (spacing, language).
+enum : uint8_t {
+  WpSubLineHeight = 0x00, WpSubTabSet = 0x04, WpSubTopBottom = 0x05, WpSubPaper = 0x0B, WpSubFontChange = 0x01,
+  WpSubSpacing = 0x0A, WpSubLanguage = 0x11,
+};
+// Single-byte codes beside those the reader names.
+enum : uint8_t {
+  WpCodeJustifyOn = 0x81, WpCodeJustifyOff = 0x82, WpCodeEndAlign = 0x83, WpCodeNoteNumber = 0x8D,
+  WpCodeHyphenationOff = 0x9E, WpCodeHardSpace = 0xA0, WpCodeHardHyphen = 0xA9, WpCodeAttrOn = 0xC3, WpCodeAttrOff = 0xC4,
+};
+// Flags of the alignment code 0xC1 that the writer sets for centring and flush right.
+enum : uint8_t { WpAlignCentre = 0xE0, WpAlignFlushRight = 0x60 };
+// Whole sizes of the written codes, and the offsets of the fields the writer fills.
+enum : uint32_t {
+  RecTabSet51 = 212, RecPaper50 = 201, RecPaper51 = 251, RecSpacing = 16, RecWindowHead = 22, RecNoteHead = 19,
+  RecTrailer = 4, RecFileHeader = 16, RecFontBody = 32,
+  FldTabOldPositions = 4, FldTabOldKinds = 84, FldOldTop = 4, FldOldBottom = 6, FldOldLeft = 4, FldOldRight = 6,
+  FldOldLineHeight = 4, FldPaperOldName = 105, FldPaperOldNameLength = 104, FldPaperName = 152,
+  FldPaperNameLength = 151, FldHfOccurrenceOld = 4, FldHfHeightOld = 5, FldOldLanguage = 4,
+  FldFontWidth = 7, WpPaperGroupSize = 47, WpPaperNameSize = 41,
+};
+
 // ---- Character sets ----
 
 // Character sets of 5.0 and 5.1 files, and the target sets a character maps to.

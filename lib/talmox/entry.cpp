@@ -1,13 +1,13 @@
 // Entry of the TALMOX library: one whole conversion from the kernel's aggregates to the destination file.
 #include "ddif/ddp.h"
+#include "wp/wpb.h"
 
 static const char formatName[] = "WORDP";
 static const char defaultExtension[] = ".wp";
 
-// Until the writer of the format exists, its callback refuses and the conversion fails.
 DDP_EXPORT CdaStatus TALMOX(const uint32_t* one, const ItemListEntry* items, void*, const uint32_t* kernelContext,
                          void*) {
-  return DDP_F_Convert(one, items, kernelContext, DDP_F_RefuseWrite, formatName, defaultExtension, WriteBinary);
+  return DDP_F_Convert(one, items, kernelContext, WPB_F_WriteDocument, formatName, defaultExtension, WriteBinary);
 }
 
 // Exit procedure of the library: nothing to release.

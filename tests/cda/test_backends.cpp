@@ -141,8 +141,8 @@ TEST(BackEnds, CdaconvRunsEachBackEndToItsRefusal) {
     const char* library;
     const char* output;
   };
-  // SEPMOX has its writer: it is tested below.
-  const Row rows[] = {{"KIMX", "y.rtf"}, {"TALMOX", "y.wp"}};
+  // TALMOX and SEPMOX have their writers: they are tested below.
+  const Row rows[] = {{"KIMX", "y.rtf"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.library);
     std::string dir = TEST_F_TempDir();
@@ -182,6 +182,44 @@ TEST(BackEnds, CdaconvWritesAWord5File) {
   // The identifier 0xBE31 and the tool word 0xAB00, little endian.
   EXPECT_EQ(bytes.substr(0, 6), std::string("\x31\xBE\x00\x00\x00\xAB", 6));
   EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(BackEnds, TalmoxWritesAReadableFile) {
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  unsigned long before = CDA_F_LiveBlocks();
+  std::string boxes;
+  std::string destination = dir + "/y.wp";
+  Output result = cdaconv({sample, destination}, &boxes);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(boxes, "");
+  std::string written = TEST_F_ReadFile(destination);
+  ASSERT_GE(written.size(), 1407u);
+  EXPECT_EQ(written.substr(0, 4), "\xFFWPC");
+  EXPECT_EQ(written.size() % 128, 0u);
+  EXPECT_NE(written.find("A WordPerfect sample"), std::string::npos);
+  EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  std::filesystem::remove_all(dir);
+}
+
+// A destination that takes no byte (a link to /dev/full): the run ends with ConvWriteFailed.
+TEST(BackEnds, TalmoxOnAFullDeviceFails) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::string destination = dir + "/full.wp";
+  std::filesystem::create_symlink("/dev/full", destination);
+  std::string boxes;
+  // The writer returned 0 whatever its writes did, and the run ended as if the file were written.
+  Output result = cdaconv({sample, destination}, &boxes);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "cdaconv: conversion ended with status 0x01B48A32 (ConvWriteFailed)\n");
+  EXPECT_NE(boxes.find("write error"), std::string::npos) << boxes;
   std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,238 @@
+// Tests of the WordPerfect writer's emitters on trees built in code: each case a tree and the exact bytes.
+#include <functional>
+
+#include "tests/wpb/wpb_fixture.h"
+
+namespace {
+
+using Build = std::function<CtmNode*(CnvContext*)>;
+
+CtmNode* block(CnvContext* c, std::initializer_list<CtmNode*> entries) {
+  CtmNode* b = CTM_F_CreateBlock(c, CtmBlkCompound);
+  for (CtmNode* n : entries) CTM_F_AppendBlock(c, b, n);
+  return b;
+}
+CtmNode* text(CnvContext* c, const char* t) { return CTM_F_CreateTextCopy(c, t); }
+CtmNode* bytesText(CnvContext* c, std::initializer_list<uint8_t> b) {
+  std::string s(b.begin(), b.end());
+  return CTM_F_CreateTextCopyN(c, s.data(), static_cast<int32_t>(s.size()));
+}
+CtmNode* page(CnvContext* c, int32_t h, int32_t w) { return CTM_F_CreatePageLayout(c, nullptr, h, w, 72000, 72000, 648000, 468000); }
+
+struct Case {
+  const char* name;
+  Build build;
+  const char* expected;  // hexadecimal bytes of the document area (after the prefix, padding removed)
+  const char* contains;  // or: bytes that must appear
+  const char* absent;    // and bytes that must not
+};
+
+std::string bodyHex(const Case& k, std::string* boxes = nullptr) {
+  WpbWrite w;
+  Bytes file = w.write(k.build(w.context));
+  EXPECT_EQ(w.result, 0);
+  if (boxes) *boxes = w.recorder.texts();
+  return hex(body(file));
+}
+
+TEST(WpbEmit, Cases) {
+  const Case cases[] = {
+      // This gave 61 20 0d 62, which read back with two blanks before the line end.
+      {"soft return in place of the blank",
+       [](CnvContext* c) { return block(c, {text(c, "a "), CTM_F_CreateBreak(c, CtmBrkSoftLine), text(c, "b")}); },
+       "61 0d 62", nullptr, nullptr},
+      {"soft return after no blank",
+       [](CnvContext* c) { return block(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkSoftLine), text(c, "b")}); },
+       "61 0d 62", nullptr, nullptr},
+      {"a-b as 0x61 0xA9 0x62", [](CnvContext* c) { return text(c, "a-b"); }, "61 a9 62", nullptr, nullptr},
+      {"e acute", [](CnvContext* c) { return bytesText(c, {0xE9}); }, "c0 29 01 c0", nullptr, nullptr},
+      {"0x7F has no form", [](CnvContext* c) { return bytesText(c, {0x7F}); }, "c0 03 03 c0", nullptr, nullptr},
+      {"DEC technical 0x71 and 0x41",
+       [](CnvContext* c) { return CTM_F_CreateCharSet(c, bytesText(c, {0x71, 0x41}), CtmCharSetDecTech); },
+       "c0 08 03 c0 41", nullptr, nullptr},
+      {"Symbol alpha", [](CnvContext* c) { return CTM_F_CreateCharSet(c, bytesText(c, {0x61}), CtmCharSetSymbol); },
+       "c0 01 08 c0", nullptr, nullptr},
+      {"two bold Text nodes each write attribute-on 12",
+       [](CnvContext* c) { return CTM_F_CreateFont(c, block(c, {text(c, "a"), text(c, "b")}), 12000, "Courier", 1, 0); },
+       // The Font node's own code, then one before each Text; the off code when the Font's frame closes.
+       "c3 0c c3 c3 0c c3 61 c3 0c c3 62 c4 0c c4", nullptr, nullptr},
+      {"language 8014 as US",
+       [](CnvContext* c) { return CTM_F_CreateLanguage(c, nullptr, CtmLangSwissItalian); },
+       "d3 11 08 00 55 53 55 53 08 00 11 d3", nullptr, nullptr},
+      // The first PageLayout writes no hard page; letter paper 792000 by 612000 has orientation 0.
+      {"first page layout", [](CnvContext* c) { return page(c, 792000, 612000); }, nullptr, "d0 0b f7 00", "0c d0 0b"},
+      {"second page layout writes a hard page",
+       [](CnvContext* c) { return block(c, {page(c, 792000, 612000), page(c, 612000, 792000)}); }, nullptr,
+       "0c d0 0b f7 00", nullptr},
+      // Subscript in a footnote writes attribute 6 only: it also wrote attribute 1, "very large" to readers.
+      {"subscript in a footnote",
+       [](CnvContext* c) {
+         return CTM_F_CreateFootnote(c, CTM_F_CreateEnhancement(c, text(c, "x"), CtmEnhSubscript));
+       },
+       nullptr, "c3 06 c3 78 c4 06 c4", "c3 01 c3"},
+      {"superscript in a footnote writes nothing",
+       [](CnvContext* c) {
+         return CTM_F_CreateFootnote(c, CTM_F_CreateEnhancement(c, text(c, "x"), CtmEnhSuperscript));
+       },
+       nullptr, "d6 00", "c3 05 c3"},
+      {"superscript outside a footnote", [](CnvContext* c) { return CTM_F_CreateEnhancement(c, text(c, "x"), CtmEnhSuperscript); },
+       "c3 05 c3 78 c4 05 c4", nullptr, nullptr},
+      // Level 0 was written as level - 1, 0xFF.
+      {"heading level 0", [](CnvContext* c) { return CTM_F_CreateHeaderLevel(c, text(c, "H"), 0); },
+       "d7 00 05 00 00 05 00 00 d7 48 d7 01 05 00 00 05 00 01 d7 0a", nullptr, nullptr},
+      {"heading level 2", [](CnvContext* c) { return CTM_F_CreateHeaderLevel(c, text(c, "H"), 2); }, nullptr,
+       "d7 00 05 00 01 05 00 00 d7", nullptr},
+      {"negative heading level writes nothing", [](CnvContext* c) { return CTM_F_CreateHeaderLevel(c, text(c, "H"), -3); },
+       "48", nullptr, nullptr},
+      {"an image writes nothing",
+       [](CnvContext* c) { return block(c, {CTM_F_CreateImageCopy(c, "p.tif", "TIFF", 1000, 1000, 0), text(c, "i")}); },
+       "69", nullptr, nullptr},
+      // A header on every page: subcode 0, occurrence 1 and height 36000 / 60 = 600 at 4 and 11, body "W",
+      // trailer, then the font again.
+      {"window",
+       [](CnvContext* c) { return CTM_F_CreateWindow(c, text(c, "W"), 0, 0, 36000, 468000, 0, 1, 1); }, nullptr,
+       "d5 00 17 00 01 58 02 00 00 00 00 01 58 02 00 00 00 00 00 00 00 00 57 17 00 00 d5 d1 01", nullptr},
+      // A Text of length -2 writes no text, but the centring code before it still comes.
+      {"centred text of no length",
+       [](CnvContext* c) {
+         CtmNode* t = text(c, "x");
+         static_cast<CtmText*>(t->object)->length = CtmNotGiven;
+         CtmNode* p = CTM_F_CreateParagraph(c, t);
+         static_cast<CtmParagraph*>(p->object)->alignment = CtmAlignCentred;
+         return p;
+       },
+       nullptr, "c1 e0 00 00 00 00 00 00 c1 0a 83", "78"},
+      // The underline goes on at the node and off when its frame closes, after the paragraph end inside it.
+      {"underline over a paragraph",
+       [](CnvContext* c) { return CTM_F_CreateEnhancement(c, CTM_F_CreateParagraph(c, text(c, "u")), CtmEnhUnderline); },
+       nullptr, "75 0a 83 c4 0e c4", nullptr},
+      // A font without a size is 12000: the measure 12000 * 50 / (55 + 999) = 569, the width 120 - 12.
+      {"font without a size",
+       [](CnvContext* c) { return CTM_F_CreateFont(c, text(c, "h"), CtmMissing32, "Helvetica", 0, 0); }, nullptr,
+       "d1 01 20 00 00 39 02 6c 00", nullptr},
+      {"footnote", [](CnvContext* c) { return CTM_F_CreateFootnote(c, text(c, "N")); }, nullptr,
+       "d6 00 38 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 d1 01", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string got = bodyHex(k);
+    if (k.expected) {
+      EXPECT_EQ(got, k.expected);
+    }
+    if (k.contains) {
+      EXPECT_NE(got.find(k.contains), std::string::npos) << got;
+    }
+    if (k.absent) {
+      EXPECT_EQ(got.find(k.absent), std::string::npos) << got;
+    }
+  }
+}
+
+TEST(WpbEmit, OrientationRows) {
+  struct Row {
+    int32_t height, width;
+    int16_t orientation;
+  };
+  const Row rows[] = {{612000, 792000, 1}, {792000, 612000, 0}, {500000, 500000, 0}, {841320, 1190640, 1}};
+  for (const Row& r : rows) EXPECT_EQ(WPB_F_LookupPaper(r.height, r.width), r.orientation) << r.height;
+}
+
+TEST(WpbEmit, TabLayoutEqualToTheTemplateWritesNothing) {
+  WpbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* empty = CTM_F_CreateTabLayout(c, 0, nullptr, nullptr);
+  Bytes file = w.write(block(c, {empty, CTM_F_CreateBreak(c, CtmBrkTab)}));
+  // No tab-set code; the tab index still starts at 0, so the tab is a plain left one.
+  EXPECT_EQ(hex(body(file)), "c1 02 00 00 00 00 00 00 c1");
+}
+
+// The paper code and the tab set in the two layouts: 251 and 212 bytes in 5.1, 201 and 208 in 5.0.
+TEST(WpbEmit, PaperAndTabSetByVersion) {
+  struct Row {
+    const char* option;
+    const char* paper;
+    const char* tabs;
+    size_t size;
+  };
+  const Row rows[] = {{"Version=5.1", "d0 0b f7 00", "d0 04 d0 00", 1407 + 251 + 16 + 212},
+                      {"Version=5.0", "d0 0b c5 00", "d0 04 cc 00", 1407 + 201 + 16 + 208}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.option);
+    WpbWrite w({r.option});
+    CnvContext* c = w.context;
+    CtmNode* tabs = CTM_F_CreateTabLayout(c, 1, nullptr, nullptr);
+    CTM_F_AllocTabs(c, tabs, 1);
+    CTM_F_SetTab(c, tabs, 0, 36000, CtmAlignCentred, 0);
+    Bytes file = w.write(CTM_F_CreatePageLayout(c, tabs, 792000, 612000, 72000, 72000, 648000, 468000));
+    std::string got = hex(body(file));
+    EXPECT_EQ(got.rfind(r.paper, 0), 0u) << got;
+    EXPECT_NE(got.find(r.tabs), std::string::npos) << got;
+    // (36000 + 72000) / 60 = 1800 for the first new stop, kind 1 (centred) in its high nibble.
+    EXPECT_NE(got.find("08 07 ff ff"), std::string::npos) << got;
+    EXPECT_GE(file.size(), r.size);
+  }
+}
+
+TEST(WpbEmit, FirstPageWindowIsWrittenForEveryPage) {
+  WpbWrite w;
+  CnvContext* c = w.context;
+  // Occurrence 0 was written, which readers take as "discontinue": the header was lost.
+  Bytes file = w.write(CTM_F_CreateWindow(c, text(c, "W"), 0, 0, 36000, 468000, 0, 1, 4));
+  Bytes b = body(file);
+  ASSERT_GE(b.size(), 12u);
+  EXPECT_EQ(b[1], WpSlotHeaderB);
+  EXPECT_EQ(b[FldOccurrence], 1);
+  EXPECT_NE(w.recorder.texts().find("first page"), std::string::npos);
+}
+
+TEST(WpbEmit, NestedFootnoteIsWrittenInPlace) {
+  WpbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* inner = CTM_F_CreateFootnote(c, text(c, "in"));
+  Bytes file = w.write(CTM_F_CreateWindow(c, block(c, {text(c, "W"), inner}), 0, 0, 36000, 468000, 0, 1, 1));
+  std::string got = hex(body(file));
+  // One window code, no footnote code inside it, the inner text in its body.
+  EXPECT_EQ(got.find("d6 00"), std::string::npos) << got;
+  EXPECT_NE(got.find("69 6e"), std::string::npos) << got;
+  EXPECT_NE(w.recorder.texts().find("written in place"), std::string::npos);
+  // The file reads back with both texts.
+  WpRead r;
+  EXPECT_EQ(r.read(file), 0) << r.recorder.texts();
+  EXPECT_NE(r.tree().find("in\""), std::string::npos) << r.tree();
+}
+
+TEST(WpbEmit, LongFootnoteIsCutAndStaysReadable) {
+  WpbWrite w;
+  CnvContext* c = w.context;
+  std::string big(70000, 'z');
+  CtmNode* under = CTM_F_CreateEnhancement(c, text(c, big.c_str()), CtmEnhUnderline);
+  Bytes file = w.write(CTM_F_CreateFootnote(c, under));
+  Bytes b = body(file);
+  ASSERT_GE(b.size(), 4u);
+  uint32_t length = b[2] | b[3] << 8;
+  // The length word wrapped past 16 bits and the reader lost its place in the file.
+  EXPECT_LE(length, 0xFFFFu);
+  EXPECT_EQ(b[WpVarHead + length - 1], WpCodeFootnote);
+  EXPECT_NE(w.recorder.texts().find("cut"), std::string::npos);
+  // The underline still on at the cut is closed right before the trailer.
+  size_t trailer = WpVarHead + length - RecTrailer;
+  EXPECT_EQ(hex(Bytes(b.begin() + trailer - 3, b.begin() + trailer)), "c4 0e c4");
+  WpRead r;
+  EXPECT_EQ(r.read(file), 0) << r.recorder.texts();
+}
+
+TEST(WpbEmit, MissingValuesStayOutOfTheArithmetic) {
+  WpbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* para = CTM_F_CreateParagraph(c, text(c, "p"));
+  auto* p = static_cast<CtmParagraph*>(para->object);
+  p->leftIndent = p->rightIndent = p->spaceBefore = p->spaceAfter = CtmMissing32;
+  CtmNode* pg = CTM_F_CreatePageLayout(c, para, CtmMissing32, 612000, 72000, 72000, 648000, 468000);
+  Bytes file = w.write(pg);
+  std::string got = hex(body(file));
+  // No paper code without a page height; margins from 0 indents: 72000 / 60 = 1200 and 72000 / 60.
+  EXPECT_EQ(got.find("d0 0b"), std::string::npos) << got;
+  EXPECT_NE(got.find("d0 01 0c 00 0f 27 0f 27 b0 04 b0 04"), std::string::npos) << got;
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// WordPerfect 5.0 and 5.1 writer: the write callback that the back-end framework calls with the finished tree.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct CnvContext;
+struct CtmNode;
+
+// Writes the tree as a WordPerfect file to the open stream; 0 when every byte reached the stream, 1 otherwise.
+int16_t WPB_F_WriteDocument(FILE* stream, const char* destinationName, CtmNode** treeRoot, CnvContext* context);
