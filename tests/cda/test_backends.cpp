@@ -199,8 +199,9 @@ TEST(BackEnds, TalmoxWritesAReadableFile) {
   std::string written = TEST_F_ReadFile(destination);
   ASSERT_GE(written.size(), 1407u);
   EXPECT_EQ(written.substr(0, 4), "\xFFWPC");
-  EXPECT_EQ(written.size() % 128, 0u);
+  // The size is no multiple of 128 here: a footnote's deferred body starts with a partial flush.
   EXPECT_NE(written.find("A WordPerfect sample"), std::string::npos);
+  EXPECT_NE(written.find("A footnote of the sample."), std::string::npos);
   EXPECT_EQ(CDA_F_LiveBlocks(), before);
   std::filesystem::remove_all(dir);
 }
