@@ -53,6 +53,20 @@ struct WpIndexEntry {
   uint32_t offset;
 };
 
+// The font pool packet: the built-in WordPerfect font names, each ended by a NUL.
+inline constexpr char WpFontPool[] =
+    "Courier\0Helvetica\0Times Roman\0ITC Avant Garde Gothic Book\0Courier 08pt Line Draw\0"
+    "Courier 10pt Line Draw\0Courier 12pt Line Draw\0Courier Bold\0Courier Bold Oblique\0Courier Oblique\0"
+    "Helvetica Bold\0Helvetica Bold Oblique\0Helvetica Narrow\0Helvetica Narrow Bold\0"
+    "Helvetica Narrow Bold Oblique\0Helvetica Narrow Oblique\0Helvetica Oblique\0"
+    "ITC Avant Garde Gothic Book Oblique\0ITC Avant Garde Gothic Demi\0ITC Avant Garde Gothic Demi Oblique\0"
+    "ITC Bookman Demi\0ITC Bookman Demi Italic\0ITC Bookman Light\0ITC Bookman Light Italic\0"
+    "ITC Zapf Chancery Medium Italic\0New Century Schoolbook\0New Century Schoolbook Bold\0"
+    "New Century Schoolbook Bold Italic\0New Century Schoolbook Italic\0Palatino\0Palatino Bold\0"
+    "Palatino Bold Italic\0Palatino Italic\0Symbol\0Times Roman Bold\0Times Roman Bold Italic";
+enum : uint32_t { WpFontPoolSize = 767, WpFontPoolNames = 36 };
+static_assert(sizeof WpFontPool == WpFontPoolSize);
+
 // ---- Function codes ----
 
 // Groups of the code table.

@@ -20,17 +20,7 @@ static_assert(SecondIndexAt + IndexBlockSize == GraphicAt && GraphicAt + Graphic
 
 static const uint8_t printerPacket[PrinterSize] = {0x00, 0x23, 0x7C, 0x00, 0x78, 0x00, 0x00, 0x00};
 
-static const char fontPool[] =
-    "Courier\0Helvetica\0Times Roman\0ITC Avant Garde Gothic Book\0Courier 08pt Line Draw\0"
-    "Courier 10pt Line Draw\0Courier 12pt Line Draw\0Courier Bold\0Courier Bold Oblique\0Courier Oblique\0"
-    "Helvetica Bold\0Helvetica Bold Oblique\0Helvetica Narrow\0Helvetica Narrow Bold\0"
-    "Helvetica Narrow Bold Oblique\0Helvetica Narrow Oblique\0Helvetica Oblique\0"
-    "ITC Avant Garde Gothic Book Oblique\0ITC Avant Garde Gothic Demi\0ITC Avant Garde Gothic Demi Oblique\0"
-    "ITC Bookman Demi\0ITC Bookman Demi Italic\0ITC Bookman Light\0ITC Bookman Light Italic\0"
-    "ITC Zapf Chancery Medium Italic\0New Century Schoolbook\0New Century Schoolbook Bold\0"
-    "New Century Schoolbook Bold Italic\0New Century Schoolbook Italic\0Palatino\0Palatino Bold\0"
-    "Palatino Bold Italic\0Palatino Italic\0Symbol\0Times Roman Bold\0Times Roman Bold Italic";
-static_assert(sizeof fontPool == PoolSize);
+static_assert(static_cast<uint32_t>(WpFontPoolSize) == static_cast<uint32_t>(PoolSize));
 
 // The initial codes: language (old "US", new "DE"), decimal and thousands characters (new "," and "."), the
 // paper size of the 5.0 layout, footnote options and two further settings, as stored files carry them.
@@ -113,7 +103,7 @@ void WPB_F_WritePrefix(CnvContext* context, WpbState* state, WpbBuffer* buffer) 
   WPB_F_Write(context, state, buffer, initial.data(), InitialSize);
   static const uint8_t zeros[ZerosSize] = {};
   WPB_F_Write(context, state, buffer, zeros, ZerosSize);
-  WPB_F_Write(context, state, buffer, fontPool, PoolSize);
+  WPB_F_Write(context, state, buffer, WpFontPool, PoolSize);
   const WpIndexEntry second[4] = {{WpPacketGraphic, GraphicSize, GraphicAt}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   indexBlock(context, state, buffer, 0, second);
   WPB_F_Write(context, state, buffer, zeros, GraphicRoom);

@@ -288,19 +288,6 @@ void WPX_F_BuiltinFontMaps(CnvContext* context, WpState* state) {
   }
 }
 
-// The built-in pool of WordPerfect font names, each ended by a NUL.
-static const char fontPool[] =
-    "Courier\0Helvetica\0Times Roman\0ITC Avant Garde Gothic Book\0Courier 08pt Line Draw\0"
-    "Courier 10pt Line Draw\0Courier 12pt Line Draw\0Courier Bold\0Courier Bold Oblique\0Courier Oblique\0"
-    "Helvetica Bold\0Helvetica Bold Oblique\0Helvetica Narrow\0Helvetica Narrow Bold\0"
-    "Helvetica Narrow Bold Oblique\0Helvetica Narrow Oblique\0Helvetica Oblique\0"
-    "ITC Avant Garde Gothic Book Oblique\0ITC Avant Garde Gothic Demi\0ITC Avant Garde Gothic Demi Oblique\0"
-    "ITC Bookman Demi\0ITC Bookman Demi Italic\0ITC Bookman Light\0ITC Bookman Light Italic\0"
-    "ITC Zapf Chancery Medium Italic\0New Century Schoolbook\0New Century Schoolbook Bold\0"
-    "New Century Schoolbook Bold Italic\0New Century Schoolbook Italic\0Palatino\0Palatino Bold\0"
-    "Palatino Bold Italic\0Palatino Italic\0Symbol\0Times Roman Bold\0Times Roman Bold Italic";
-enum : uint32_t { FontPoolSize = 767, FontPoolNames = 36 };
-static_assert(sizeof fontPool == FontPoolSize);
 
 void WPX_F_HashFontName(const char* name, uint16_t* hash) {
   uint16_t h = 0;
@@ -345,19 +332,19 @@ void WPX_F_ClassifyFont(WpFont* font, CnvContext* context, WpState* state) {
 void WPX_F_BuildFontList(int32_t* count, WpFont** list, CnvContext* context, WpState* state) {
   *count = 0;
   *list = nullptr;
-  state->poolCopy = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacWPP), FontPoolSize));
+  state->poolCopy = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacWPP), WpFontPoolSize));
   if (!state->poolCopy) return;
-  std::memcpy(state->poolCopy, fontPool, FontPoolSize);
-  auto* fonts = static_cast<WpFont*>(CBO_F_Malloc(context, CBO_POS(FacWPP), FontPoolNames * sizeof(WpFont)));
+  std::memcpy(state->poolCopy, WpFontPool, WpFontPoolSize);
+  auto* fonts = static_cast<WpFont*>(CBO_F_Malloc(context, CBO_POS(FacWPP), WpFontPoolNames * sizeof(WpFont)));
   if (!fonts) return;
-  std::memset(fonts, 0, FontPoolNames * sizeof(WpFont));
+  std::memset(fonts, 0, WpFontPoolNames * sizeof(WpFont));
   char* name = state->poolCopy;
-  for (uint32_t i = 0; i < FontPoolNames; ++i) {
+  for (uint32_t i = 0; i < WpFontPoolNames; ++i) {
     fonts[i].wpName = name;
     WPX_F_HashFontName(name, &fonts[i].hash);
     WPX_F_ClassifyFont(&fonts[i], context, state);
     name += std::strlen(name) + 1;
   }
   *list = fonts;
-  *count = FontPoolNames - 1;
+  *count = WpFontPoolNames - 1;
 }
