@@ -143,13 +143,7 @@ int16_t DDB_F_FileNames(FrontEndState* state, const char* defaultExtension) {
   }
   if (base) {
     if (state->statistic) CMS_F_Signal(context, &DDB__InpFile, base);
-    state->traceName = CSI_F_BuildFileSpec(context, base, ".trc", "", 1, 0, nullptr);
-    state->dumpName = CSI_F_BuildFileSpec(context, base, ".dmp", "", 1, 0, nullptr);
-    if (state->logName) {
-      char* log = CSI_F_BuildFileSpec(context, state->logName, ".log", "", 0, 0, nullptr);
-      release(context, state->logName);
-      state->logName = log;
-    }
+    DDX_F_DiagnosisNames(context, base, ".trc", ".dmp", &state->traceName, &state->dumpName, &state->logName);
   }
   // The given name stays in givenSourceName; sourceName is the full one.
   state->sourceName = base;

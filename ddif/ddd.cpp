@@ -191,14 +191,7 @@ int16_t DDD_F_FileNames(BackEndState* state) {
     return 0;
   }
   if (state->statistic) CMS_F_Signal(context, &DDP__DestFile, full);
-  // With their type replaced, the trace and dump files lie in the current directory.
-  state->traceName = CSI_F_BuildFileSpec(context, full, ".TRC", "", 1, 0, nullptr);
-  state->dumpName = CSI_F_BuildFileSpec(context, full, ".DMP", "", 1, 0, nullptr);
-  if (state->logName) {
-    char* log = CSI_F_BuildFileSpec(context, state->logName, ".log", "", 0, 0, nullptr);
-    release(context, state->logName);
-    state->logName = log;
-  }
+  DDX_F_DiagnosisNames(context, full, ".TRC", ".DMP", &state->traceName, &state->dumpName, &state->logName);
   release(context, state->destinationName);
   state->destinationName = full;
   return 1;

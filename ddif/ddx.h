@@ -30,3 +30,9 @@ int DDX_F_Guarded(CnvContext* context, void* recoveryPoint, Work&& work) {
   context->recoveryPoint = nullptr;
   return value;
 }
+
+// The trace and dump names beside a conversion's full file name, their types replaced (the files lie
+// in the current directory), and the log name given by the options completed with ".log"; the log
+// name's old text is released.
+void DDX_F_DiagnosisNames(CnvContext* context, const char* fullName, const char* traceType, const char* dumpType,
+                          char** traceName, char** dumpName, char** logName);
