@@ -13,6 +13,7 @@
 
 #include "platform/cda/cda.h"
 #include "platform/cda/ddv.h"
+#include "tests/cda/cdaconv_run.h"
 #include "tests/doubles/doubles.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/tree_print.h"
@@ -106,16 +107,6 @@ struct Output {
   std::string out, err;
 };
 
-std::string readBack(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
 // Runs cdaconv with what the converters show in message boxes, which goes to standard error, captured.
 Output cdaconv(const std::vector<std::string>& args, std::string* boxes) {
   std::vector<const char*> argv = {"cdaconv"};
@@ -130,8 +121,8 @@ Output cdaconv(const std::vector<std::string>& args, std::string* boxes) {
   std::fflush(stderr);
   dup2(saved, 2);
   close(saved);
-  *boxes = readBack(sink);
-  return {status, readBack(out), readBack(err)};
+  *boxes = TEST_F_ReadBack(sink);
+  return {status, TEST_F_ReadBack(out), TEST_F_ReadBack(err)};
 }
 
 TEST(BackEnds, CdaconvRunsEachBackEndToItsRefusal) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cda/cda.h"
+#include "tests/cda/cdaconv_run.h"
 #include "tests/support/golden.h"
 #include "tests/support/message_recorder.h"
 #include "tools/cdaconv.h"
@@ -25,16 +26,6 @@ std::string withoutDate(std::string dump) {
   return dump;
 }
 
-std::string readBack(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
 // VANDRX_UPDATE_GOLDEN=1 writes the dump as the new golden file, to be reviewed in the diff.
 TEST(DumpGolden, TheSamplesStreamIsDumpedAsRecorded) {
   setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
@@ -46,8 +37,8 @@ TEST(DumpGolden, TheSamplesStreamIsDumpedAsRecorded) {
   ASSERT_TRUE(out && err);
   unsigned long blocks = CDA_F_LiveBlocks(), aggregates = CDA_F_LiveAggregates();
   EXPECT_EQ(CDACONV_F_Main(3, argv, out, err), 0);
-  std::string dump = withoutDate(readBack(out));
-  EXPECT_EQ(readBack(err), "");
+  std::string dump = withoutDate(TEST_F_ReadBack(out));
+  EXPECT_EQ(TEST_F_ReadBack(err), "");
   EXPECT_EQ(CDA_F_LiveBlocks(), blocks);
   EXPECT_EQ(CDA_F_LiveAggregates(), aggregates);
   std::string expected = TEST_F_Golden(golden, dump);

@@ -1,6 +1,8 @@
 // End-to-end tests of TALVEN through the kernel: the bundled sample's definitions and the wp5 corpus.
 #include <gtest/gtest.h>
 
+#include "tests/cda/cdaconv_run.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -17,23 +19,13 @@ struct Output {
   std::string out, err;
 };
 
-std::string readBack(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
 Output ddif(const std::string& input) {
   setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
   const char* argv[] = {"cdaconv", "--ddif", input.c_str()};
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   int status = CDACONV_F_Main(3, argv, out, err);
-  return {status, readBack(out), readBack(err)};
+  return {status, TEST_F_ReadBack(out), TEST_F_ReadBack(err)};
 }
 
 size_t count(const std::string& text, const std::string& what) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cda/cda.h"
+#include "tests/cda/cdaconv_run.h"
 #include "tests/support/message_recorder.h"
 #include "tests/w5/w5_cases.h"
 #include "tools/cdaconv.h"
@@ -17,16 +18,6 @@
 namespace {
 
 using namespace w5w;
-
-std::string readBack(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
 
 struct Output {
   int exitStatus;
@@ -49,9 +40,9 @@ Output runDdif(const std::string& path, std::string* boxes = nullptr) {
   std::fflush(stderr);
   dup2(saved, 2);
   close(saved);
-  std::string text = readBack(caught);
+  std::string text = TEST_F_ReadBack(caught);
   if (boxes) *boxes = text;
-  return {status, readBack(out), readBack(err)};
+  return {status, TEST_F_ReadBack(out), TEST_F_ReadBack(err)};
 }
 
 // Writes the bytes to test.doc in a fresh directory, converts them and cleans up.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cda/cdaconv_run.h"
 #include "tests/support/message_recorder.h"
 #include "tests/wp/wp_sample.h"
 #include "tools/cdaconv.h"
@@ -13,16 +14,6 @@
 namespace {
 
 using namespace wpw;
-
-std::string readBack(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
 
 struct Output {
   int exitStatus;
@@ -37,7 +28,7 @@ Output runDdif(const std::string& path) {
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   int status = CDACONV_F_Main(3, argv, out, err);
-  return {status, readBack(out), readBack(err)};
+  return {status, TEST_F_ReadBack(out), TEST_F_ReadBack(err)};
 }
 
 // The stream TALVEN hands out for the document, from the first content aggregate on.

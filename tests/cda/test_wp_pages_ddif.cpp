@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cda/cdaconv_run.h"
 #include "tests/support/message_recorder.h"
 #include "tests/wp/wp_writer.h"
 #include "tools/cdaconv.h"
@@ -14,16 +15,6 @@
 namespace {
 
 using namespace wpw;
-
-std::string readBack(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
 
 // The whole stream of cdaconv --ddif for the document, in-process, with the built converters.
 std::string streamOf(const Bytes& body) {
@@ -38,8 +29,8 @@ std::string streamOf(const Bytes& body) {
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   int status = CDACONV_F_Main(3, argv, out, err);
-  std::string stream = readBack(out);
-  std::string messages = readBack(err);
+  std::string stream = TEST_F_ReadBack(out);
+  std::string messages = TEST_F_ReadBack(err);
   std::remove(path.c_str());
   std::remove(dir.c_str());
   EXPECT_EQ(status, 0) << messages;
