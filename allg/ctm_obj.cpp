@@ -197,12 +197,16 @@ CtmNode* CTM_F_CreatePageLayout(CnvContext* context, CtmNode* subTree, int32_t p
 CtmNode* CTM_F_CreateTabLayout(CnvContext* context, int32_t count, CtmNode* subTree, const char* name) {
   CtmNode* node;
   auto* o = create<CtmTabLayout>(context, CtmOpTabLayout, &node);
-  above(context, node, subTree);
-  if (o && name) {
+  if (!o) return above(context, node, subTree);
+  // Guarded until both copies are made: an allocation that unwinds takes the unplaced node with it,
+  // and the subtree, not yet below it, stays the caller's.
+  CtmNodeGuard guard{context, node};
+  if (name) {
     o->name = ctmCopyText(context, name);
     if (o->name) o->flags |= CtmTabNameOwned;
   }
-  return o ? CTM_F_AllocTabs(context, node, count) : node;
+  CTM_F_AllocTabs(context, node, count);
+  return above(context, guard.release(), subTree);
 }
 
 // The TabLayout object of a node, or null after a message.
@@ -259,11 +263,14 @@ static CtmNode* createFont(CnvContext* context, CtmNode* subTree, int32_t size, 
                            int16_t italic, bool copy) {
   CtmNode* node;
   if (auto* o = create<CtmFont>(context, CtmOpFont, &node)) {
+    // An unwinding copy of the name takes the node, not yet placed, with it.
+    CtmNodeGuard guard{context, node};
     o->size = size;
     o->name = copy ? ctmCopyText(context, name) : name;
     if (bold & 1) o->flags |= CtmFontBold;
     if (italic & 1) o->flags |= CtmFontItalic;
     if (copy && o->name) o->flags |= CtmFontNameOwned;
+    guard.release();
   }
   return above(context, node, subTree);
 }
