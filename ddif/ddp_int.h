@@ -159,6 +159,16 @@ struct ReportedName {
   char* name;
 };
 
+// One part of a variable made of parts: a text shown as it is, or the name of another variable.
+struct DdpVariablePart {
+  DdpVariablePart* next;
+  int16_t variable;  // 1: text names a variable
+  char* text;        // owned
+};
+
+// Kinds of a variable definition.
+enum : int16_t { DdpVariableValue = 0, DdpVariableParts = 1 };
+
 // A variable definition on the state's list, newest first.
 struct DdpVariable {
   DdpVariable* next;
@@ -167,6 +177,26 @@ struct DdpVariable {
   int16_t standardVariable;
   int32_t value;
   int16_t format;
+  int16_t kind;            // DdpVariableValue or DdpVariableParts
+  DdpVariablePart* parts;  // owned, in order
+  char* valueText;         // owned, or null
+};
+
+// A segment type read once, appended to the state's type list.
+struct DdpTypeDef {
+  DdpTypeDef* next;
+  char* name;        // owned
+  char* parentName;  // owned, or null
+  int32_t level;
+  AttrState* attributes;  // owned
+};
+
+// A reference to a label, whose VarRef takes the value of the variable it names once that is resolved.
+struct DdpLabelRef {
+  DdpLabelRef* next;
+  char* variableName;  // owned
+  char* labelName;     // owned
+  CtmNode* node;       // the VarRef made for it, in the tree
 };
 
 // A segment being translated: what it holds while its content is read, so that an abnormal end can
@@ -210,6 +240,8 @@ struct BackEndState {
   int16_t segmentLanguage;
   uint16_t word;
   DdpVariable* variables;
+  DdpTypeDef* types;  // in the order they were met
+  DdpLabelRef* labelRefs;  // newest first
   ReportedName* reportedNames;
   int16_t alignmentSeen;
   int16_t centerPending;
@@ -238,6 +270,8 @@ struct BackEndState {
   int32_t currentLevel;
   int32_t titleLevel;
   int32_t variableDepth;
+  CtmNode* variableChains[11];  // the parts of a variable being translated, one per nested resolution
+  CtmNode* loosePiece;          // a variable's piece on its way into a chain
   int32_t footnoteMarkPending;
   char* formatName;
   char* outputKey;
@@ -300,6 +334,29 @@ void DDA_F_ReadMargins(BackEndState* state);
 void DDA_F_ReadFrameGeometry(BackEndState* state);
 // Fills the newest font record from the font id in number and the font name in value and length.
 void DDA_F_MapFont(BackEndState* state);
+
+// ---- Variable definitions, type definitions, variable and label references, index fields ----
+
+// Walks the private attribute list of item 0x1801 (a segment's) or 0x1F04 (a type's) of the current aggregate.
+void DDA_F_ReadPrivate(BackEndState* state, uint32_t listItem);
+// Reads the variable list (item 0x1805) of the current segment attributes; the aggregate stays current.
+void DDA_F_ReadVariables(BackEndState* state);
+void DDA_F_ReadVariableDef(BackEndState* state, DdpVariable* variable);
+// 1 when the record stays, 0 when its two part arrays differ in size.
+int16_t DDA_F_ReadVariableParts(BackEndState* state, DdpVariable* variable);
+void DDD_F_FreeVariable(BackEndState* state, DdpVariable* variable);
+void DDD_F_FreeTypeDef(BackEndState* state, DdpTypeDef* type);
+// Nodes of one definition; *abort is set when it cannot be shown.
+CtmNode* DDP_F_Variable(BackEndState* state, DdpVariable* variable, int16_t* abort);
+CtmNode* DDP_F_ResolveVariable(BackEndState* state, const char* name);
+void DDP_F_VariableRef(BackEndState* state, uint32_t itemCode);
+void DDP_F_LabelRef(BackEndState* state);
+void DDP_F_Field(BackEndState* state);
+void DDP_F_IndexItem(BackEndState* state);
+// Merges the attributes of the segment's type (its name in value and length) into the current ones.
+int16_t DDP_F_TypeLookup(BackEndState* state);
+DdpTypeDef* DDP_F_TypeDefinition(BackEndState* state);
+void DDP_F_TypeDefinitions(BackEndState* state);
 
 // ---- Run helpers: state, options, file names, close ----
 

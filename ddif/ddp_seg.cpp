@@ -243,9 +243,8 @@ CtmNode* DDP_F_SegmentHeader(BackEndState* state, int16_t* pageSlot, CtmNode** h
   AttrState inherited = *seg;
   inherited.variableName = nullptr;
   seg->leftIndent = seg->firstIndent = seg->spaceBefore = seg->rightIndent = DdpUnset32;
-  // The type's definition is looked up so that a missing one is reported; its attributes come later.
-  if (DDA_F_GetString(state, DdifItemSegmentTypeName)) DDA_F_FindDefinition(state);
-  // The lookup leaves the definition current: the later items are the segment's.
+  // The type's attributes come first; the segment's own attributes then override them.
+  if (DDA_F_GetString(state, DdifItemSegmentTypeName)) *pageSlot = static_cast<int16_t>(*pageSlot | DDP_F_TypeLookup(state));
   state->aggregate = segment;
   if (DDA_F_LocateAggregate(state, DdifItemSegmentAttributes))
     *pageSlot = static_cast<int16_t>(*pageSlot | DDP_F_SegmentAttributes(state, holderSlot));
@@ -314,15 +313,31 @@ static void fontSizes(BackEndState* state) {
   measure(state, DdifItemSegAttrFontSizeKind, &a->sizeOffset);
 }
 
+// What a segment carries in place of text (item 0x1806).
+enum : int32_t { ContentKindVariable = 2, ContentKindLabel = 3, ContentKindField = 4 };
+
+// A variable, label reference or field in place of text; while a type is read only its variable's name
+// is kept, as the nodes belong to the segments of that type.
+static void contentKind(BackEndState* state) {
+  if (!DDA_F_GetLong(state, DdifItemSegAttrContentKind)) return;
+  int32_t kind = state->number;
+  if (kind == ContentKindVariable) DDP_F_VariableRef(state, DdifItemSegAttrVariableRef);
+  if (state->typeDefinition) return;
+  if (kind == ContentKindLabel) DDP_F_LabelRef(state);
+  if (kind == ContentKindField) DDP_F_Field(state);
+}
+
 int16_t DDP_F_SegmentAttributes(BackEndState* state, CtmNode** holderSlot) {
   AttrState* a = state->attributes;
   CdaHandle attributes = state->aggregate;
+  DDA_F_ReadPrivate(state, DdifItemSegAttrPrivate);
   DDA_F_ReadLanguage(state);
   if (DDA_F_GetLong(state, DdifItemSegAttrUnits)) a->unitsPerInch = state->number;
   DDA_F_ReadSegmentTypes(state);
   DDA_F_ReadRenditions(state);
   DDA_F_ReadFonts(state);
   state->aggregate = attributes;
+  DDP_F_TypeDefinitions(state);
   DDA_F_ReadMargins(state);
   state->aggregate = attributes;
   bool kindGiven = DDA_F_GetLong(state, DdifItemSegAttrFormatKind);
@@ -338,7 +353,10 @@ int16_t DDP_F_SegmentAttributes(BackEndState* state, CtmNode** holderSlot) {
   if (DDA_F_GetLong(state, DdifItemSegAttrFont)) DDA_F_ApplyFont(state);
   if (DDA_F_GetLong(state, DdifItemSegAttrMeasure51) && state->number == 0 && DDA_F_GetLong(state, DdifItemSegAttrMeasure52))
     a->fontSize = DDA_F_Convert(state->number, a->unitsPerInch);
+  DDA_F_ReadVariables(state);
   if (a->flags[2] & AttrTbl) DDA_F_ReadFrameGeometry(state);
+  state->aggregate = attributes;
+  contentKind(state);
   state->aggregate = attributes;
   return result;
 }

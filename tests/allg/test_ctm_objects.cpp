@@ -398,6 +398,9 @@ TEST_F(Objects, ConstructorsThatUnwindLeakNothing) {
   const Case cases[] = {
       {"FontCopy", [&](CtmNode* below) { return CTM_F_CreateFontCopy(context, below, 12000, "Courier", 1, 0); }},
       {"TabLayout", [&](CtmNode* below) { return CTM_F_CreateTabLayout(context, 3, below, "name"); }},
+      {"VarRefCopy", [&](CtmNode* below) { return CTM_F_CreateVarRefCopy(context, below, 0, 7, "label", 0); }},
+      {"IndexEntryCopy",
+       [&](CtmNode* below) { return CTM_F_CreateIndexEntryCopy(context, below, "term", -1, "see", "sort"); }},
   };
   int unwinds = 0;
   for (const Case& c : cases) {
@@ -426,5 +429,5 @@ TEST_F(Objects, ConstructorsThatUnwindLeakNothing) {
       unwinds += unwound;
     }
   }
-  EXPECT_GE(unwinds, 4) << "the name and the stops of each constructor are second allocations";
+  EXPECT_GE(unwinds, 8) << "the names, copies and stops of each constructor are further allocations";
 }
