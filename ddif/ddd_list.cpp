@@ -151,13 +151,15 @@ void DDD_F_ReleaseTables(BackEndState* state) {
   DDD_F_ReleaseLevel(state);
   while (DdpTableRecord* t = state->tables) {
     state->tables = t->next;
-    for (DdpCellRecord* c = t->cells; c; c = c->next)
-      if (c->node) CTM_F_DisposeTree(context, c->node);
+    // Only what never reached the tree is freed here: a placed Table holds its cells.
     for (DdpCellRecord** list : {&t->cells, &t->otherCells})
       while (DdpCellRecord* c = *list) {
         *list = c->next;
+        if (c->node && !c->placed) CTM_F_DisposeTree(context, c->node);
+        releaseText(context, c->galleyName);
         CBO_F_Free(context, c, sourceFile, __LINE__);
       }
+    if (t->node && !t->placed) CTM_F_DisposeTree(context, t->node);
     if (t->workArea) CBO_F_Free(context, t->workArea, sourceFile, __LINE__);
     CBO_F_Free(context, t, sourceFile, __LINE__);
   }

@@ -78,20 +78,30 @@ struct DdpSegmentId {
   int32_t level;
 };
 
-// A table made for a Table node, newest first.
+// A cell of a table, made for a Cell node, newest first on its table's open cells.
 struct DdpCellRecord {
   DdpCellRecord* next;
   CtmNode* node;
-  int16_t marker;
-  int32_t markers[4];
+  char* galleyName;  // owned: the frame galley that names the cell, or null
+  CtmNode* linked;   // the node the cell was linked to, on the linked cells
+  int32_t width;     // as given; -2 while not given, as the next four
+  int32_t cellFlags;
+  int32_t startColumn, endColumn;
+  int32_t startRow;  // from 0
+  int16_t placed;    // the node is in the tree (below its Table node): the teardown leaves it
 };
+// A table made for a Table node, newest first.
 struct DdpTableRecord {
   DdpTableRecord* next;
   CtmNode* node;
-  void* workArea;  // owned, zeroed
-  DdpCellRecord* cells;
-  DdpCellRecord* otherCells;
+  void* workArea;  // owned, zeroed: the cells placed so far in each row 1 to 100, 16 bits each
+  DdpCellRecord* cells;       // open cells, newest first
+  DdpCellRecord* otherCells;  // linked cells
+  int32_t rows, columns, tableFlag, paddingHeight, paddingWidth, ruleCode, fill;
+  int16_t placed;  // the node is in the tree
 };
+// Rows of a table whose cells are counted.
+enum : int32_t { DdpTableRows = 100 };
 
 // Attributes of a segment as the readers fill them; measures in 1/1000 point, DdpUnset32 when unset.
 // The texts and lists it points to belong to the font list, the tab-list register and the frame records.
@@ -404,6 +414,10 @@ int16_t DDD_F_VarNumberStyle(int32_t code);
 int16_t DDD_F_PaddingKind(int32_t code);
 int16_t DDD_F_LineKind(int32_t code, int32_t flag);
 DdpTableRecord* DDD_F_NewTable(BackEndState* state);
+// A cell record and Cell node at the head of the open cells of the current attributes' table, or null.
+DdpCellRecord* DDD_F_NewCell(BackEndState* state);
+// Clears the paragraph measures, alignment and marks of the current attributes and the list state.
+void DDD_F_ResetParagraph(BackEndState* state);
 CtmNode* DDD_F_PageNumberNodes(BackEndState* state, const char* pageTemplate, int16_t style);
 void DDD_F_CopyVarValue(BackEndState* state, CtmNode* to, const CtmNode* from);
 // The parse-time tables, released at the end of the parse (and again, finding nothing, at close).

@@ -108,6 +108,29 @@ static void translate(BackEndState* state, DdpSegmentFrame* frame, int16_t rootF
   DDP_F_HeaderLevelNode(state, flags);
 }
 
+// The table a segment opened, with its cells below it in the order they were opened, after the result.
+static void placeTable(BackEndState* state, DdpTableRecord* t) {
+  CnvContext* context = state->context;
+  if (!t->node || t->placed) return;
+  int32_t count = 0;
+  for (DdpCellRecord* c = t->cells; c; c = c->next) ++count;
+  // The open cells run newest first: each pass takes the oldest cell not yet placed.
+  for (int32_t n = 0; n < count; ++n) {
+    DdpCellRecord* oldest = nullptr;
+    for (DdpCellRecord* c = t->cells; c; c = c->next)
+      if (!c->placed && c->node) oldest = c;
+    if (!oldest) break;
+    // Held by the state while it grows: the cells in it are placed, the chain is not yet.
+    state->loosePiece = DDD_F_Append(state, state->loosePiece, oldest->node);
+    oldest->placed = 1;
+  }
+  CtmNode* cells = state->loosePiece;
+  if (cells) CTM_F_EntrySubTree(context, t->node, cells);
+  state->loosePiece = nullptr;
+  state->result = DDD_F_Append(state, state->result, t->node);
+  t->placed = 1;
+}
+
 void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   CnvContext* context = state->context;
   uint16_t aggregateType = state->aggregateType;
@@ -115,6 +138,7 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   int16_t listState = state->listState;
   int32_t titleLevel = state->titleLevel;
   AttrState* seg = state->attributes;
+  void* outerFrame = seg->frame;
   ++state->nestingDepth;
   state->currentLevel = state->nestingDepth;
   if (seg->flags[0] & AttrPar) state->tabFlag = 0;
@@ -171,6 +195,8 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
     CTM_F_EntrySubTree(context, holder, content);
     if (old && old != content) CTM_F_DisposeTree(context, old);
     state->result = nullptr;
+  } else if ((seg->flags[2] & AttrTbl) && seg->frame && seg->frame != outerFrame) {
+    placeTable(state, static_cast<DdpTableRecord*>(seg->frame));
   }
   if (language != DdpUnset16 && state->result)
     DDD_F_Above(state, CTM_F_CreateLanguage(context, nullptr, language), &state->result);
@@ -330,7 +356,11 @@ static void contentKind(BackEndState* state) {
 int16_t DDP_F_SegmentAttributes(BackEndState* state, CtmNode** holderSlot) {
   AttrState* a = state->attributes;
   CdaHandle attributes = state->aggregate;
+  void* cellBefore = a->cell;
   DDA_F_ReadPrivate(state, DdifItemSegAttrPrivate);
+  // A cell opened here receives the segment's content.
+  if (a->cell != cellBefore && a->cell && !state->typeDefinition)
+    *holderSlot = static_cast<DdpCellRecord*>(a->cell)->node;
   DDA_F_ReadLanguage(state);
   if (DDA_F_GetLong(state, DdifItemSegAttrUnits)) a->unitsPerInch = state->number;
   DDA_F_ReadSegmentTypes(state);
