@@ -189,6 +189,11 @@ void DDD_F_ReleaseTables(BackEndState* state) {
     releaseText(context, r->labelName);
     CBO_F_Free(context, r, sourceFile, __LINE__);
   }
+  DDD_F_FreeGeometries(state, &state->templates);
+  DDD_F_FreeGeometries(state, &state->pages);
+  releaseText(context, state->layoutFormat);
+  releaseText(context, state->layoutNext);
+  state->layoutFormat = state->layoutNext = nullptr;
   while (DdpExtRef* e = state->extRefs) {
     state->extRefs = e->next;
     releaseText(context, e->name);

@@ -138,6 +138,55 @@ struct AttrState {
   char* variableName;  // owned; released with the level that set it
 };
 
+// Region types of galleys: 1 to 3 running heads, 4 to 11 unused content, any other a text galley.
+enum : int32_t { DdpRegionHeadFirst = 1, DdpRegionHeadLast = 3 };
+// Buckets of the definition hash in which galleys are found by name.
+enum : int32_t { DdpHashBuckets = 1024 };
+
+struct DdpHashEntry;
+
+// A rectangle of a page geometry that text flows into, or a running head.
+struct DdpGalley {
+  DdpGalley* next;
+  DdpHashEntry* cachedNext;  // the entry of the next galley, once looked up
+  int32_t x1, y1, x2, y2;    // y counts from the bottom of the page; DdpUnset32 when not given
+  char* name;                // owned, or null
+  char* nextName;            // owned, or null
+  int32_t flowKind;
+  AttrState attributes;      // its regionType is the galley's region type
+  CtmNode* startMarker;
+  CtmNode* endMarker;
+  CtmNode* content;        // owned until the layout places it
+  CtmNode* originContent;  // borrowed: recognises galleys of one origin
+  int16_t used, visited;
+};
+
+// A page geometry: a page template, a page of the sequence, or a numbered instance of a template.
+struct DdpPageGeometry {
+  DdpPageGeometry* next;
+  int32_t left, right, lower, upper, height, width;
+  int32_t textHeight, textWidth, topMargin, leftMargin;
+  char* name;  // owned
+  int16_t orientation;  // 0 portrait, 1 landscape, 2 not given
+  char* text;  // owned: the name of the alternate page template, or null
+  DdpGalley* firstGalley;
+  DdpGalley* lastGalley;
+  int32_t side;
+  int16_t instantiable, instanceCount, hardChange, numberingStyle;
+  char* numberTemplate;  // owned, or null
+  char* nextPage;        // owned, or null
+  int32_t noBreak;
+  int16_t firstPageCode;
+};
+
+// A galley found by name: the galley and its geometry; the name is the galley's.
+struct DdpHashEntry {
+  DdpHashEntry* next;
+  const char* name;
+  DdpGalley* galley;
+  DdpPageGeometry* geometry;
+};
+
 // Bits of the three flag bytes of an AttrState.
 enum : uint8_t {
   AttrPar = 0x01, AttrInterPar = 0x02, AttrFilled = 0x04, AttrInheritFont = 0x08,
@@ -250,6 +299,12 @@ struct BackEndState {
   int16_t segmentLanguage;
   uint16_t word;
   DdpVariable* variables;
+  DdpHashEntry* definitions[DdpHashBuckets];
+  DdpPageGeometry* templates;  // the page templates, in reading order
+  DdpPageGeometry* pages;      // the page sequence
+  DdpHashEntry* currentGalley;  // where the text flows now, or null
+  char* layoutFormat;  // owned: the page number template of the page layout being read
+  char* layoutNext;    // owned: the next page layout's name of the page layout being read
   DdpTypeDef* types;  // in the order they were met
   DdpLabelRef* labelRefs;  // newest first
   ReportedName* reportedNames;
@@ -367,6 +422,27 @@ void DDP_F_IndexItem(BackEndState* state);
 int16_t DDP_F_TypeLookup(BackEndState* state);
 DdpTypeDef* DDP_F_TypeDefinition(BackEndState* state);
 void DDP_F_TypeDefinitions(BackEndState* state);
+
+// ---- Page geometries, galleys and the definition hash ----
+
+DdpPageGeometry* DDD_F_NewPageGeometry(BackEndState* state, int16_t instantiable);
+DdpGalley* DDD_F_NewGalley(BackEndState* state);
+DdpHashEntry* DDD_F_NewHashEntry(BackEndState* state);
+// The bucket of a name: its bytes summed as signed 8-bit values, capitals and small letters alike.
+int32_t DDD_F_HashBucket(const char* name, uint32_t length);
+void DDD_F_HashInsert(BackEndState* state, DdpHashEntry* entry);
+DdpHashEntry* DDD_F_HashLookup(BackEndState* state, const char* name, uint32_t length);
+// Builds a galley from the current galley aggregate at the end of the geometry's galleys.
+void DDA_F_AppendGalley(BackEndState* state, DdpPageGeometry* geometry);
+// Reads the private attributes of the current page layout into the current attributes.
+void DDA_F_ReadPageFormat(BackEndState* state);
+// The node of the cell of the current table that a frame galley of that name names, or null.
+CtmNode* DDD_F_FrameGalleyNode(BackEndState* state, const char* name, uint16_t length);
+// A numbered instance of a geometry, its galleys named like it; the entry's galley's copy becomes current.
+DdpPageGeometry* DDD_F_CopyPageDef(BackEndState* state, DdpPageGeometry* geometry, DdpHashEntry* entry, int16_t hard);
+int32_t DDD_F_UsableHeight(const DdpPageGeometry* geometry);
+// Releases a geometry list with its galleys, then every entry of the hash.
+void DDD_F_FreeGeometries(BackEndState* state, DdpPageGeometry** list);
 
 // ---- Run helpers: state, options, file names, close ----
 
