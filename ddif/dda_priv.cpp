@@ -46,8 +46,10 @@ static bool tableAttribute(BackEndState* state, DdpTableRecord* t, CtmTable* o, 
     o->alignment = DDD_F_LineKind(state->number, 0);
   } else if (indent) {
     o->indent = converted(state);
-    // The width that is left to the table needs the galley it stands in; without one it stays unset.
-    o->value4 = DdpUnset32;
+    // The width left to the table is that of the galley it stands in; without one it stays unset.
+    const DdpGalley* g = state->currentGalley ? state->currentGalley->galley : nullptr;
+    bool width = g && g->x1 != DdpUnset32 && g->x2 != DdpUnset32;
+    o->value4 = width ? g->x2 - g->x1 - o->indent : DdpUnset32;
   } else {
     int32_t value = converted(state);
     if (!is(DdifPrivPresent_SpBelow)) o->spaceAbove = value;

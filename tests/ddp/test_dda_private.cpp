@@ -56,6 +56,18 @@ TEST_F(Private, TablesOpenWhateverTheirValue) {
   EXPECT_EQ(tableObject().value4, DdpUnset32) << "no galley is current: the width left is not known";
 }
 
+TEST_F(Private, TheIndentLeavesTheTableTheRestOfTheCurrentGalley) {
+  DdpGalley galley{};
+  galley.x1 = 72000;
+  galley.x2 = 540000;
+  DdpHashEntry entry{nullptr, "G", &galley, nullptr};
+  state.currentGalley = &entry;
+  read({{"Present$IsTable", 1}, {"Present$Hspace", 1200}});
+  EXPECT_EQ(tableObject().indent, 72000);
+  EXPECT_EQ(tableObject().value4, 540000 - 72000 - 72000);
+  state.currentGalley = nullptr;
+}
+
 TEST_F(Private, TwoTablesInOneList) {
   read({{"Present$IsTable", 1}, {"Present$Nrows", 1}, {"Present$IsTableJoin", 1}, {"Present$Nrows", 2}});
   ASSERT_EQ(tables(), 2);
