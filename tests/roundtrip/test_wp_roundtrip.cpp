@@ -127,6 +127,16 @@ struct Flattener {
         flush();
         lines.push_back("Footnote");
         break;
+      case CtmOpTable:
+        flush();
+        lines.push_back("Table");
+        break;
+      case CtmOpCell: {
+        flush();
+        auto* c = static_cast<const CtmCell*>(node->object);
+        lines.push_back("Cell row=" + std::to_string(c->row) + " column=" + std::to_string(c->column));
+        break;
+      }
       case CtmOpVarRef: {
         flush();
         auto* v = static_cast<const CtmVarRef*>(node->object);
