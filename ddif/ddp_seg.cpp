@@ -186,12 +186,15 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   state->alignmentSeen = DdpAlignmentUndefined;
   if (holder) {
     CtmNode* old = CTM_F_SubTree(context, holder);
-    CtmNode* content = state->result ? state->result : CTM_F_CreateEmpty(context);
+    // The content stays in the result field while its property nodes are made, so an abnormal end finds it.
     if (state->result) {
-      DDP_F_FontNode(state, seg, &content, 0);
-      DDP_F_EnhancementNodes(state, seg, &content, 0);
-      DDP_F_TabNode(state, seg, &content, 0);
+      DDP_F_FontNode(state, seg, &state->result, 0);
+      DDP_F_EnhancementNodes(state, seg, &state->result, 0);
+      DDP_F_TabNode(state, seg, &state->result, 0);
+    } else {
+      state->result = CTM_F_CreateEmpty(context);
     }
+    CtmNode* content = state->result;
     CTM_F_EntrySubTree(context, holder, content);
     if (old && old != content) CTM_F_DisposeTree(context, old);
     state->result = nullptr;

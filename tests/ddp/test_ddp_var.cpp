@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ddif/ddx.h"
 #include "tests/ddp/attr_fixture.h"
 #include "tests/support/golden.h"
 
@@ -300,6 +301,68 @@ TEST_F(Segments, TypeRecordsAndTheirRegionType) {
   EXPECT_EQ(attributes().regionType, 3);
   EXPECT_FALSE(attributes().flags[2] & AttrTbl);
   EXPECT_EQ(state.tables, nullptr);
+}
+
+// Variables, types, label references, index entries and a table, every allocation failing in turn behind
+// a recovery point: what an abnormal end leaves is released by the run's close.
+TEST_F(Segments, EveryAllocationFailingInTurn) {
+  unsigned long before = CDA_F_LiveBlocks();
+  int unwound = 0;
+  for (unsigned long nth = 1, clean = 0; clean < 20; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    CdaHandle typeAttributes = make(DdifAggSegmentAttributes);
+    number(typeAttributes, DdifItemSegAttrContentKind, 2);
+    text(typeAttributes, DdifItemSegAttrVariableRef, "Page");
+    CdaHandle type = make(DdifAggTypeDefinition);
+    text(type, DdifItemTypeName, "Numbered");
+    handle(type, DdifItemTypeAttributes, typeAttributes);
+    CdaHandle root = make(DdifAggSegmentAttributes);
+    chain(root, DdifItemSegAttrVariables, {definition("$PG", 1, "", 3), partsOf("Page", {{0, "Page "}, {1, "$PG"}})});
+    chain(root, DdifItemSegAttrTypeDefs, {type});
+    CdaHandle typed = segment({textItem("x")});
+    text(typed, DdifItemSegmentTypeName, "Numbered");
+    CdaHandle label = make(DdifAggSegmentAttributes);
+    number(label, DdifItemSegAttrContentKind, 3);
+    text(label, DdifItemSegAttrLabelRef, "L1");
+    text(label, DdifItemSegAttrLabelRef2, "$FN.LBL");
+    CdaHandle tableAttributes = make(DdifAggSegmentAttributes);
+    chain(tableAttributes, DdifItemSegAttrPrivate, {privateOf("Present$IsTable", 1, 1), privateOf("Present$Nrows", 1, 1)});
+    std::vector<CdaHandle> cells;
+    for (int i = 0; i < 2; ++i) {
+      CdaHandle cellAttributes = make(DdifAggSegmentAttributes);
+      chain(cellAttributes, DdifItemSegAttrPrivate, {privateOf("Present$IsCell", 1, 1), privateOf("Present$RowNum", 1, 1)});
+      cells.push_back(segment({segment({textItem("cell")})}, cellAttributes));
+    }
+    CdaHandle document =
+        segment({typed, segment({}, label), indexSegment({nested("$SUPITEM", {"A", "B"}), privateText("$ITEM", "C")}),
+                 segment(cells, tableAttributes), textItem("end")},
+                root);
+    DDD_F_InitAttr(&state, state.attributes);
+    state.aggregate = document;
+    state.aggregateType = DdifAggSegment;
+    int16_t centre = 0;
+    CmsRecovery recovery{};
+    CDA_F_FailAllocation(nth);
+    int jumped = DDX_F_Guarded(context, &recovery, [&] { DDP_F_Segment(&state, 1, &centre); });
+    CDA_F_FailAllocation(0);
+    clean = jumped ? 0 : clean + 1;
+    unwound += jumped != 0;
+    if (state.result) CTM_F_DisposeTree(context, state.result);
+    state.result = nullptr;
+    CdaHandle keptRoot = state.root;
+    state.root = 0;
+    DDD_F_ReleaseRun(&state);
+    state.root = keptRoot;
+    state.nestingDepth = state.currentLevel = 0;
+    state.variableDepth = 0;
+    state.typeDefinition = 0;
+    state.listState = 0;
+    state.parseAttributes = DDD_F_NewAttr(&state);
+    state.attributes = state.parseAttributes;
+    EXPECT_EQ(CDA_F_LiveBlocks(), before);
+    boxes.clear();
+  }
+  EXPECT_GT(unwound, 40);
 }
 
 }  // namespace
