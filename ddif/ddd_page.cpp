@@ -96,6 +96,60 @@ int32_t DDD_F_UsableHeight(const DdpPageGeometry* g) {
   return g->height;
 }
 
+// Tolerances of the layout: galley order, and the equality of two geometries.
+enum : int32_t { OrderTolerance = 50, GeometryTolerance = 10 };
+
+bool DDD_F_SameGalleyOrder(const DdpGalley* a, const DdpGalley* b) {
+  for (int16_t exact : {0, 1}) {
+    auto cmp = [&](int32_t x, int32_t y) { return DDD_F_CompareMeasure(x, y, exact, OrderTolerance); };
+    if (int16_t c = cmp(a->y2, b->y2)) return c > 0;
+    if (int16_t c = cmp(a->x1, b->x1)) return c < 0;
+    if (int16_t c = cmp(a->y1, b->y1)) return c > 0;
+    if (int16_t c = cmp(a->x2, b->x2)) return c < 0;
+  }
+  return false;
+}
+
+DdpGalley* DDD_F_NextGalley(BackEndState*, DdpPageGeometry* geometry, int16_t) {
+  DdpGalley* first = nullptr;
+  for (DdpGalley* g = geometry->firstGalley; g; g = g->next)
+    if (!g->used && (!first || DDD_F_SameGalleyOrder(g, first))) first = g;
+  return first;
+}
+
+static bool near(int32_t a, int32_t b) { return DDD_F_CompareMeasure(a, b, 0, GeometryTolerance) == 0; }
+
+static bool sameOrigin(const DdpGalley* a, const DdpGalley* b) {
+  return a->originContent == b->originContent || (a->originContent && a->originContent == b->content) ||
+         (b->originContent && b->originContent == a->content);
+}
+
+bool DDD_F_SameGeometry(const DdpPageGeometry* a, const DdpPageGeometry* b, int16_t onlyMeasures) {
+  if (!near(a->height, b->height) || !near(a->width, b->width) || !near(a->textWidth, b->textWidth) ||
+      !near(a->topMargin, b->topMargin) || !near(a->leftMargin, b->leftMargin))
+    return false;
+  if (onlyMeasures) return true;
+  if (a->text) return b->text && std::strcmp(a->text, b->text) == 0;
+  if (!near(a->textHeight, b->textHeight)) return false;
+  const DdpGalley *x = a->firstGalley, *y = b->firstGalley;
+  for (; x && y; x = x->next, y = y->next)
+    if (!near(x->y2, y->y2) || !near(x->x1, y->x1) || !near(x->y1, y->y1) || !near(x->x2, y->x2) ||
+        x->attributes.regionType != y->attributes.regionType || !sameOrigin(x, y))
+      return false;
+  return !x && !y;
+}
+
+// Sides of the page templates an alternate page is taken from.
+enum : int32_t { SideOfFirstPage = 1, SideOfOtherPages = 2 };
+
+DdpPageGeometry* DDD_F_FindAlternatePage(BackEndState* state, const DdpPageGeometry* geometry) {
+  if (!geometry->text) return nullptr;
+  int32_t side = geometry->firstPageCode == 0 ? SideOfFirstPage : SideOfOtherPages;
+  for (DdpPageGeometry* t = state->templates; t; t = t->next)
+    if (t->name && std::strcmp(t->name, geometry->text) == 0 && t->side == side) return t;
+  return nullptr;
+}
+
 static char* numbered(BackEndState* state, const char* name, int16_t instance) {
   char text[32];
   std::snprintf(text, sizeof text, "-%d", static_cast<int>(instance));

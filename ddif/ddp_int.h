@@ -441,6 +441,14 @@ CtmNode* DDD_F_FrameGalleyNode(BackEndState* state, const char* name, uint16_t l
 // A numbered instance of a geometry, its galleys named like it; the entry's galley's copy becomes current.
 DdpPageGeometry* DDD_F_CopyPageDef(BackEndState* state, DdpPageGeometry* geometry, DdpHashEntry* entry, int16_t hard);
 int32_t DDD_F_UsableHeight(const DdpPageGeometry* geometry);
+// Whether galley a comes before galley b on the page: higher, then further left, within 50, then exactly.
+bool DDD_F_SameGalleyOrder(const DdpGalley* a, const DdpGalley* b);
+// The first galley of a geometry in layout order that no page took yet, or null.
+DdpGalley* DDD_F_NextGalley(BackEndState* state, DdpPageGeometry* geometry, int16_t skipLinked);
+// Whether two geometries make the same page; with onlyMeasures, the page measures alone decide.
+bool DDD_F_SameGeometry(const DdpPageGeometry* a, const DdpPageGeometry* b, int16_t onlyMeasures);
+// The page template that serves as the alternate page of a geometry, or null.
+DdpPageGeometry* DDD_F_FindAlternatePage(BackEndState* state, const DdpPageGeometry* geometry);
 // Releases a geometry list with its galleys, then every entry of the hash.
 void DDD_F_FreeGeometries(BackEndState* state, DdpPageGeometry** list);
 

@@ -164,6 +164,76 @@ TEST_F(Pages, TheSecondInstanceOfAIsA2WithItsGalleyG2) {
   EXPECT_EQ(DDD_F_UsableHeight(copy), 841890 - 72270);
 }
 
+TEST_F(Pages, LayoutOrderOfGalleys) {
+  auto galleyAt = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    DdpGalley g{};
+    g.x1 = x1, g.y1 = y1, g.x2 = x2, g.y2 = y2;
+    return g;
+  };
+  struct Case {
+    DdpGalley a, b;
+    bool before;
+    const char* why;
+  };
+  const Case cases[] = {
+      {galleyAt(0, 0, 10, 500), galleyAt(0, 0, 10, 400), true, "higher first"},
+      {galleyAt(300, 0, 400, 500), galleyAt(100, 0, 200, 530), false, "upper edges within 50: the left edge decides"},
+      {galleyAt(100, 0, 200, 530), galleyAt(300, 0, 400, 500), true, "the same two the other way"},
+      {galleyAt(100, 0, 200, 500), galleyAt(120, 0, 200, 500), true, "all within 50: then exactly"},
+      {galleyAt(100, 0, 200, 500), galleyAt(100, 0, 200, 500), false, "equal galleys: neither first"},
+      {galleyAt(100, 0, 200, DdpUnset32), galleyAt(100, 0, 200, 500), false, "an unset edge is below any set one"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DDD_F_SameGalleyOrder(&c.a, &c.b), c.before) << c.why;
+  DdpPageGeometry* g = geometry();
+  append(g, galley("Right", 4000, 1200, 6000, 9000));
+  append(g, galley("Left", 1200, 1200, 3000, 9000));
+  DdpGalley* first = DDD_F_NextGalley(&state, g, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->name, "Left");
+  first->used = 1;
+  EXPECT_STREQ(DDD_F_NextGalley(&state, g, 0)->name, "Right");
+  DDD_F_NextGalley(&state, g, 0)->used = 1;
+  EXPECT_EQ(DDD_F_NextGalley(&state, g, 0), nullptr);
+}
+
+TEST_F(Pages, SameGeometryAndAlternatePage) {
+  DdpPageGeometry* a = geometry();
+  DdpPageGeometry* b = geometry();
+  for (DdpPageGeometry* g : {a, b}) {
+    g->height = 841890, g->width = 595280, g->textWidth = 450740, g->topMargin = 72270, g->leftMargin = 72270;
+    g->textHeight = 697350;
+  }
+  append(a, galley("A1", 1200, 1200, 6000, 9000));
+  append(b, galley("B1", 1200, 1200, 6000, 9000));
+  EXPECT_TRUE(DDD_F_SameGeometry(a, b, 0));
+  b->height += 9;
+  EXPECT_TRUE(DDD_F_SameGeometry(a, b, 0)) << "within 10";
+  b->height += 1;
+  EXPECT_FALSE(DDD_F_SameGeometry(a, b, 1));
+  b->height = a->height;
+  append(b, galley("B2", 1200, 1200, 6000, 9000));
+  EXPECT_FALSE(DDD_F_SameGeometry(a, b, 0)) << "another number of galleys";
+  EXPECT_TRUE(DDD_F_SameGeometry(a, b, 1));
+
+  DdpPageGeometry* first = DDD_F_NewPageGeometry(&state, 1);
+  DdpPageGeometry* other = DDD_F_NewPageGeometry(&state, 1);
+  first->next = other;
+  state.templates = first;
+  for (DdpPageGeometry* t : {first, other}) {
+    t->name = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), 5));
+    std::strcpy(t->name, "Alt");
+  }
+  first->side = 1;
+  other->side = 2;
+  a->text = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), 5));
+  std::strcpy(a->text, "Alt");
+  a->firstPageCode = 0;
+  EXPECT_EQ(DDD_F_FindAlternatePage(&state, a), first);
+  a->firstPageCode = 1;
+  EXPECT_EQ(DDD_F_FindAlternatePage(&state, a), other);
+  EXPECT_EQ(DDD_F_FindAlternatePage(&state, b), nullptr) << "no text, no alternate page";
+}
+
 TEST_F(Pages, FrameGalleysMatchAtEqualLength) {
   attributes().frame = DDD_F_NewTable(&state);
   DdpCellRecord* g1 = DDD_F_NewCell(&state);
