@@ -280,6 +280,11 @@ CtmNode* DDP_F_SegmentHeader(BackEndState* state, int16_t* pageSlot, CtmNode** h
   else
     advanceList(state, seg);
   state->aggregate = segment;
+  // A table without an alignment of its own takes the one its segment inherits.
+  auto* table = static_cast<DdpTableRecord*>(seg->frame);
+  auto* object = table && table->node ? static_cast<CtmTable*>(CTM_F_Object(state->context, table->node)) : nullptr;
+  if (inherited.alignment != DdpAlignmentUndefined && object && object->alignment == DdpAlignmentUndefined)
+    object->alignment = inherited.alignment;
   listIndents(state, seg, inherited);
   return state->result;
 }

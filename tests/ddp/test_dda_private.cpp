@@ -198,6 +198,26 @@ TEST_F(Tables, CellsBelowTheirTableInOpeningOrder) {
   state.result = nullptr;
 }
 
+TEST_F(Tables, ATableWithoutAlignmentTakesTheInheritedOne) {
+  CdaHandle aligned = privateAttributes({{"Present$IsTable", 1}, {"Present$Align", 1}});
+  CdaHandle plain = privateAttributes({{"Present$IsTable", 1}});
+  state.aggregate = segment({cellSegment(1, "a")}, plain);
+  state.aggregateType = DdifAggSegment;
+  int16_t centre = 0;
+  AttrState* outer = state.attributes;
+  outer->alignment = CtmAlignCentred;
+  DDP_F_Segment(&state, 0, &centre);
+  auto* t = static_cast<CtmTable*>(CTM_F_Object(context, state.tables->node));
+  EXPECT_EQ(t->alignment, CtmAlignCentred);
+  CTM_F_DisposeTree(context, state.result);
+  state.result = nullptr;
+  state.aggregate = segment({cellSegment(1, "a")}, aligned);
+  outer->alignment = CtmAlignCentred;
+  DDP_F_Segment(&state, 0, &centre);
+  t = static_cast<CtmTable*>(CTM_F_Object(context, state.tables->node));
+  EXPECT_EQ(t->alignment, 0) << "its own alignment stays";
+}
+
 TEST_F(Tables, TheTeardownFreesCellsNeverPlaced) {
   unsigned long before = CDA_F_LiveBlocks();
   read({{"Present$IsTable", 1}});
