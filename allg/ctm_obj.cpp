@@ -197,12 +197,16 @@ CtmNode* CTM_F_CreatePageLayout(CnvContext* context, CtmNode* subTree, int32_t p
 CtmNode* CTM_F_CreateTabLayout(CnvContext* context, int32_t count, CtmNode* subTree, const char* name) {
   CtmNode* node;
   auto* o = create<CtmTabLayout>(context, CtmOpTabLayout, &node);
-  above(context, node, subTree);
-  if (o && name) {
+  if (!o) return above(context, node, subTree);
+  // Guarded until both copies are made: an allocation that unwinds takes the unplaced node with it,
+  // and the subtree, not yet below it, stays the caller's.
+  CtmNodeGuard guard{context, node};
+  if (name) {
     o->name = ctmCopyText(context, name);
     if (o->name) o->flags |= CtmTabNameOwned;
   }
-  return o ? CTM_F_AllocTabs(context, node, count) : node;
+  CTM_F_AllocTabs(context, node, count);
+  return above(context, guard.release(), subTree);
 }
 
 // The TabLayout object of a node, or null after a message.
@@ -259,11 +263,14 @@ static CtmNode* createFont(CnvContext* context, CtmNode* subTree, int32_t size, 
                            int16_t italic, bool copy) {
   CtmNode* node;
   if (auto* o = create<CtmFont>(context, CtmOpFont, &node)) {
+    // An unwinding copy of the name takes the node, not yet placed, with it.
+    CtmNodeGuard guard{context, node};
     o->size = size;
     o->name = copy ? ctmCopyText(context, name) : name;
     if (bold & 1) o->flags |= CtmFontBold;
     if (italic & 1) o->flags |= CtmFontItalic;
     if (copy && o->name) o->flags |= CtmFontNameOwned;
+    guard.release();
   }
   return above(context, node, subTree);
 }
@@ -407,14 +414,15 @@ CtmNode* CTM_F_CreateVarRefCopy(CnvContext* context, CtmNode* subTree, int32_t r
     CMS_F_Signal(context, &CTM__IntVarNotAlc);
     return nullptr;
   }
-  char* copy = ctmCopyText(context, name);
-  CtmNode* node = createVarRef(context, subTree, reserved, copy, CtmVarNoStandard, numberingStyle, value);
-  auto* o = objectOf<CtmVarRef>(node);
-  if (o && copy)
-    o->flags |= CtmVarNameOwned;
-  else
-    ctmRelease(context, copy);
-  return node;
+  // The node first and the copy under a guard: a copy that unwinds then takes the unplaced node along.
+  CtmNode* node = createVarRef(context, nullptr, reserved, nullptr, CtmVarNoStandard, numberingStyle, value);
+  if (auto* o = objectOf<CtmVarRef>(node)) {
+    CtmNodeGuard guard{context, node};
+    o->name = ctmCopyText(context, name);
+    if (o->name) o->flags |= CtmVarNameOwned;
+    guard.release();
+  }
+  return above(context, node, subTree);
 }
 
 CtmNode* CTM_F_CreateVarRefCopy(CnvContext* context, CtmNode*, int32_t, int16_t, CtmStdVariable, int32_t) {
@@ -519,20 +527,24 @@ CtmNode* CTM_F_CreateIndexEntry(CnvContext* context, CtmNode* subTree, const cha
 
 static CtmNode* createIndexEntryCopy(CnvContext* context, CtmNode* subTree, const char* term, int32_t termLength,
                                      int16_t kind, const char* seeText, const char* sortText) {
-  uint16_t owned = 0;
-  char* termCopy = nullptr;
+  // The node first, its copies made under a guard: one that unwinds takes the node and the copies before it.
+  CtmNode* node = createIndexEntry(context, nullptr, nullptr, kind, nullptr, nullptr, 0);
+  auto* o = objectOf<CtmIndexEntry>(node);
+  if (!o) return above(context, node, subTree);
+  CtmNodeGuard guard{context, node};
   if (term) {
     uint32_t whole = static_cast<uint32_t>(std::strlen(term));
     uint32_t n = (termLength < 0 || static_cast<uint32_t>(termLength) > whole) ? whole
                                                                                 : static_cast<uint32_t>(termLength);
-    termCopy = ctmCopyBytes(context, term, n);
-    if (termCopy) owned |= CtmIndexTermOwned;
+    o->term = ctmCopyBytes(context, term, n);
+    if (o->term) o->flags |= CtmIndexTermOwned;
   }
-  char* sortCopy = ctmCopyText(context, sortText);
-  if (sortCopy) owned |= CtmIndexSortOwned;
-  char* seeCopy = ctmCopyText(context, seeText);
-  if (seeCopy) owned |= CtmIndexSeeOwned;
-  return createIndexEntry(context, subTree, termCopy, kind, seeCopy, sortCopy, owned);
+  o->sortText = ctmCopyText(context, sortText);
+  if (o->sortText) o->flags |= CtmIndexSortOwned;
+  o->seeText = ctmCopyText(context, seeText);
+  if (o->seeText) o->flags |= CtmIndexSeeOwned;
+  if (o->seeText) o->kind = CtmIdxSee;
+  return above(context, guard.release(), subTree);
 }
 
 CtmNode* CTM_F_CreateIndexEntryCopy(CnvContext* context, CtmNode* subTree, const char* term, int32_t termLength,

@@ -169,7 +169,8 @@ DdpTableRecord* DDD_F_NewTable(BackEndState* state) {
   CnvContext* context = state->context;
   auto* t = static_cast<DdpTableRecord*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpTableRecord)));
   if (!t) return nullptr;
-  *t = DdpTableRecord{state->tables, nullptr, nullptr, nullptr, nullptr};
+  *t = DdpTableRecord{state->tables, nullptr, nullptr, nullptr, nullptr, DdpNotGiven, DdpNotGiven, DdpNotGiven,
+                      DdpUnset32, DdpUnset32, DdpNotGiven, DdpNotGiven, 0};
   state->tables = t;
   t->workArea = CBO_F_Malloc(context, CBO_POS(FacDDD), TableWorkArea);
   if (t->workArea) std::memset(t->workArea, 0, TableWorkArea);
@@ -177,6 +178,34 @@ DdpTableRecord* DDD_F_NewTable(BackEndState* state) {
   t->node = CTM_F_CreateTable(context, nullptr, DdpUnset32, DdpUnset32, DdpUnset32, DdpUnset32, DdpUnset32,
                               DdpUnset32, DdpAlignmentUndefined);
   return t;
+}
+
+// Border kind of a cell side that has no rule.
+enum : int16_t { BorderNone = 1, BorderDefault = 2 };
+
+DdpCellRecord* DDD_F_NewCell(BackEndState* state) {
+  auto* t = static_cast<DdpTableRecord*>(state->attributes->frame);
+  if (!t) return nullptr;
+  CnvContext* context = state->context;
+  auto* c = static_cast<DdpCellRecord*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpCellRecord)));
+  if (!c) return nullptr;
+  *c = DdpCellRecord{t->cells, nullptr, nullptr, nullptr, DdpNotGiven, DdpNotGiven, DdpNotGiven, DdpNotGiven,
+                     DdpNotGiven, 0};
+  t->cells = c;
+  c->node = CTM_F_CreateCell(context, nullptr, 0, DdpNotGiven, DdpUnset32, DdpUnset32, DdpUnset32, DdpUnset32,
+                             DdpUnset32, DdpUnset32, DdpUnset32, BorderDefault, BorderDefault, BorderDefault,
+                             BorderDefault, 0);
+  return c;
+}
+
+void DDD_F_ResetParagraph(BackEndState* state) {
+  AttrState* a = state->attributes;
+  for (int32_t* m : {&a->leftIndent, &a->firstIndent, &a->rightIndent, &a->spaceBefore, &a->spaceAfter, &a->leading})
+    *m = DdpUnset32;
+  a->alignment = DdpAlignmentUndefined;
+  a->keepLines = 0;
+  a->lineValue = DdpNotGiven;
+  state->listState = 0;
 }
 
 // Entries of the page number nodes, in their order.

@@ -105,7 +105,8 @@ void DDD_F_TitleLabels(BackEndState* state) {
   for (const PredefinedVariable& p : predefinedVariables) {
     auto* v = static_cast<DdpVariable*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpVariable)));
     if (!v) return;
-    *v = DdpVariable{state->variables, nullptr, DdpLevelPredefined, p.standardVariable, p.value, p.format};
+    *v = DdpVariable{state->variables, nullptr, DdpLevelPredefined, p.standardVariable, p.value, p.format,
+                     DdpVariableValue, nullptr, nullptr};
     state->variables = v;
     size_t n = std::strlen(p.name);
     v->name = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDD), static_cast<uint32_t>(n + 1)));
@@ -113,10 +114,7 @@ void DDD_F_TitleLabels(BackEndState* state) {
   }
 }
 
-static void freeVariable(BackEndState* state, DdpVariable* v) {
-  if (v->name) CBO_F_Free(state->context, v->name, sourceFile, __LINE__);
-  CBO_F_Free(state->context, v, sourceFile, __LINE__);
-}
+static void freeVariable(BackEndState* state, DdpVariable* v) { DDD_F_FreeVariable(state, v); }
 
 // Removes from a list every record made at the level or deeper, wherever it sits.
 template <typename Record, typename Release>
@@ -134,6 +132,7 @@ static void releaseFrom(Record** list, int32_t level, Release release) {
 void DDD_F_ReleaseLevel(BackEndState* state) {
   CnvContext* context = state->context;
   releaseFrom(&state->variables, state->currentLevel, [&](DdpVariable* v) { freeVariable(state, v); });
+  releaseFrom(&state->types, state->currentLevel, [&](DdpTypeDef* t) { DDD_F_FreeTypeDef(state, t); });
   releaseFrom(&state->segmentIds, state->currentLevel, [&](DdpSegmentId* s) {
     if (s->identifier) CBO_F_Free(context, s->identifier, sourceFile, __LINE__);
     CBO_F_Free(context, s, sourceFile, __LINE__);
@@ -152,13 +151,15 @@ void DDD_F_ReleaseTables(BackEndState* state) {
   DDD_F_ReleaseLevel(state);
   while (DdpTableRecord* t = state->tables) {
     state->tables = t->next;
-    for (DdpCellRecord* c = t->cells; c; c = c->next)
-      if (c->node) CTM_F_DisposeTree(context, c->node);
+    // Only what never reached the tree is freed here: a placed Table holds its cells.
     for (DdpCellRecord** list : {&t->cells, &t->otherCells})
       while (DdpCellRecord* c = *list) {
         *list = c->next;
+        if (c->node && !c->placed) CTM_F_DisposeTree(context, c->node);
+        releaseText(context, c->galleyName);
         CBO_F_Free(context, c, sourceFile, __LINE__);
       }
+    if (t->node && !t->placed) CTM_F_DisposeTree(context, t->node);
     if (t->workArea) CBO_F_Free(context, t->workArea, sourceFile, __LINE__);
     CBO_F_Free(context, t, sourceFile, __LINE__);
   }
@@ -178,6 +179,21 @@ void DDD_F_ReleaseTables(BackEndState* state) {
     state->variables = v->next;
     freeVariable(state, v);
   }
+  while (DdpTypeDef* t = state->types) {
+    state->types = t->next;
+    DDD_F_FreeTypeDef(state, t);
+  }
+  while (DdpLabelRef* r = state->labelRefs) {
+    state->labelRefs = r->next;
+    releaseText(context, r->variableName);
+    releaseText(context, r->labelName);
+    CBO_F_Free(context, r, sourceFile, __LINE__);
+  }
+  DDD_F_FreeGeometries(state, &state->templates);
+  DDD_F_FreeGeometries(state, &state->pages);
+  releaseText(context, state->layoutFormat);
+  releaseText(context, state->layoutNext);
+  state->layoutFormat = state->layoutNext = nullptr;
   while (DdpExtRef* e = state->extRefs) {
     state->extRefs = e->next;
     releaseText(context, e->name);
@@ -213,6 +229,12 @@ void DDD_F_ReleaseRun(BackEndState* state) {
   releaseOpenSegments(state);
   if (state->looseBlock) CTM_F_DisposeTree(context, state->looseBlock);
   state->looseBlock = nullptr;
+  if (state->loosePiece) CTM_F_DisposeTree(context, state->loosePiece);
+  state->loosePiece = nullptr;
+  for (CtmNode*& chain : state->variableChains) {
+    if (chain) CTM_F_DisposeTree(context, chain);
+    chain = nullptr;
+  }
   if (state->looseBytes) CBO_F_Free(context, state->looseBytes, sourceFile, __LINE__);
   state->looseBytes = nullptr;
   state->attributes = state->parseAttributes;

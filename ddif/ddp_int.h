@@ -78,20 +78,30 @@ struct DdpSegmentId {
   int32_t level;
 };
 
-// A table made for a Table node, newest first.
+// A cell of a table, made for a Cell node, newest first on its table's open cells.
 struct DdpCellRecord {
   DdpCellRecord* next;
   CtmNode* node;
-  int16_t marker;
-  int32_t markers[4];
+  char* galleyName;  // owned: the frame galley that names the cell, or null
+  CtmNode* linked;   // the node the cell was linked to, on the linked cells
+  int32_t width;     // as given; -2 while not given, as the next four
+  int32_t cellFlags;
+  int32_t startColumn, endColumn;
+  int32_t startRow;  // from 0
+  int16_t placed;    // the node is in the tree (below its Table node): the teardown leaves it
 };
+// A table made for a Table node, newest first.
 struct DdpTableRecord {
   DdpTableRecord* next;
   CtmNode* node;
-  void* workArea;  // owned, zeroed
-  DdpCellRecord* cells;
-  DdpCellRecord* otherCells;
+  void* workArea;  // owned, zeroed: the cells placed so far in each row 1 to 100, 16 bits each
+  DdpCellRecord* cells;       // open cells, newest first
+  DdpCellRecord* otherCells;  // linked cells
+  int32_t rows, columns, tableFlag, paddingHeight, paddingWidth, ruleCode, fill;
+  int16_t placed;  // the node is in the tree
 };
+// Rows of a table whose cells are counted.
+enum : int32_t { DdpTableRows = 100 };
 
 // Attributes of a segment as the readers fill them; measures in 1/1000 point, DdpUnset32 when unset.
 // The texts and lists it points to belong to the font list, the tab-list register and the frame records.
@@ -128,6 +138,55 @@ struct AttrState {
   char* variableName;  // owned; released with the level that set it
 };
 
+// Region types of galleys: 1 to 3 running heads, 4 to 11 unused content, any other a text galley.
+enum : int32_t { DdpRegionHeadFirst = 1, DdpRegionHeadLast = 3 };
+// Buckets of the definition hash in which galleys are found by name.
+enum : int32_t { DdpHashBuckets = 1024 };
+
+struct DdpHashEntry;
+
+// A rectangle of a page geometry that text flows into, or a running head.
+struct DdpGalley {
+  DdpGalley* next;
+  DdpHashEntry* cachedNext;  // the entry of the next galley, once looked up
+  int32_t x1, y1, x2, y2;    // y counts from the bottom of the page; DdpUnset32 when not given
+  char* name;                // owned, or null
+  char* nextName;            // owned, or null
+  int32_t flowKind;
+  AttrState attributes;      // its regionType is the galley's region type
+  CtmNode* startMarker;
+  CtmNode* endMarker;
+  CtmNode* content;        // owned until the layout places it
+  CtmNode* originContent;  // borrowed: recognises galleys of one origin
+  int16_t used, visited;
+};
+
+// A page geometry: a page template, a page of the sequence, or a numbered instance of a template.
+struct DdpPageGeometry {
+  DdpPageGeometry* next;
+  int32_t left, right, lower, upper, height, width;
+  int32_t textHeight, textWidth, topMargin, leftMargin;
+  char* name;  // owned
+  int16_t orientation;  // 0 portrait, 1 landscape, 2 not given
+  char* text;  // owned: the name of the alternate page template, or null
+  DdpGalley* firstGalley;
+  DdpGalley* lastGalley;
+  int32_t side;
+  int16_t instantiable, instanceCount, hardChange, numberingStyle;
+  char* numberTemplate;  // owned, or null
+  char* nextPage;        // owned, or null
+  int32_t noBreak;
+  int16_t firstPageCode;
+};
+
+// A galley found by name: the galley and its geometry; the name is the galley's.
+struct DdpHashEntry {
+  DdpHashEntry* next;
+  const char* name;
+  DdpGalley* galley;
+  DdpPageGeometry* geometry;
+};
+
 // Bits of the three flag bytes of an AttrState.
 enum : uint8_t {
   AttrPar = 0x01, AttrInterPar = 0x02, AttrFilled = 0x04, AttrInheritFont = 0x08,
@@ -159,6 +218,16 @@ struct ReportedName {
   char* name;
 };
 
+// One part of a variable made of parts: a text shown as it is, or the name of another variable.
+struct DdpVariablePart {
+  DdpVariablePart* next;
+  int16_t variable;  // 1: text names a variable
+  char* text;        // owned
+};
+
+// Kinds of a variable definition.
+enum : int16_t { DdpVariableValue = 0, DdpVariableParts = 1 };
+
 // A variable definition on the state's list, newest first.
 struct DdpVariable {
   DdpVariable* next;
@@ -167,6 +236,26 @@ struct DdpVariable {
   int16_t standardVariable;
   int32_t value;
   int16_t format;
+  int16_t kind;            // DdpVariableValue or DdpVariableParts
+  DdpVariablePart* parts;  // owned, in order
+  char* valueText;         // owned, or null
+};
+
+// A segment type read once, appended to the state's type list.
+struct DdpTypeDef {
+  DdpTypeDef* next;
+  char* name;        // owned
+  char* parentName;  // owned, or null
+  int32_t level;
+  AttrState* attributes;  // owned
+};
+
+// A reference to a label, whose VarRef takes the value of the variable it names once that is resolved.
+struct DdpLabelRef {
+  DdpLabelRef* next;
+  char* variableName;  // owned
+  char* labelName;     // owned
+  CtmNode* node;       // the VarRef made for it, in the tree
 };
 
 // A segment being translated: what it holds while its content is read, so that an abnormal end can
@@ -210,6 +299,14 @@ struct BackEndState {
   int16_t segmentLanguage;
   uint16_t word;
   DdpVariable* variables;
+  DdpHashEntry* definitions[DdpHashBuckets];
+  DdpPageGeometry* templates;  // the page templates, in reading order
+  DdpPageGeometry* pages;      // the page sequence
+  DdpHashEntry* currentGalley;  // where the text flows now, or null
+  char* layoutFormat;  // owned: the page number template of the page layout being read
+  char* layoutNext;    // owned: the next page layout's name of the page layout being read
+  DdpTypeDef* types;  // in the order they were met
+  DdpLabelRef* labelRefs;  // newest first
   ReportedName* reportedNames;
   int16_t alignmentSeen;
   int16_t centerPending;
@@ -238,6 +335,8 @@ struct BackEndState {
   int32_t currentLevel;
   int32_t titleLevel;
   int32_t variableDepth;
+  CtmNode* variableChains[11];  // the parts of a variable being translated, one per nested resolution
+  CtmNode* loosePiece;          // a variable's piece on its way into a chain
   int32_t footnoteMarkPending;
   char* formatName;
   char* outputKey;
@@ -301,6 +400,58 @@ void DDA_F_ReadFrameGeometry(BackEndState* state);
 // Fills the newest font record from the font id in number and the font name in value and length.
 void DDA_F_MapFont(BackEndState* state);
 
+// ---- Variable definitions, type definitions, variable and label references, index fields ----
+
+// Walks the private attribute list of item 0x1801 (a segment's) or 0x1F04 (a type's) of the current aggregate.
+void DDA_F_ReadPrivate(BackEndState* state, uint32_t listItem);
+// Reads the variable list (item 0x1805) of the current segment attributes; the aggregate stays current.
+void DDA_F_ReadVariables(BackEndState* state);
+void DDA_F_ReadVariableDef(BackEndState* state, DdpVariable* variable);
+// 1 when the record stays, 0 when its two part arrays differ in size.
+int16_t DDA_F_ReadVariableParts(BackEndState* state, DdpVariable* variable);
+void DDD_F_FreeVariable(BackEndState* state, DdpVariable* variable);
+void DDD_F_FreeTypeDef(BackEndState* state, DdpTypeDef* type);
+// Nodes of one definition; *abort is set when it cannot be shown.
+CtmNode* DDP_F_Variable(BackEndState* state, DdpVariable* variable, int16_t* abort);
+CtmNode* DDP_F_ResolveVariable(BackEndState* state, const char* name);
+void DDP_F_VariableRef(BackEndState* state, uint32_t itemCode);
+void DDP_F_LabelRef(BackEndState* state);
+void DDP_F_Field(BackEndState* state);
+void DDP_F_IndexItem(BackEndState* state);
+// Merges the attributes of the segment's type (its name in value and length) into the current ones.
+int16_t DDP_F_TypeLookup(BackEndState* state);
+DdpTypeDef* DDP_F_TypeDefinition(BackEndState* state);
+void DDP_F_TypeDefinitions(BackEndState* state);
+
+// ---- Page geometries, galleys and the definition hash ----
+
+DdpPageGeometry* DDD_F_NewPageGeometry(BackEndState* state, int16_t instantiable);
+DdpGalley* DDD_F_NewGalley(BackEndState* state);
+DdpHashEntry* DDD_F_NewHashEntry(BackEndState* state);
+// The bucket of a name: its bytes summed as signed 8-bit values, capitals and small letters alike.
+int32_t DDD_F_HashBucket(const char* name, uint32_t length);
+void DDD_F_HashInsert(BackEndState* state, DdpHashEntry* entry);
+DdpHashEntry* DDD_F_HashLookup(BackEndState* state, const char* name, uint32_t length);
+// Builds a galley from the current galley aggregate at the end of the geometry's galleys.
+void DDA_F_AppendGalley(BackEndState* state, DdpPageGeometry* geometry);
+// Reads the private attributes of the current page layout into the current attributes.
+void DDA_F_ReadPageFormat(BackEndState* state);
+// The node of the cell of the current table that a frame galley of that name names, or null.
+CtmNode* DDD_F_FrameGalleyNode(BackEndState* state, const char* name, uint16_t length);
+// A numbered instance of a geometry, its galleys named like it; the entry's galley's copy becomes current.
+DdpPageGeometry* DDD_F_CopyPageDef(BackEndState* state, DdpPageGeometry* geometry, DdpHashEntry* entry, int16_t hard);
+int32_t DDD_F_UsableHeight(const DdpPageGeometry* geometry);
+// Whether galley a comes before galley b on the page: higher, then further left, within 50, then exactly.
+bool DDD_F_SameGalleyOrder(const DdpGalley* a, const DdpGalley* b);
+// The first galley of a geometry in layout order that no page took yet, or null.
+DdpGalley* DDD_F_NextGalley(BackEndState* state, DdpPageGeometry* geometry, int16_t skipLinked);
+// Whether two geometries make the same page; with onlyMeasures, the page measures alone decide.
+bool DDD_F_SameGeometry(const DdpPageGeometry* a, const DdpPageGeometry* b, int16_t onlyMeasures);
+// The page template that serves as the alternate page of a geometry, or null.
+DdpPageGeometry* DDD_F_FindAlternatePage(BackEndState* state, const DdpPageGeometry* geometry);
+// Releases a geometry list with its galleys, then every entry of the hash.
+void DDD_F_FreeGeometries(BackEndState* state, DdpPageGeometry** list);
+
 // ---- Run helpers: state, options, file names, close ----
 
 void DDD_F_InitState(BackEndState* state, CnvContext* context, const char* formatName,
@@ -347,6 +498,10 @@ int16_t DDD_F_VarNumberStyle(int32_t code);
 int16_t DDD_F_PaddingKind(int32_t code);
 int16_t DDD_F_LineKind(int32_t code, int32_t flag);
 DdpTableRecord* DDD_F_NewTable(BackEndState* state);
+// A cell record and Cell node at the head of the open cells of the current attributes' table, or null.
+DdpCellRecord* DDD_F_NewCell(BackEndState* state);
+// Clears the paragraph measures, alignment and marks of the current attributes and the list state.
+void DDD_F_ResetParagraph(BackEndState* state);
 CtmNode* DDD_F_PageNumberNodes(BackEndState* state, const char* pageTemplate, int16_t style);
 void DDD_F_CopyVarValue(BackEndState* state, CtmNode* to, const CtmNode* from);
 // The parse-time tables, released at the end of the parse (and again, finding nothing, at close).

@@ -108,6 +108,29 @@ static void translate(BackEndState* state, DdpSegmentFrame* frame, int16_t rootF
   DDP_F_HeaderLevelNode(state, flags);
 }
 
+// The table a segment opened, with its cells below it in the order they were opened, after the result.
+static void placeTable(BackEndState* state, DdpTableRecord* t) {
+  CnvContext* context = state->context;
+  if (!t->node || t->placed) return;
+  int32_t count = 0;
+  for (DdpCellRecord* c = t->cells; c; c = c->next) ++count;
+  // The open cells run newest first: each pass takes the oldest cell not yet placed.
+  for (int32_t n = 0; n < count; ++n) {
+    DdpCellRecord* oldest = nullptr;
+    for (DdpCellRecord* c = t->cells; c; c = c->next)
+      if (!c->placed && c->node) oldest = c;
+    if (!oldest) break;
+    // Held by the state while it grows: the cells in it are placed, the chain is not yet.
+    state->loosePiece = DDD_F_Append(state, state->loosePiece, oldest->node);
+    oldest->placed = 1;
+  }
+  CtmNode* cells = state->loosePiece;
+  if (cells) CTM_F_EntrySubTree(context, t->node, cells);
+  state->loosePiece = nullptr;
+  state->result = DDD_F_Append(state, state->result, t->node);
+  t->placed = 1;
+}
+
 void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   CnvContext* context = state->context;
   uint16_t aggregateType = state->aggregateType;
@@ -115,6 +138,7 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   int16_t listState = state->listState;
   int32_t titleLevel = state->titleLevel;
   AttrState* seg = state->attributes;
+  void* outerFrame = seg->frame;
   ++state->nestingDepth;
   state->currentLevel = state->nestingDepth;
   if (seg->flags[0] & AttrPar) state->tabFlag = 0;
@@ -162,15 +186,20 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   state->alignmentSeen = DdpAlignmentUndefined;
   if (holder) {
     CtmNode* old = CTM_F_SubTree(context, holder);
-    CtmNode* content = state->result ? state->result : CTM_F_CreateEmpty(context);
+    // The content stays in the result field while its property nodes are made, so an abnormal end finds it.
     if (state->result) {
-      DDP_F_FontNode(state, seg, &content, 0);
-      DDP_F_EnhancementNodes(state, seg, &content, 0);
-      DDP_F_TabNode(state, seg, &content, 0);
+      DDP_F_FontNode(state, seg, &state->result, 0);
+      DDP_F_EnhancementNodes(state, seg, &state->result, 0);
+      DDP_F_TabNode(state, seg, &state->result, 0);
+    } else {
+      state->result = CTM_F_CreateEmpty(context);
     }
+    CtmNode* content = state->result;
     CTM_F_EntrySubTree(context, holder, content);
     if (old && old != content) CTM_F_DisposeTree(context, old);
     state->result = nullptr;
+  } else if ((seg->flags[2] & AttrTbl) && seg->frame && seg->frame != outerFrame) {
+    placeTable(state, static_cast<DdpTableRecord*>(seg->frame));
   }
   if (language != DdpUnset16 && state->result)
     DDD_F_Above(state, CTM_F_CreateLanguage(context, nullptr, language), &state->result);
@@ -243,15 +272,19 @@ CtmNode* DDP_F_SegmentHeader(BackEndState* state, int16_t* pageSlot, CtmNode** h
   AttrState inherited = *seg;
   inherited.variableName = nullptr;
   seg->leftIndent = seg->firstIndent = seg->spaceBefore = seg->rightIndent = DdpUnset32;
-  // The type's definition is looked up so that a missing one is reported; its attributes come later.
-  if (DDA_F_GetString(state, DdifItemSegmentTypeName)) DDA_F_FindDefinition(state);
-  // The lookup leaves the definition current: the later items are the segment's.
+  // The type's attributes come first; the segment's own attributes then override them.
+  if (DDA_F_GetString(state, DdifItemSegmentTypeName)) *pageSlot = static_cast<int16_t>(*pageSlot | DDP_F_TypeLookup(state));
   state->aggregate = segment;
   if (DDA_F_LocateAggregate(state, DdifItemSegmentAttributes))
     *pageSlot = static_cast<int16_t>(*pageSlot | DDP_F_SegmentAttributes(state, holderSlot));
   else
     advanceList(state, seg);
   state->aggregate = segment;
+  // A table without an alignment of its own takes the one its segment inherits.
+  auto* table = static_cast<DdpTableRecord*>(seg->frame);
+  auto* object = table && table->node ? static_cast<CtmTable*>(CTM_F_Object(state->context, table->node)) : nullptr;
+  if (inherited.alignment != DdpAlignmentUndefined && object && object->alignment == DdpAlignmentUndefined)
+    object->alignment = inherited.alignment;
   listIndents(state, seg, inherited);
   return state->result;
 }
@@ -314,15 +347,35 @@ static void fontSizes(BackEndState* state) {
   measure(state, DdifItemSegAttrFontSizeKind, &a->sizeOffset);
 }
 
+// What a segment carries in place of text (item 0x1806).
+enum : int32_t { ContentKindVariable = 2, ContentKindLabel = 3, ContentKindField = 4 };
+
+// A variable, label reference or field in place of text; while a type is read only its variable's name
+// is kept, as the nodes belong to the segments of that type.
+static void contentKind(BackEndState* state) {
+  if (!DDA_F_GetLong(state, DdifItemSegAttrContentKind)) return;
+  int32_t kind = state->number;
+  if (kind == ContentKindVariable) DDP_F_VariableRef(state, DdifItemSegAttrVariableRef);
+  if (state->typeDefinition) return;
+  if (kind == ContentKindLabel) DDP_F_LabelRef(state);
+  if (kind == ContentKindField) DDP_F_Field(state);
+}
+
 int16_t DDP_F_SegmentAttributes(BackEndState* state, CtmNode** holderSlot) {
   AttrState* a = state->attributes;
   CdaHandle attributes = state->aggregate;
+  void* cellBefore = a->cell;
+  DDA_F_ReadPrivate(state, DdifItemSegAttrPrivate);
+  // A cell opened here receives the segment's content.
+  if (a->cell != cellBefore && a->cell && !state->typeDefinition)
+    *holderSlot = static_cast<DdpCellRecord*>(a->cell)->node;
   DDA_F_ReadLanguage(state);
   if (DDA_F_GetLong(state, DdifItemSegAttrUnits)) a->unitsPerInch = state->number;
   DDA_F_ReadSegmentTypes(state);
   DDA_F_ReadRenditions(state);
   DDA_F_ReadFonts(state);
   state->aggregate = attributes;
+  DDP_F_TypeDefinitions(state);
   DDA_F_ReadMargins(state);
   state->aggregate = attributes;
   bool kindGiven = DDA_F_GetLong(state, DdifItemSegAttrFormatKind);
@@ -338,7 +391,10 @@ int16_t DDP_F_SegmentAttributes(BackEndState* state, CtmNode** holderSlot) {
   if (DDA_F_GetLong(state, DdifItemSegAttrFont)) DDA_F_ApplyFont(state);
   if (DDA_F_GetLong(state, DdifItemSegAttrMeasure51) && state->number == 0 && DDA_F_GetLong(state, DdifItemSegAttrMeasure52))
     a->fontSize = DDA_F_Convert(state->number, a->unitsPerInch);
+  DDA_F_ReadVariables(state);
   if (a->flags[2] & AttrTbl) DDA_F_ReadFrameGeometry(state);
+  state->aggregate = attributes;
+  contentKind(state);
   state->aggregate = attributes;
   return result;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "allg/cbo.h"
+#include "allg/cms.h"
 #include "allg/ctm.h"
 #include "platform/cda/cda.h"
 #include "tests/support/message_recorder.h"
@@ -385,3 +387,47 @@ TEST_F(Objects, HexToData) {
 }
 
 }  // namespace
+
+// A constructor whose second allocation unwinds to the recovery point leaves no block behind; the
+// subtree it was given stays the caller's.
+TEST_F(Objects, ConstructorsThatUnwindLeakNothing) {
+  struct Case {
+    const char* name;
+    std::function<CtmNode*(CtmNode*)> make;
+  };
+  const Case cases[] = {
+      {"FontCopy", [&](CtmNode* below) { return CTM_F_CreateFontCopy(context, below, 12000, "Courier", 1, 0); }},
+      {"TabLayout", [&](CtmNode* below) { return CTM_F_CreateTabLayout(context, 3, below, "name"); }},
+      {"VarRefCopy", [&](CtmNode* below) { return CTM_F_CreateVarRefCopy(context, below, 0, 7, "label", 0); }},
+      {"IndexEntryCopy",
+       [&](CtmNode* below) { return CTM_F_CreateIndexEntryCopy(context, below, "term", -1, "see", "sort"); }},
+  };
+  int unwinds = 0;
+  for (const Case& c : cases) {
+    for (unsigned long nth = 1; nth <= 4; ++nth) {
+      SCOPED_TRACE(std::string(c.name) + " allocation " + std::to_string(nth));
+      CtmNode* below = CTM_F_CreateTextCopy(context, "t");
+      unsigned long start = CDA_F_LiveBlocks();
+      void* rp = CBO_F_Malloc(context, CBO_POS(FacCBO), 18);
+      CtmNode* node = nullptr;
+      bool unwound = false;
+      try {
+        context->recoveryPoint = rp;
+        CDA_F_FailAllocation(nth);
+        node = c.make(below);
+      } catch (const CmsRecovery&) {
+        unwound = true;
+      }
+      CDA_F_FailAllocation(0);
+      context->recoveryPoint = nullptr;
+      CBO_F_Free(context, rp, "tests/ctm_objects", __LINE__);
+      // These gave a node that no one held, as the unwinding copy skipped its placing.
+      if (unwound) {
+        EXPECT_EQ(CDA_F_LiveBlocks(), start);
+      }
+      CTM_F_DisposeTree(context, node ? node : below);
+      unwinds += unwound;
+    }
+  }
+  EXPECT_GE(unwinds, 8) << "the names, copies and stops of each constructor are further allocations";
+}

@@ -38,11 +38,10 @@ namespace {
 //   the lines kept together come from the DDIF alignment item, so neither is compared.
 // - Language, CharSet and HeaderLevel nodes are not compared: they carry no text attribute of these
 //   kinds (the root segment names the first header language, so the root's Language node differs).
-// Differences that the next step of the back end removes (page layouts, variables, type definitions):
-// - the content of header and footer windows, which the page layout pass reads;
-// - variable references (page and footnote numbers), which are not text and are not compared;
-// - what a paragraph style alone gives a paragraph: the style's type definition is looked up but not
-//   yet applied (none of the documents here needs it for the values compared).
+// - variable references: page numbers are compared as such; a footnote mark arrives as a reference to
+//   the label of its footnote, which no variable of the DDIF resolves, so only its place is compared.
+// Differences that the next step of the back end removes (page layouts):
+// - the content of header and footer windows, which the page layout pass reads.
 
 // Stops at the left margin: the reader's 0, which the DDIF carries as one centipoint (10).
 const int32_t atTheMargin = 10;
@@ -128,6 +127,22 @@ struct Flattener {
         flush();
         lines.push_back("Footnote");
         break;
+      case CtmOpTable:
+        flush();
+        lines.push_back("Table");
+        break;
+      case CtmOpCell: {
+        flush();
+        auto* c = static_cast<const CtmCell*>(node->object);
+        lines.push_back("Cell row=" + std::to_string(c->row) + " column=" + std::to_string(c->column));
+        break;
+      }
+      case CtmOpVarRef: {
+        flush();
+        auto* v = static_cast<const CtmVarRef*>(node->object);
+        lines.push_back(v->standardVariable == CtmVarPageNumber ? "  VarRef page" : "  VarRef");
+        break;
+      }
       default: break;
     }
     if (node->opcode == CtmOpBlock) {
