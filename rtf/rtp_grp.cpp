@@ -10,6 +10,7 @@ void RTP_F_PushGroup(CnvContext* context) {
   *group = *s->group;
   group->closeAction = nullptr;
   group->tabs.inherited = 1;
+  group->flags &= static_cast<uint8_t>(~RtpTableGroup);
   group->parent = s->group;
   s->group = group;
   ++s->depth;

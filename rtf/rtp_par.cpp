@@ -501,13 +501,9 @@ void RTP_F_FinishTable(CnvContext* context) {
   RtpGroup* x = s->group;
   while (x && !(x->flags & RtpTableGroup)) x = x->parent;
   if (!x) return;
-  // Groups the file opened inside the table and did not close end with it.
-  while (s->group != x && s->group->parent) {
-    if (s->group->flags & RtpTableGroup)
-      RTP_F_FinishTable(context);
-    else
-      RTP_F_CloseGroup(context);
-  }
+  // Groups the file opened inside the table and has not closed yet live on around the table's end.
+  RtpGroup* child = nullptr;
+  for (RtpGroup* g = s->group; g != x; g = g->parent) child = g;
   CtmNode* leftoverContent = s->content;
   CtmNode* leftoverList = s->paraList;
   CtmNode* rows = s->rowBlock;
@@ -526,9 +522,13 @@ void RTP_F_FinishTable(CnvContext* context) {
   s->paraFont = x->savedFont;
   s->paraFontSet = x->savedFontSet;
   // The table's own group closes here, so the paragraphs below end with the settings around the table.
-  s->group = x->parent;
+  if (child)
+    child->parent = x->parent;
+  else
+    s->group = x->parent;
   --s->depth;
-  for (RtpGroup* g = s->group; g && inTable(g); g = g->parent) g->destination = DestBody;
+  for (RtpGroup* g = s->group; g; g = g->parent)
+    if (inTable(g)) g->destination = DestBody;
   if (table) {
     s->pending = table;
     if (hasEntries(context, s->content)) RTP_F_ParagraphDone(context);
