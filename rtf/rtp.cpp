@@ -63,6 +63,17 @@ void RTP_F_FreeNode(CnvContext* context, CtmNode* node) {
   if (node) CTM_F_DisposeTree(context, node);
 }
 
+bool RTP_F_Place(CnvContext* context, CtmNode* block, CtmNode* node) {
+  if (!node) return false;
+  RtpState* s = RTP_F_State(context);
+  s->placing = node;
+  if (block) CTM_F_AppendBlock(context, block, node);
+  s->placing = nullptr;
+  if (block && node->superTree == block) return true;
+  RTP_F_FreeNode(context, node);
+  return false;
+}
+
 // ---- FontMap option ----
 
 static bool isMapSeparator(char c) { return c == '\t' || c == '\v' || c == ' ' || c == '='; }
@@ -373,7 +384,7 @@ static CtmNode* topOf(CtmNode* node) {
 // After an interrupted read: every tree part the state still holds that the root slot's tree does not.
 static void sweepUnlinked(CnvContext* context, RtpState* s) {
   CtmNode* rootTop = topOf(s->rootSlot ? *s->rootSlot : s->root);
-  enum : int32_t { FixedCandidates = 10 + 2 * RtpHeaderKinds };
+  enum : int32_t { FixedCandidates = 16 + 2 * RtpHeaderKinds };
   int32_t groups = 0;
   for (RtpGroup* g = s->group; g; g = g->parent) ++groups;
   int32_t waiting = 0;
@@ -398,6 +409,8 @@ static void sweepUnlinked(CnvContext* context, RtpState* s) {
   add(s->content);
   add(s->rowBlock);
   add(s->pending);
+  add(s->placing);
+  for (CtmNode* h : s->held) add(h);
   add(s->sectionPage);
   add(s->pageNumberWindow);
   add(s->placeholder[0]);
@@ -415,7 +428,8 @@ static void sweepUnlinked(CnvContext* context, RtpState* s) {
 
 static void forgetNodes(RtpState* s) {
   s->root = s->paraList = s->content = s->rowBlock = s->pending = s->sectionPage = s->pageNumberWindow = nullptr;
-  s->placeholder[0] = s->placeholder[1] = nullptr;
+  s->placeholder[0] = s->placeholder[1] = s->placing = nullptr;
+  for (CtmNode*& h : s->held) h = nullptr;
   for (CtmNode*& w : s->windows) w = nullptr;
   for (CtmNode*& w : s->lastWindows) w = nullptr;
 }
@@ -441,6 +455,13 @@ static void releaseRead(CnvContext* context, RtpState* s) {
   RTP_F_Free(context, s->buffer);
   RTP_F_Free(context, s->pictData);
   s->pictData = nullptr;
+  for (CtmText** record : {&s->hexRecord, &s->pictRecord}) {
+    if (*record && *record != nullptr) {
+      if ((*record)->text && (*record)->text != s->pictData) RTP_F_Free(context, const_cast<char*>((*record)->text));
+      RTP_F_Free(context, *record);
+    }
+    *record = nullptr;
+  }
   s->pictLength = s->pictCapacity = 0;
   s->buffer = s->pos = s->end = nullptr;
   RTP_F_Free(context, s->fontMap);
@@ -493,11 +514,12 @@ static void finishTree(CnvContext* context, RtpState* s) {
   if (s->rootSlot) *s->rootSlot = root;
   root = wrapTabs(context, s, root);
   if (s->rootSlot) *s->rootSlot = root;
-  std::snprintf(s->versionText, sizeof s->versionText, "%ld", static_cast<long>(s->version < 0 ? 0 : s->version));
+  std::snprintf(s->versionText, sizeof s->versionText, "%ld", static_cast<long>(s->versionNumber));
   const char* subject = s->texts[TextSubject] ? s->texts[TextSubject] : s->texts[TextComment];
-  CtmNode* descriptor = CTM_F_CreateSubtreeDescriptorCopy(
+  // The texts stay the reader's: the framework reads them before it releases the reader.
+  CtmNode* descriptor = CTM_F_CreateSubtreeDescriptor(
       context, root, "RTP", s->creationTime, s->revisionTime, "RTF", textOr(s->texts[TextTitle]), textOr(subject),
-      textOr(s->texts[TextAuthor]), textOr(s->texts[TextOperator]), "", textOr(s->texts[TextKeywords]));
+      textOr(s->texts[TextAuthor]), textOr(s->texts[TextOperator]), s->versionText, textOr(s->texts[TextKeywords]));
   if (descriptor && s->rootSlot) *s->rootSlot = descriptor;
 }
 

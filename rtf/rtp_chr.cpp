@@ -512,6 +512,7 @@ int16_t RTP_F_DoDocument(CnvContext* context, const RtpCtlWord* row, int32_t val
       g->sect.landscape = 1;
       break;
     case RcNotabind: s->noTabIndent = 1; break;
+    case RcVersion: s->versionNumber = value == CtmMissing32 ? 0 : value; break;
     default: documentMeasure(s, row->code, value); break;
   }
   return g->destination;
@@ -537,7 +538,7 @@ CtmNode* RTP_F_FontNode(CnvContext* context, const RtpCharSettings* font, CtmNod
   const char* name = font->fontName ? font->fontName : defaultFontName;
   CtmNode* node = CTM_F_CreateFontCopy(context, below, font->size, name, font->bold, font->italic);
   if (!node) return nullptr;
-  if (font->expansion != 0 && font->size != 0)
+  if (font->expansion != 0 && font->size != 0 && node->object)
     static_cast<CtmFont*>(node->object)->width =
         static_cast<int32_t>(100000LL * (static_cast<int64_t>(font->size) + font->expansion) / font->size);
   return node;
@@ -593,8 +594,8 @@ CtmNode* RTP_F_ApplyAttributes(CnvContext* context, CtmNode* node) {
     CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);
     if (!block) return nullptr;
     CtmNode* mark = CTM_F_CreateVarRef(context, nullptr, 0, CtmVarFootnoteNumber, s->group->para.numberStyle, 0);
-    if (mark) CTM_F_AppendBlock(context, block, mark);
-    CTM_F_AppendBlock(context, block, node);
+    if (mark) RTP_F_Place(context, block, mark);
+    RTP_F_Place(context, block, node);
     node = step(s, block);
     s->numbering = 1;
   }

@@ -9,6 +9,8 @@ void RTP_F_PushGroup(CnvContext* context) {
   if (!group) return;
   *group = *s->group;
   group->closeAction = nullptr;
+  // The Blocks a group keeps for its close action are its own: a nested group neither uses nor keeps them.
+  group->savedContent = group->closeBlock = nullptr;
   group->tabs.inherited = 1;
   group->flags &= static_cast<uint8_t>(~RtpTableGroup);
   group->parent = s->group;

@@ -286,6 +286,10 @@ struct RtpState {
   int32_t unknownCount, unknownCapacity;
   RtpName* names;
   CtmNode* pending;          // a node on its way into a block, freed should the way fail
+  CtmNode* placing;          // the node a Block is taking
+  CtmNode* held[4];          // trees a step holds while it asks for memory: the paragraph, a table's parts
+  CtmText* hexRecord;        // picture bytes decoded from one run, until they are collected
+  CtmText* pictRecord;       // the record of inline picture bytes, until its node owns it
   int16_t reading;           // the read is under way: what it holds is freed by the release
   int16_t afterStar;         // the last token was \* in the current group
   RtpGroup* starGroup;
@@ -294,6 +298,7 @@ struct RtpState {
   const char* symbolFont;
   int32_t symbolSize;
   int16_t unusedPad;
+  int32_t versionNumber;     // from \version
   char versionText[16];
   char* pictData;            // the outermost picture's bytes, collected until its group closes
   uint32_t pictLength, pictCapacity;
@@ -338,6 +343,8 @@ void RTP_F_Free(CnvContext* context, void* block);
 char* RTP_F_KeepName(CnvContext* context, const char* text, uint32_t count);
 // Frees a node and everything below it.
 void RTP_F_FreeNode(CnvContext* context, CtmNode* node);
+// Appends a node to a Block; a node the Block did not take is freed. True when it was taken.
+bool RTP_F_Place(CnvContext* context, CtmNode* block, CtmNode* node);
 
 // ---- rtp_lex: lexer, argument readers and the control-word table ----
 

@@ -8,6 +8,8 @@
 
 // Delimiter classes by destination.
 enum : int { ClassText = 0, ClassTable = 1, ClassSkip = 2, ClassField = 3 };
+// The character that ends a text file as its end does.
+enum : char { EndOfFile = 26 };
 
 static int destinationClass(int16_t destination) {
   switch (destination) {
@@ -38,6 +40,7 @@ static constexpr DelimiterSets makeDelimiters() {
     d.stop[c][static_cast<uint8_t>('{')] = true;
     d.stop[c][static_cast<uint8_t>('}')] = true;
     d.stop[c][static_cast<uint8_t>('\\')] = true;
+    d.stop[c][EndOfFile] = true;
   }
   for (int c : {int{ClassText}, int{ClassField}}) {
     d.stop[c][static_cast<uint8_t>('\n')] = true;
@@ -91,7 +94,7 @@ static char* skipScan(RtpState* state, char* p, int32_t nesting) {
       ++nesting;
     } else if (c == '}') {
       if (--nesting == 0) return p;
-    } else if (c == 0) {
+    } else if (c == 0 || c == EndOfFile) {
       return p;
     }
     ++p;

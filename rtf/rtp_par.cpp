@@ -38,7 +38,14 @@ void RTP_F_DefaultRow(RtpTableRow* row) {
 
 void RTP_F_NewContent(CnvContext* context) {
   RtpState* s = RTP_F_State(context);
+  // A content Block no paragraph took (its paragraph could not be made) goes with its content.
+  if (s->content && !s->content->superTree) RTP_F_FreeNode(context, s->content);
   s->content = CTM_F_CreateBlock(context, CtmBlkCompound);
+}
+
+static CtmNode* topOf(CtmNode* node) {
+  while (node && node->superTree) node = node->superTree;
+  return node;
 }
 
 static bool hasEntries(CnvContext* context, CtmNode* block) { return block && CTM_F_BlockLength(context, block) > 0; }
@@ -164,8 +171,8 @@ CtmNode* RTP_F_EndParagraph(CnvContext* context) {
   RtpGroup* g = s->group;
   CtmNode* para = CTM_F_CreateParagraph(context, nullptr);
   if (!para) return nullptr;
-  s->pending = para;
-  *static_cast<CtmParagraph*>(para->object) = g->para.object;
+  s->held[0] = para;
+  if (para->object) *static_cast<CtmParagraph*>(para->object) = g->para.object;
   CtmNode* below;
   if (hasEntries(context, s->content)) {
     RtpCharSettings font = s->paraFontSet ? s->paraFont : g->chr;
@@ -175,11 +182,16 @@ CtmNode* RTP_F_EndParagraph(CnvContext* context) {
   } else {
     if (s->content) RTP_F_FreeNode(context, s->content);
     s->content = nullptr;
-    below = RTP_F_FontNode(context, &g->chr, CTM_F_CreateEmpty(context));
+    CtmNode* empty = CTM_F_CreateEmpty(context);
+    below = RTP_F_FontNode(context, &g->chr, empty);
+    if (!below) RTP_F_FreeNode(context, topOf(empty));
   }
   if (below) CTM_F_EntrySubTree(context, para, below);
-  s->content = nullptr;
+  // A content Block the paragraph did not take stays for RTP_F_NewContent to free.
+  if (s->content && s->content->superTree) s->content = nullptr;
   s->paraFontSet = 0;
+  s->held[0] = nullptr;
+  s->pending = para;
   return para;
 }
 
@@ -190,7 +202,7 @@ void RTP_F_ParagraphDone(CnvContext* context) {
     return;
   }
   CtmNode* para = RTP_F_EndParagraph(context);
-  if (para && s->paraList) CTM_F_AppendBlock(context, s->paraList, para);
+  RTP_F_Place(context, s->paraList, para);
   s->pending = nullptr;
   RTP_F_NewContent(context);
 }
@@ -216,8 +228,7 @@ int16_t RTP_F_Par(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
   }
   if (d == DestRowDone) RTP_F_FinishTable(context);
   g = s->group;
-  if (g->para.pageBreakBefore && s->paraList)
-    CTM_F_AppendBlock(context, s->paraList, CTM_F_CreateBreak(context, CtmBrkHardPage));
+  if (g->para.pageBreakBefore) RTP_F_Place(context, s->paraList, CTM_F_CreateBreak(context, CtmBrkHardPage));
   RTP_F_ParagraphDone(context);
   return s->group->destination;
 }
@@ -302,6 +313,7 @@ void RTP_F_EndHeader(CnvContext* context, RtpGroup* g) {
   RtpState* s = RTP_F_State(context);
   if (hasEntries(context, s->content)) RTP_F_ParagraphDone(context);
   CtmNode* list = s->paraList;
+  s->held[1] = list;
   if (s->content) RTP_F_FreeNode(context, s->content);
   s->content = g->savedContent;
   s->paraList = g->closeBlock;
@@ -332,10 +344,12 @@ void RTP_F_EndHeader(CnvContext* context, RtpGroup* g) {
   }
   CtmNode* window = CTM_F_CreateWindow(context, list, t.leftMargin, vertical, height, width, 0,
                                        header ? 1 : 2, pages);
+  s->held[1] = nullptr;
   if (!window) {
     RTP_F_FreeNode(context, list);
     return;
   }
+  s->pending = window;
   int32_t index = windowIndex(code);
   CtmNode* page = sectionPage(context, s);
   if (s->windows[index] && page) {
@@ -346,10 +360,8 @@ void RTP_F_EndHeader(CnvContext* context, RtpGroup* g) {
       RTP_F_FreeNode(context, old);
     }
   }
-  s->windows[index] = window;
-  s->pending = window;
-  if (page) CTM_F_AppendBlock(context, page, window);
   s->pending = nullptr;
+  if (RTP_F_Place(context, page, window)) s->windows[index] = window;
   s->contentSeen = 0;
 }
 
@@ -367,11 +379,8 @@ static void pageNumberWindow(CnvContext* context, RtpState* s, const RtpSectSett
   int16_t role = t.pageNumberY < t.pageHeight / 2 ? 1 : 2;
   CtmNode* window = CTM_F_CreateWindow(context, font, x, t.pageNumberY, s->defChar.size, width, 0, role, 1);
   if (!window) return;
-  s->pending = window;
-  CtmNode* page = sectionPage(context, s);
-  if (page) CTM_F_AppendBlock(context, page, window);
   s->pending = nullptr;
-  s->pageNumberWindow = window;
+  if (RTP_F_Place(context, sectionPage(context, s), window)) s->pageNumberWindow = window;
 }
 
 static void carryWindows(CnvContext* context, RtpState* s, const RtpSectSettings& t) {
@@ -379,11 +388,7 @@ static void carryWindows(CnvContext* context, RtpState* s, const RtpSectSettings
     if (s->windows[k] || !s->lastWindows[k]) continue;
     CtmNode* copy = CTM_F_CopyTree(context, s->lastWindows[k]);
     if (!copy) continue;
-    s->pending = copy;
-    CtmNode* page = sectionPage(context, s);
-    if (page) CTM_F_AppendBlock(context, page, copy);
-    s->pending = nullptr;
-    s->windows[k] = copy;
+    if (RTP_F_Place(context, sectionPage(context, s), copy)) s->windows[k] = copy;
   }
   // First-page windows stand only in a section with a title page.
   if (!t.titlePage && s->sectionPage)
@@ -416,6 +421,7 @@ static CtmNode* pageLayout(CnvContext* context, RtpState* s, const RtpSectSettin
   CtmNode* node = CTM_F_CreatePageLayout(context, below, height, width, t.leftMargin, top, textHeight, textWidth);
   if (!node) return nullptr;
   auto* o = static_cast<CtmPageLayout*>(node->object);
+  if (!o) return node;
   o->columns = t.columns;
   o->lineNumberStart = t.lineStart;
   o->lineNumberStep = t.lineStep;
@@ -452,8 +458,13 @@ int16_t RTP_F_EndSection(CnvContext* context, const RtpCtlWord* row, int32_t val
     below = s->sectionPage;
   }
   CtmNode* layout = pageLayout(context, s, t, below);
-  if (layout && s->root) CTM_F_AppendBlock(context, s->root, layout);
-  if (!layout) RTP_F_FreeNode(context, below);
+  if (layout) {
+    RTP_F_Place(context, s->root, layout);
+  } else {
+    // The section's windows went with it.
+    RTP_F_FreeNode(context, below);
+    for (CtmNode*& w : s->windows) w = nullptr;
+  }
   ++s->sections;
   s->sectionPage = nullptr;
   s->pageNumberWindow = nullptr;
@@ -492,7 +503,7 @@ static void moveEntries(CnvContext* context, CtmNode* from, CtmNode* to) {
   while (from && to && CTM_F_BlockLength(context, from) > 0) {
     CtmNode* node = CTM_F_BlockElement(context, from, 0);
     CTM_F_DeleteBlockEntry(context, from, 0);
-    if (node) CTM_F_AppendBlock(context, to, node);
+    if (node) RTP_F_Place(context, to, node);
   }
 }
 
@@ -508,6 +519,9 @@ void RTP_F_FinishTable(CnvContext* context) {
   CtmNode* leftoverList = s->paraList;
   CtmNode* rows = s->rowBlock;
   s->rowBlock = nullptr;
+  s->held[1] = rows;
+  s->held[2] = leftoverContent;
+  s->held[3] = leftoverList;
   CtmNode* table = nullptr;
   if (hasEntries(context, rows)) {
     table = CTM_F_CreateTable(context, rows, s->row.left, s->row.reserved1, s->row.reserved2, CtmNotGiven,
@@ -533,7 +547,7 @@ void RTP_F_FinishTable(CnvContext* context) {
     s->pending = table;
     if (hasEntries(context, s->content)) RTP_F_ParagraphDone(context);
     if (!s->content) RTP_F_NewContent(context);
-    if (s->content) CTM_F_AppendBlock(context, s->content, table);
+    RTP_F_Place(context, s->content, table);
     s->pending = nullptr;
     RtpCharSettings font = s->group->chr;
     s->paraFont = font;
@@ -546,12 +560,15 @@ void RTP_F_FinishTable(CnvContext* context) {
   // Paragraphs and text that came after the last cell are kept for what follows.
   if (leftoverList && leftoverList != s->paraList) {
     moveEntries(context, leftoverList, s->paraList);
+    s->held[3] = nullptr;
     RTP_F_FreeNode(context, leftoverList);
   }
   if (leftoverContent && leftoverContent != s->content) {
     moveEntries(context, leftoverContent, s->content);
+    s->held[2] = nullptr;
     RTP_F_FreeNode(context, leftoverContent);
   }
+  s->held[1] = s->held[2] = s->held[3] = nullptr;
   RTP_F_Free(context, x);
   s->rowBlock = CTM_F_CreateBlock(context, CtmBlkCompound);
   RTP_F_DefaultRow(&s->row);
@@ -567,7 +584,7 @@ int16_t RTP_F_DoCell(CnvContext* context, const RtpCtlWord*, int32_t, char*) {
     return s->group->destination;
   }
   CtmNode* para = RTP_F_EndParagraph(context);
-  if (para && s->paraList) CTM_F_AppendBlock(context, s->paraList, para);
+  RTP_F_Place(context, s->paraList, para);
   s->pending = nullptr;
   RtpTableRow& r = s->row;
   const RtpCell& cell = r.cells[r.cellIndex < RtpMaxCells ? r.cellIndex : RtpMaxCells - 1];
@@ -578,7 +595,7 @@ int16_t RTP_F_DoCell(CnvContext* context, const RtpCtlWord*, int32_t, char*) {
   if (!node) return g->destination;
   s->paraList = nullptr;
   s->pending = node;
-  if (s->rowBlock) CTM_F_AppendBlock(context, s->rowBlock, node);
+  RTP_F_Place(context, s->rowBlock, node);
   s->pending = nullptr;
   if (r.cellIndex < INT16_MAX) ++r.cellIndex;
   RTP_F_NewContent(context);

@@ -93,7 +93,9 @@ void RTP_F_WritePicture(CnvContext* context, const char* data, int32_t length, i
   const char* end = nullptr;
   CtmText* bytes = CTM_F_HexToData(context, data, &end);
   if (!bytes) return;
+  s->hexRecord = bytes;
   collect(context, s, bytes->text, static_cast<uint32_t>(bytes->length));
+  s->hexRecord = nullptr;
   RTP_F_Free(context, const_cast<char*>(bytes->text));
   RTP_F_Free(context, bytes);
 }
@@ -153,16 +155,19 @@ static CtmNode* imageFile(CnvContext* context, RtpState* s, const RtpPictSetting
 static CtmNode* inlineImage(CnvContext* context, RtpState* s, const RtpPictSettings& p) {
   auto* data = static_cast<CtmText*>(RTP_F_Alloc(context, sizeof(CtmText)));
   if (!data) return nullptr;
-  data->text = s->pictData;
+  // The bytes stay the state's until a node owns them.
   data->length = static_cast<int32_t>(s->pictLength);
   data->flags = CtmTextOwned;
+  s->pictRecord = data;
+  CtmNode* node = CTM_F_CreateImage(context, nullptr, data, p.kind, p.heightGoal, p.widthGoal, 0);
+  s->pictRecord = nullptr;
+  if (!node || !node->object) {
+    RTP_F_Free(context, data);
+    return node;
+  }
+  data->text = s->pictData;
   s->pictData = nullptr;
   s->pictLength = s->pictCapacity = 0;
-  CtmNode* node = CTM_F_CreateImage(context, nullptr, data, p.kind, p.heightGoal, p.widthGoal, 0);
-  if (!node) {
-    RTP_F_Free(context, const_cast<char*>(data->text));
-    RTP_F_Free(context, data);
-  }
   return node;
 }
 

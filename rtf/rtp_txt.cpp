@@ -23,8 +23,9 @@ void RTP_F_AppendContent(CnvContext* context, CtmNode* node) {
   s->pending = node;
   if (!s->content) RTP_F_NewContent(context);
   if (!s->content) return;
-  CTM_F_AppendBlock(context, s->content, node);
+  bool placed = RTP_F_Place(context, s->content, node);
   s->pending = nullptr;
+  if (!placed) return;
   if (RtpBookmark* b = s->pendingBookmark) {
     if (!b->start)
       b->start = node;
@@ -87,9 +88,9 @@ void RTP_F_AddText(int32_t length, CnvContext* context) {
 static CtmNode* hardHyphen(CnvContext* context) {
   CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);
   if (!block) return nullptr;
-  CTM_F_AppendBlock(context, block, CTM_F_CreateBreak(context, CtmBrkHardHyphenMark));
-  CTM_F_AppendBlock(context, block, CTM_F_CreateTextCopy(context, "-"));
-  CTM_F_AppendBlock(context, block, CTM_F_CreateBreak(context, CtmBrkHardHyphenMark));
+  RTP_F_Place(context, block, CTM_F_CreateBreak(context, CtmBrkHardHyphenMark));
+  RTP_F_Place(context, block, CTM_F_CreateTextCopy(context, "-"));
+  RTP_F_Place(context, block, CTM_F_CreateBreak(context, CtmBrkHardHyphenMark));
   return block;
 }
 
@@ -206,9 +207,9 @@ static CtmNode* pageNumber(CnvContext* context, RtpState* s) {
   s->pending = number;
   CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);
   if (!block) return nullptr;
-  CTM_F_AppendBlock(context, block, CTM_F_CreateVarRef(context, nullptr, 0, CtmVarHeaderLevelNumber, 0, 0));
-  CTM_F_AppendBlock(context, block, CTM_F_CreateTextCopy(context, t.chapterSeparator ? t.chapterSeparator : "-"));
-  CTM_F_AppendBlock(context, block, number);
+  RTP_F_Place(context, block, CTM_F_CreateVarRef(context, nullptr, 0, CtmVarHeaderLevelNumber, 0, 0));
+  RTP_F_Place(context, block, CTM_F_CreateTextCopy(context, t.chapterSeparator ? t.chapterSeparator : "-"));
+  RTP_F_Place(context, block, number);
   return block;
 }
 
@@ -307,12 +308,14 @@ void RTP_F_EndFootnote(CnvContext* context, RtpGroup* g) {
     RTP_F_ParagraphDone(context);
   if (s->content) RTP_F_FreeNode(context, s->content);
   CtmNode* list = s->paraList;
+  s->held[1] = list;
   s->content = g->savedContent;
   s->paraList = g->closeBlock;
   g->savedContent = g->closeBlock = nullptr;
   s->paraFont = g->savedFont;
   s->paraFontSet = g->savedFontSet;
   CtmNode* note = CTM_F_CreateFootnote(context, list);
+  s->held[1] = nullptr;
   if (!note) {
     RTP_F_FreeNode(context, list);
     return;
@@ -327,8 +330,10 @@ void RTP_F_FinishTocEntry(CnvContext* context, int32_t level, bool entry) {
   CtmNode* para = RTP_F_EndParagraph(context);
   if (para) {
     CtmNode* heading = CTM_F_CreateHeaderLevel(context, para, level);
-    if (heading && s->paraList) CTM_F_AppendBlock(context, s->paraList, heading);
-    if (!heading) RTP_F_FreeNode(context, para);
+    if (heading)
+      RTP_F_Place(context, s->paraList, heading);
+    else
+      RTP_F_FreeNode(context, para);
   }
   s->pending = nullptr;
   RTP_F_NewContent(context);
@@ -415,8 +420,10 @@ void RTP_F_EndIndexEntry(CnvContext* context, RtpGroup* g) {
     s->pending = first;
     CtmNode* entry = indexEntry(context, s, first, s->indexKind);
     if (!entry) return;
+    s->pending = entry;
     CTM_F_InsertBlock(context, block, entry, at);
     s->pending = nullptr;
+    if (entry->superTree != block) RTP_F_FreeNode(context, entry);
     return;
   }
   RTP_F_AppendContent(context, indexEntry(context, s, CTM_F_CreateEmpty(context), s->indexKind));
@@ -476,7 +483,7 @@ static bool insertBefore(CnvContext* context, CtmNode* at, CtmNode* node) {
   CtmNode* block = CTM_F_BlockSuperTree(context, at, &index);
   if (!block || index < 0) return false;
   CTM_F_InsertBlock(context, block, node, index);
-  return true;
+  return node->superTree == block;
 }
 
 void RTP_F_ResolveBookmarks(CnvContext* context) {
@@ -484,13 +491,19 @@ void RTP_F_ResolveBookmarks(CnvContext* context) {
   for (RtpIndexWait* w = s->waiting; w && !RTP_F_Failed(context); w = w->next) {
     RtpBookmark* b = findBookmark(s, w->name);
     if (!b || !w->entry) continue;
-    if (!insertBefore(context, b->start, w->entry)) continue;
     CtmNode* entry = w->entry;
+    s->placing = entry;
+    bool placed = insertBefore(context, b->start, entry);
+    s->placing = nullptr;
+    if (!placed) continue;
     w->entry = nullptr;
     CtmNode* copy = CTM_F_CopyTree(context, entry);
     if (!copy) continue;
-    static_cast<CtmIndexEntry*>(copy->object)->kind = IndexRangeEnd;
-    if (!insertBefore(context, b->end, copy)) RTP_F_FreeNode(context, copy);
+    if (copy->object) static_cast<CtmIndexEntry*>(copy->object)->kind = IndexRangeEnd;
+    s->pending = copy;
+    bool copied = insertBefore(context, b->end, copy);
+    s->pending = nullptr;
+    if (!copied) RTP_F_FreeNode(context, copy);
   }
 }
 

@@ -39,10 +39,11 @@ struct RtfRead {
   }
   std::string tree() const { return root ? TEST_F_PrintTree(root) : std::string("(no tree)"); }
   std::string messages() const { return recorder.texts(); }
+  // As the framework closes: the reader's release first, then the tree.
   void finish() {
+    RTP_F_Dispose(context);
     if (root) CTM_F_DisposeTree(context, root);
     root = nullptr;
-    RTP_F_Dispose(context);
     if (context->ctmState) CTM_F_Exit(context);
   }
 };
