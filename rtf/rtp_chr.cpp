@@ -286,7 +286,7 @@ static void fontWord(CnvContext* context, RtpState* s, RtpGroup* g, int32_t valu
   if (!slot->name) {
     const char* fallback = defaultName(s);
     slot->name = RTP_F_KeepName(context, fallback, static_cast<uint32_t>(std::strlen(fallback)));
-    CMS_F_Signal(context, &RTP__FNONOTDCL, static_cast<unsigned long>(value), fallback);
+    CMS_F_Signal(context, &RTP__FNONOTDCL, static_cast<unsigned long>(static_cast<uint32_t>(value)), fallback);
   }
   if (slot->name) g->chr.fontName = slot->name;
   g->chr.charSet = slot->charSet;
@@ -357,7 +357,7 @@ int16_t RTP_F_DoStyle(CnvContext* context, const RtpCtlWord* row, int32_t value,
   if (row->code != RcS && row->code != RcCs && row->code != RcDs) return g->destination;
   if (g->destination == DestStyleSheet) {
     if (!validStyle(value) || s->styles[value]) {
-      CMS_F_Signal(context, &RTP__ERRSTYLNO, static_cast<unsigned long>(value));
+      CMS_F_Signal(context, &RTP__ERRSTYLNO, static_cast<unsigned long>(static_cast<uint32_t>(value)));
       g->destination = DestSkipped;
       return g->destination;
     }
@@ -367,7 +367,7 @@ int16_t RTP_F_DoStyle(CnvContext* context, const RtpCtlWord* row, int32_t value,
   }
   if (!RTP_F_IsTextDestination(g->destination)) return g->destination;
   if (!validStyle(value) || !s->styles[value]) {
-    CMS_F_Signal(context, &RTP__ERRSTYLNO, static_cast<unsigned long>(value));
+    CMS_F_Signal(context, &RTP__ERRSTYLNO, static_cast<unsigned long>(static_cast<uint32_t>(value)));
     return g->destination;
   }
   const RtpStyle* style = s->styles[value];
@@ -396,7 +396,7 @@ void RTP_F_DefineStyle(int32_t length, CnvContext* context) {
   // The entry's text defines it once; a second run of the same entry defines nothing.
   g->styleNumber = -1;
   if (!validStyle(number) || s->styles[number]) {
-    CMS_F_Signal(context, &RTP__ERRSTYLNO, static_cast<unsigned long>(number));
+    CMS_F_Signal(context, &RTP__ERRSTYLNO, static_cast<unsigned long>(static_cast<uint32_t>(number)));
     return;
   }
   char name[RtpArgSize];
@@ -431,7 +431,8 @@ void RTP_F_DefineStyle(int32_t length, CnvContext* context) {
 int16_t RTP_F_DoHexChar(CnvContext* context, const RtpCtlWord*, int32_t value, char*) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
-  if (!RTP_F_IsTextDestination(g->destination)) return g->destination;
+  if (!RTP_F_IsTextDestination(g->destination) && g->destination != DestIncludePicture) return g->destination;
+  if (value == CtmMissing32) return g->destination;
   uint8_t code = static_cast<uint8_t>(value);
   if (!s->codePage && !s->charSetCode && !s->hexWithoutCodePage) {
     // Before any code page the identity holds; the file is reported once.

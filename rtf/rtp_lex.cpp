@@ -910,12 +910,13 @@ int32_t RTP_F_ArgHex(CnvContext* context, char* buffer) {
   RtpState* s = RTP_F_State(context);
   buffer[0] = 0;
   int32_t value = 0;
-  // A file that ends inside the escape ends it there.
-  for (int i = 0; i < 2 && s->pos < s->end && *s->pos; ++i) {
+  int i = 0;
+  // A file that ends inside the escape ends it there: no character is made of nothing.
+  for (; i < 2 && s->pos < s->end && *s->pos; ++i) {
     uint8_t c = static_cast<uint8_t>(*s->pos++);
     value = value * 16 + ((c & 0x40) ? (c & 7) + 9 : (c & 15));
   }
-  return value;
+  return i == 0 ? CtmMissing32 : value;
 }
 
 // Sign and digits at the read position; missing when there is neither.
