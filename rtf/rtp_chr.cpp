@@ -456,11 +456,16 @@ int16_t RTP_F_DoHexChar(CnvContext* context, const RtpCtlWord*, int32_t value, c
     if (len < RtpIndexSize - 1) s->indexText[s->indexWhich][len++] = text[0];
     if (g->chr.hidden) return g->destination;
   }
-  const char* font = g->chr.fontName;
+  // The DECtech font, and the character set it brings, hold for this character only.
+  RtpCharSettings kept = g->chr;
   bool decTech = s->decTech && s->decTech[code];
   if (decTech) g->chr.fontName = decTechName;
   RTP_F_Emit(context, RTP_F_NewText(context, text, n));
-  if (decTech) g->chr.fontName = font;
+  if (decTech) {
+    kept.flags = s->group->chr.flags;
+    kept.size = s->group->chr.size;
+    s->group->chr = kept;
+  }
   return g->destination;
 }
 

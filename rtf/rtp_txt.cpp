@@ -107,10 +107,10 @@ static void lineOfHyphens(CnvContext* context, RtpState* s) {
   }
   char line[RtpArgSize];
   std::memset(line, 'q', static_cast<size_t>(n));
-  const char* font = s->group->chr.fontName;
+  RtpCharSettings kept = s->group->chr;
   s->group->chr.fontName = "DECtech";
   RTP_F_Emit(context, RTP_F_NewText(context, line, n));
-  s->group->chr.fontName = font;
+  s->group->chr = kept;
 }
 
 // PAGE in a field instruction: the format follows at a fixed place of the rest of the instruction.
