@@ -25,7 +25,7 @@ RtpGroup* RTP_F_PopGroup(CnvContext* context) {
     return s->group;
   }
   // The group a table opened closes with the group around the table, whose brace this is.
-  if (s->group->flags & RtpTableGroup) RTP_F_FinishTable(context);
+  while (s->group->flags & RtpTableGroup) RTP_F_FinishTable(context);
   if (s->depth <= 0 || !s->group->parent) return s->group;
   if (s->depth == 1) RTP_F_EndSection(context, nullptr, CtmMissing32, s->arg);
   RTP_F_CloseGroup(context);
@@ -36,6 +36,11 @@ void RTP_F_CloseGroup(CnvContext* context) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* group = s->group;
   if (!group || !group->parent) return;
+  // A table's group ends with its table.
+  if (group->flags & RtpTableGroup) {
+    RTP_F_FinishTable(context);
+    return;
+  }
   if (group->closeAction) {
     RtpCloseAction action = group->closeAction;
     group->closeAction = nullptr;
@@ -81,6 +86,9 @@ static void startHeader(CnvContext* context, RtpState* s, RtpGroup* g, int16_t c
 }
 
 static void startIntbl(CnvContext* context, RtpState* s, RtpGroup* g) {
+  // Only text opens a table: not a style, a font or a skipped group.
+  if (!RTP_F_IsTextDestination(g->destination) || g->destination == DestIndex || g->destination == DestContents)
+    return;
   if (g->destination == DestRowDone || g->destination == DestTable) {
     g->destination = DestTable;
     return;
