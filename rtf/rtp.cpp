@@ -525,6 +525,12 @@ static void finishTree(CnvContext* context, RtpState* s) {
 
 static void endRead(CnvContext* context, RtpState* s) {
   closeAll(context, s);
+  // Words before the first brace act on the group outside the document, which no brace closes.
+  if (s->group && !s->group->parent && s->group->closeAction && !RTP_F_Failed(context)) {
+    RtpCloseAction action = s->group->closeAction;
+    s->group->closeAction = nullptr;
+    action(context, s->group);
+  }
   // Text outside every group still ends a paragraph and a section.
   if (!RTP_F_Failed(context) && s->group &&
       ((s->content && CTM_F_BlockLength(context, s->content) > 0) ||

@@ -227,3 +227,22 @@ TEST(RtfFailure, DisposeAcceptsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each of these once left the Blocks it set aside: the group outside the document never closed.
+TEST(RtfFailure, DestinationsBeforeTheFirstBraceReleaseWhatTheyHold) {
+  const char* files[] = {"\\header", "\\footnote x", "\\pict\\wmetafile8 01", "\\xe x", "\\tc x",
+                         "\\field\\fldinst SYMBOL 65", "{\\intbl\\stylesheet\\intbl", "\\intbl x\\cell"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    unsigned long live = CDA_F_LiveBlocks();
+    {
+      RtfRead r({"InlineImage"});
+      r.read(file);
+    }
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
+}
+
+}  // namespace

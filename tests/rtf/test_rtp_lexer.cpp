@@ -249,3 +249,18 @@ TEST(RtfBounds, WhatFilesCannotOverrun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destinations whose text is no document text stay out, now that unknown words no longer skip groups.
+TEST(RtfDestinations, NoteSeparatorsAndAnnotationMarksHoldNoText) {
+  runCases({
+      {"endnote separators", "{\\rtf1\\ansi a{\\aftnsep sep}{\\aftnsepc cont}{\\aftncn notice}b\\par}", "ab|", {}, {}},
+      {"annotation marks", "{\\rtf1\\ansi a{\\*\\atnid JD}{\\*\\atrfstart 1}x{\\*\\atrfend 1}{\\*\\atnref 2}b\\par}",
+       "axb|", {}, {}},
+      {"footnote separators", "{\\rtf1\\ansi a{\\ftnsep\\chftnsep}{\\ftncn c}b\\par}", "ab|", {}, {}},
+      {"list text stays", "{\\rtf1\\ansi{\\pntext 1.\\tab}item\\par}", "1.item|", {}, {}},
+  });
+}
+
+}  // namespace
