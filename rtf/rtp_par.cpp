@@ -458,13 +458,11 @@ int16_t RTP_F_EndSection(CnvContext* context, const RtpCtlWord* row, int32_t val
     below = s->sectionPage;
   }
   CtmNode* layout = pageLayout(context, s, t, below);
-  if (layout) {
-    RTP_F_Place(context, s->root, layout);
-  } else {
-    // The section's windows went with it.
-    RTP_F_FreeNode(context, below);
+  bool placed = layout && RTP_F_Place(context, s->root, layout);
+  if (!layout) RTP_F_FreeNode(context, below);
+  // A section the root did not take was freed with its windows.
+  if (!placed)
     for (CtmNode*& w : s->windows) w = nullptr;
-  }
   ++s->sections;
   s->sectionPage = nullptr;
   s->pageNumberWindow = nullptr;

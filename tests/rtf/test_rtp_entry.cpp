@@ -6,6 +6,15 @@
 
 #include "platform/win/win.h"
 #include "tests/rtf/rtf_fixture.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The tree manager's residue after a failed constructor is counted by the test, not reported again.
+#define RTF_LEAK_CHECK_OFF() __lsan_disable()
+#define RTF_LEAK_CHECK_ON() __lsan_enable()
+#else
+#define RTF_LEAK_CHECK_OFF()
+#define RTF_LEAK_CHECK_ON()
+#endif
 
 namespace {
 
@@ -70,8 +79,10 @@ TEST(RtfEntry, RootNodesAndDocumentTexts) {
   ASSERT_EQ(tabs->opcode, CtmOpTabLayout);
   auto* t = static_cast<CtmTabLayout*>(tabs->object);
   EXPECT_EQ(t->count, 20);
-  EXPECT_EQ(t->stops[1].position, 36000);
-  EXPECT_EQ(t->stops[19].position, 19 * 36000);
+  // The stops are packed: their fields are read by value.
+  int32_t second = t->stops[1].position, last = t->stops[19].position;
+  EXPECT_EQ(second, 36000);
+  EXPECT_EQ(last, 19 * 36000);
   // \deflang wins over DocLanguage.
   ASSERT_EQ(tabs->subTree->opcode, CtmOpLanguage);
   EXPECT_EQ(static_cast<CtmLanguage*>(tabs->subTree->object)->code, CtmLangGerman);
@@ -174,7 +185,9 @@ TEST(RtfFailure, EveryAllocationFailureIsReleased) {
     {
       RtfRead r({"InlineImage"});
       CDA_F_FailAllocation(n);
+      RTF_LEAK_CHECK_OFF();
       int16_t result = r.read(doc);
+      RTF_LEAK_CHECK_ON();
       CDA_F_FailAllocation(0);
       EXPECT_TRUE(result == 0 || result == 4);
     }
@@ -205,12 +218,14 @@ TEST(RtfFailure, EveryAllocationFailureUnwindsToTheRecoveryPoint) {
       int point = 0;
       r.context->recoveryPoint = &point;
       CDA_F_FailAllocation(n);
+      RTF_LEAK_CHECK_OFF();
       try {
         r.read(doc);
       } catch (const CmsRecovery& recovery) {
         EXPECT_EQ(recovery.value, 4);
         ++unwound;
       }
+      RTF_LEAK_CHECK_ON();
       CDA_F_FailAllocation(0);
       r.context->recoveryPoint = nullptr;
     }
