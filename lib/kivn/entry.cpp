@@ -1,12 +1,13 @@
 // Entry of the KIVN library: hands the kernel the front-end routines and starts a conversion.
 #include "ddif/ddb.h"
+#include "rtf/rtp.h"
 
 static const char formatName[] = "RTF";
 static const char defaultExtension[] = ".rtf";
 
 DDB_EXPORT CdaStatus KIVN(const ItemListEntry* items, void* unused, void** handle, CdaGetAggrRoutine* getAggr,
                          CdaGetPositionRoutine* getPosition, CdaCloseRoutine* close) {
-  return DDB_F_Entry(items, unused, handle, getAggr, getPosition, close, DDB_F_RefuseRead, DDB_F_NoRelease,
+  return DDB_F_Entry(items, unused, handle, getAggr, getPosition, close, RTP_F_ReadDocument, RTP_F_Dispose,
                      defaultExtension, formatName, OpenText);
 }
 

@@ -41,7 +41,7 @@ TEST(FrontEnds, WithoutAReaderTheFileIsRefused) {
   std::string dir = TEST_F_TempDir();
   std::string input = dir + "/doc.txt";
   std::ofstream(input) << "text";
-  for (const char* format : {"RTF", "WORD5"}) {
+  for (const char* format : {"WORD5"}) {
     Output result = cdaconv(format, input);
     EXPECT_EQ(result.exitStatus, 1) << format;
     EXPECT_NE(result.err.find("0x01B489E2 (ConvParseFailed)"), std::string::npos) << format << ": " << result.err;

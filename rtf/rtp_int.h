@@ -1,0 +1,472 @@
+// RTF reader internals shared by its modules: the reader state, groups, settings records and the control words.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "allg/cbo.h"
+#include "allg/cms.h"
+#include "allg/ctm.h"
+
+// Where the text of a group goes.
+enum RtpDestination : int16_t {
+  DestBody = 0,
+  DestFontTable = 1,
+  DestStyleSheet = 2,
+  DestColourTable = 3,
+  DestSkipped = 4,
+  DestContents = 5,
+  DestField = 6,
+  DestSymbol = 7,
+  DestPicture = 8,
+  DestIncludePicture = 9,
+  DestIndex = 10,
+  DestIgnored = 11,
+  DestRowDone = 12,
+  DestTable = 13,
+};
+
+enum : int32_t {
+  RtpArgSize = 1024,     // the argument buffer of a handler; texts keep one less
+  RtpTextKeep = RtpArgSize - 1,
+  RtpWordSize = 62,      // longest word collected for a lookup
+  RtpFontSlots = 512,
+  RtpHighFonts = 255,    // font numbers of 256 and above, remembered in slots 257 to 511
+  RtpStyleCount = 512,
+  RtpDefaultStyle = 222,
+  RtpTabSlots = 65,      // 64 stops and the slot that collects the next stop's kind and leader
+  RtpMaxTabs = 64,
+  RtpMaxCells = 32,
+  RtpMaxDepth = 2000,    // deeper groups are skipped whole
+  RtpIndexSize = 1024,
+  RtpFontNameSize = 256,
+  RtpHeaderKinds = 8,
+  RtpSlackBytes = 512,   // the file buffer's room past the text
+};
+
+enum : int32_t {
+  RtpDefaultTabWidth = 36000,  // 1/1000 pt
+  RtpDefaultFontSize = 12000,
+  RtpWindowGap = 6000,
+  RtpTwips = 50,               // 1/1000 pt per twip
+};
+
+// Character set codes of the code-page words.
+enum RtpCodePageCode : int16_t { RtpAnsi = 26, RtpMac = 27, RtpPc = 28, RtpPca = 29 };
+
+// Font map modes.
+enum : int16_t { RtpAsIs = 0, RtpPostScript = 1 };
+
+// Flags of the character settings.
+enum : uint8_t { RtpHalfSize = 0x01, RtpNoteReference = 0x02 };
+// Flags of a group.
+enum : uint8_t { RtpIgnorable = 0x01, RtpTableGroup = 0x02 };
+
+struct RtpState;
+struct RtpGroup;
+struct RtpCtlWord;
+
+using RtpArgReader = int32_t (*)(CnvContext* context, char* buffer);
+// A control word's handler, given the value and text its row's reader read; returns the group's destination.
+using RtpHandler = int16_t (*)(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+using RtpCloseAction = void (*)(CnvContext* context, RtpGroup* group);
+
+struct RtpCtlWord {
+  const char* word;
+  RtpHandler handler;
+  int16_t code;
+  RtpArgReader reader;
+};
+
+struct RtpCharSettings {
+  const char* fontName;  // borrowed from the font slots or the state
+  int32_t size;          // 1/1000 pt
+  int32_t expansion;     // 1/1000 pt
+  int16_t charSet;       // CtmCharSetCode
+  uint8_t bold, italic;
+  uint8_t underline, doubleUnderline, smallCaps, caps, strike, hidden;
+  int16_t language;      // CtmLanguageCode or CtmMissing16
+  int8_t offset;         // half points; above 0 superscript, below 0 subscript
+  uint8_t flags;         // RtpHalfSize, RtpNoteReference
+};
+
+struct RtpParaSettings {
+  int16_t pageBreakBefore;
+  int32_t outlineLevel;  // not 0: the paragraph is a contents entry of that level
+  int16_t numberStyle;   // CtmNumberStyle of footnote marks
+  CtmParagraph object;   // what the Paragraph node carries
+};
+
+struct RtpTabSettings {
+  int32_t count;
+  int32_t inherited;  // copied from the enclosing group: the first tab word starts afresh
+  CtmTabStop stops[RtpTabSlots];
+};
+
+struct RtpSectSettings {
+  int16_t facingPages;
+  int16_t titlePage;
+  const char* chapterSeparator;  // static text
+  int32_t chapterLevel;
+  int16_t pageNumberStyle;
+  int32_t pageNumberX, pageNumberY;
+  int32_t headerDistance, footerDistance;
+  int32_t columns, lineStart, lineStep;
+  int32_t pageHeight, pageWidth;
+  int32_t leftMargin, topMargin, bottomMargin, rightMargin;
+  int32_t gutter, columnSpacing, lineDistance;
+  int16_t breakKind;
+  int16_t landscape;
+};
+
+struct RtpPictSettings {
+  const char* kind;  // "PICT", "WMF", "WBM" or null
+  int32_t widthGoal, heightGoal;  // 1/1000 pt, or CtmMissing32
+};
+
+struct RtpGroup {
+  RtpGroup* parent;
+  RtpCloseAction closeAction;  // cleared in every new group
+  int32_t closeArg;
+  CtmNode* closeBlock;         // the Block a close action restores
+  int16_t destination;
+  int32_t data[4];
+  CtmNode* savedContent;       // the content Block in force when a note, header or table began
+  int16_t savedFontSet;
+  RtpCharSettings savedFont;   // the paragraph font in force then
+  int32_t fontDefined;         // the font number a font-table entry defines
+  int32_t styleNumber;         // the style a style-sheet entry defines, or -1
+  int16_t styleKind;
+  RtpCharSettings chr;
+  RtpParaSettings para;
+  RtpSectSettings sect;
+  RtpTabSettings tabs;
+  RtpPictSettings pict;
+  uint8_t flags;               // RtpIgnorable
+};
+
+struct RtpFontSlot {
+  char* name;     // output name
+  int16_t charSet;
+  int16_t family;
+  int16_t pitch;
+  int16_t declared;
+};
+
+struct RtpStyle {
+  char* name;
+  int16_t kind;  // RcS, RcCs or RcDs
+  RtpSectSettings sect;
+  RtpParaSettings para;
+  RtpCharSettings chr;
+  RtpTabSettings tabs;
+};
+
+struct RtpFontMapEntry {
+  char* rtfName;
+  const char* replacement;  // owned by the option table
+};
+
+struct RtpBookmark {
+  RtpBookmark* next;
+  char* name;
+  int16_t occurrence;
+  CtmNode* start;
+  CtmNode* end;
+};
+
+struct RtpIndexWait {
+  RtpIndexWait* next;
+  char* name;
+  CtmNode* entry;
+};
+
+struct RtpCell {
+  int32_t width;
+  int16_t merged;
+  int16_t border[4];  // top, left, right, bottom
+};
+
+struct RtpTableRow {
+  int16_t rowIndex;
+  int16_t cellIndex;
+  int16_t cellCount;
+  int32_t left;
+  int32_t reserved1, reserved2;
+  int32_t height;
+  int32_t gap;
+  int32_t previous;
+  int16_t alignment;
+  int16_t borderCell;  // the cell a border word applies to, -1 for none
+  int16_t borderSide;
+  RtpCell cells[RtpMaxCells];
+};
+
+struct RtpCodePage {
+  const char* text[128];  // codes 0x80 to 0xFF
+};
+
+// A text kept by name, freed with the state.
+struct RtpName {
+  RtpName* next;
+  char text[1];
+};
+
+enum RtpDocText : int16_t { TextAuthor, TextOperator, TextVersion, TextComment, TextKeywords, TextSubject, TextTitle,
+                            TextCount };
+
+struct RtpDate {
+  int32_t second, minute, hour, day, month, year;
+};
+
+struct RtpState {
+  char* buffer;       // the whole file, NUL-terminated
+  char* pos;
+  char* end;          // the terminating NUL
+  RtpFontMapEntry* fontMap;
+  int32_t fontMapCount;
+  char* imageDir;
+  int16_t imageDirRead;
+  const char* sourceName;
+  const uint8_t* decTech;  // 256 flags: codes drawn in the DECtech font
+  const RtpCodePage* codePage;
+  int16_t fontMapMode;
+  int16_t contentSeen, headerAfterContent, skipNextParagraph, noTabIndent, fieldResultReplaced, numbering;
+  int16_t typographicQuotes;
+  int32_t pictures;   // nesting of \pict groups and included pictures
+  int32_t depth;
+  int32_t opened;     // a group was opened: depth 0 ends the document only after that
+  int32_t version;
+  int32_t defaultFont;
+  int32_t fileSize;
+  int32_t highFonts[RtpHighFonts];
+  int32_t highFontCount;
+  CtmNode** rootSlot;
+  CtmNode* root;
+  CtmNode* paraList;   // receives the paragraphs of the section, a note, a header or a cell
+  CtmNode* content;    // receives the current paragraph's content
+  CtmNode* rowBlock;   // receives the cells of the row
+  int16_t charSetCode;
+  int32_t defaultTab;
+  int16_t docLanguage;
+  RtpGroup* group;
+  RtpStyle* styles[RtpStyleCount];
+  RtpCharSettings defChar;
+  RtpParaSettings defPara;
+  RtpSectSettings defSect;   // the document's, from the document words
+  RtpBookmark* pendingBookmark;
+  RtpBookmark* bookmarks;
+  RtpIndexWait* waiting;
+  RtpTableRow row;
+  RtpFontSlot fonts[RtpFontSlots];
+  const RtpCtlWord* lastWord;
+  CtmNode* placeholder[2];   // first-page header and footer, Paragraph nodes until replaced
+  int32_t creationTime, revisionTime;
+  char* texts[TextCount];
+  RtpDate date;
+  int16_t paraFontSet;
+  RtpCharSettings paraFont;  // the font of the paragraph's first text
+  char indexText[2][RtpIndexSize];
+  int16_t indexLength[2];
+  int16_t indexWhich;
+  int16_t indexKind;
+  char bookmarkName[RtpIndexSize];
+  int16_t bookmarkNameLength;
+  char nameBuffer[RtpIndexSize];  // the name of an included picture
+  int32_t nameLength;
+  CtmNode* windows[RtpHeaderKinds];      // this section's headers and footers
+  CtmNode* lastWindows[RtpHeaderKinds];  // the previous section's
+  CtmNode* sectionPage;      // Section block (page block) of the section being read
+  CtmNode* pageNumberWindow;
+  int32_t headerBottom;      // minimum top margin set by the header
+  int32_t footerLimit;       // position of the footer, or 0
+  int32_t imageCounter;
+  int16_t hexWithoutCodePage;
+  char** unknownWords;       // words reported once each
+  int32_t unknownCount, unknownCapacity;
+  RtpName* names;
+  CtmNode* pending;          // a node on its way into a block, freed should the way fail
+  CtmNode* placing;          // the node a Block is taking
+  CtmNode* held[4];          // trees a step holds while it asks for memory: the paragraph, a table's parts
+  CtmText* hexRecord;        // picture bytes decoded from one run, until they are collected
+  CtmText* pictRecord;       // the record of inline picture bytes, until its node owns it
+  int16_t reading;           // the read is under way: what it holds is freed by the release
+  int16_t afterStar;         // the last token was \* in the current group
+  RtpGroup* starGroup;
+  int32_t sections;          // sections made so far
+  int32_t symbolCode;        // the character of a symbol field, or CtmNotGiven
+  const char* symbolFont;
+  int32_t symbolSize;
+  int16_t unusedPad;
+  int32_t versionNumber;     // from \version
+  char versionText[16];
+  char* pictData;            // the outermost picture's bytes, collected until its group closes
+  uint32_t pictLength, pictCapacity;
+  char arg[RtpArgSize];
+};
+
+#include "rtf/rtp_codes.h"
+
+// ---- Messages ----
+
+extern const CmsMessage RTP__INVFNTMAP;
+extern const CmsMessage RTP__FILINFNOTOB;
+extern const CmsMessage RTP__FILEISEMPTY;
+extern const CmsMessage RTP__ERREADFIL;
+extern const CmsMessage RTP__TOOMANOPBR;
+extern const CmsMessage RTP__TOOMANCLBR;
+extern const CmsMessage RTP__UNKCNTL;
+extern const CmsMessage RTP__OFFTOKENC;
+extern const CmsMessage RTP__INVRTFFILE;
+extern const CmsMessage RTP__WRNGLANGCOD;
+extern const CmsMessage RTP__WRONGVERS;
+extern const CmsMessage RTP__FNONOTDCL;
+extern const CmsMessage RTP__ERRSTYLNO;
+extern const CmsMessage RTP__TOKOVALINSCOP;
+extern const CmsMessage RTP__IMGFILCREAT;
+extern const CmsMessage RTP__IMGFILERR;
+extern const CmsMessage RTP__MISSVAL;
+extern const CmsMessage RTP__TOOMANYCELLS;
+extern const CmsMessage RTP__PICTNOKIND;
+
+#define RTP_SOURCE "rtf/rtp"
+
+inline RtpState* RTP_F_State(CnvContext* context) { return static_cast<RtpState*>(context->readerState); }
+
+// ---- rtp: entry, main loop, dispatcher ----
+
+int16_t RTP_F_Dispatch(char token, CnvContext* context);
+int16_t RTP_F_Failed(CnvContext* context);
+void* RTP_F_Alloc(CnvContext* context, uint32_t size);
+void RTP_F_Free(CnvContext* context, void* block);
+// A copy of count bytes, NUL-terminated, freed with the state.
+char* RTP_F_KeepName(CnvContext* context, const char* text, uint32_t count);
+// Frees a node and everything below it.
+void RTP_F_FreeNode(CnvContext* context, CtmNode* node);
+// Appends a node to a Block; a node the Block did not take is freed. True when it was taken.
+bool RTP_F_Place(CnvContext* context, CtmNode* block, CtmNode* node);
+
+// ---- rtp_lex: lexer, argument readers and the control-word table ----
+
+char* RTP_F_ScanText(RtpState* state, int32_t* length);
+const RtpCtlWord* RTP_F_LookupWord(CnvContext* context, char* word);
+// The length of the word that starts at p (letters; a control symbol is one character).
+int32_t RTP_F_WordLength(const char* p);
+// Steps the skip scan over a group, from just after its "{" (nesting 1) to just after its "}".
+char* RTP_F_SkipGroup(RtpState* state, char* p, int32_t nesting);
+int32_t RTP_F_ArgNone(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgFlag(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgBlank(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgHex(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgNumber(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgTwips(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgHalfPoints(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgQuarterPoints(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgPoints(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgText(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgSkipText(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgNumberAt(CnvContext* context, char* buffer);
+int32_t RTP_F_ArgWord(CnvContext* context, char* buffer);
+// Steps over binary data: at most count bytes, never past the end of the file.
+char* RTP_F_SkipBinary(RtpState* state, char* p, int32_t count);
+int32_t RTP_F_ControlWordCount();
+
+// ---- rtp_grp: groups and destinations ----
+
+void RTP_F_PushGroup(CnvContext* context);
+RtpGroup* RTP_F_PopGroup(CnvContext* context);
+// Runs the current group's close action and makes its parent current.
+void RTP_F_CloseGroup(CnvContext* context);
+int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoIgnore(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+// Gives the group and each enclosing one whose own parent has the destination from the destination to.
+void RTP_F_SwitchDestination(RtpGroup* group, int16_t from, int16_t to);
+
+// ---- rtp_chr: characters, fonts, styles and code pages ----
+
+void RTP_F_DefaultChar(RtpCharSettings* chr);
+int16_t RTP_F_DoCharacter(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoStyle(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoHexChar(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoConsume(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoDocument(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+RtpFontSlot* RTP_F_FontSlot(CnvContext* context, int32_t number, int16_t declaring);
+char* RTP_F_MapFontName(CnvContext* context, const char* rtfName, int16_t family, int16_t pitch);
+void RTP_F_CloseFontEntry(CnvContext* context, RtpGroup* group);
+void RTP_F_FontTableText(CnvContext* context, const char* run, int32_t length);
+void RTP_F_DefineStyle(int32_t length, CnvContext* context);
+int16_t RTP_F_MapLanguage(int32_t id);
+// 1 when DDIF text can carry the language.
+bool RTP_F_CarriedLanguage(int16_t code);
+CtmNode* RTP_F_ApplyAttributes(CnvContext* context, CtmNode* node);
+// A Font node (with a CharSet node and the width ratio where they apply) above the subtree.
+CtmNode* RTP_F_FontNode(CnvContext* context, const RtpCharSettings* font, CtmNode* subTree);
+bool RTP_F_SameFont(const RtpCharSettings* a, const RtpCharSettings* b);
+// The text of a code 0x80 to 0xFF in the code page, or null for the identity.
+const char* RTP_F_CodePageText(const RtpCodePage* page, uint8_t code);
+const RtpCodePage* RTP_F_CodePage(int16_t code);
+const uint8_t* RTP_F_DecTechSet(int16_t code);
+
+// ---- rtp_par: paragraphs, sections and tables ----
+
+void RTP_F_DefaultPara(RtpParaSettings* para);
+void RTP_F_DefaultSect(RtpSectSettings* sect);
+void RTP_F_DefaultRow(RtpTableRow* row);
+int16_t RTP_F_DoParagraph(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoTab(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_Par(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoSection(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_EndSection(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoCell(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoRow(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoTable(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoBorder(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+CtmNode* RTP_F_EndParagraph(CnvContext* context);
+// Ends the paragraph into the paragraph list (the end of a paragraph without its special cases).
+void RTP_F_ParagraphDone(CnvContext* context);
+void RTP_F_FinishTable(CnvContext* context);
+void RTP_F_OpenTable(CnvContext* context);
+// A fresh content Block; the old one was linked or freed.
+void RTP_F_NewContent(CnvContext* context);
+
+// ---- rtp_txt: text, special characters, fields, notes, headers, index entries and bookmarks ----
+
+void RTP_F_AddText(int32_t length, CnvContext* context);
+CtmNode* RTP_F_NewText(CnvContext* context, const char* text, int32_t length);
+// Wraps the node in the group's formatting and appends it to the content Block; dropped outside text.
+void RTP_F_Emit(CnvContext* context, CtmNode* node);
+// Appends a node that is already formatted to the content Block.
+void RTP_F_AppendContent(CnvContext* context, CtmNode* node);
+// As RTP_F_Emit whatever the destination: for what a field or a picture group makes at its end.
+void RTP_F_EmitAny(CnvContext* context, CtmNode* node);
+bool RTP_F_IsTextDestination(int16_t destination);
+int16_t RTP_F_DoSpecialChar(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoQuote(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoEscapedChar(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoField(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoFieldSwitch(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoSymbolDigit(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoIndexSeparator(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoIndexFormat(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoTocEntry(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoDatePart(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoBookmark(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+void RTP_F_SymbolNumber(CnvContext* context);
+void RTP_F_EndSymbol(CnvContext* context, RtpGroup* group);
+void RTP_F_EndFootnote(CnvContext* context, RtpGroup* group);
+void RTP_F_EndHeader(CnvContext* context, RtpGroup* group);
+void RTP_F_EndTocEntry(CnvContext* context, RtpGroup* group);
+void RTP_F_EndIndexEntry(CnvContext* context, RtpGroup* group);
+void RTP_F_EndDate(CnvContext* context, RtpGroup* group);
+void RTP_F_ResolveBookmarks(CnvContext* context);
+// Ends a contents entry (or a paragraph with an outline level) of the level into the paragraph list.
+void RTP_F_FinishTocEntry(CnvContext* context, int32_t level, bool entry);
+
+// ---- rtp_pic: pictures ----
+
+int16_t RTP_F_DoPicture(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+int16_t RTP_F_DoIncludePicture(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+void RTP_F_WritePicture(CnvContext* context, const char* data, int32_t length, int16_t binary);
+void RTP_F_EndPicture(CnvContext* context, RtpGroup* group);
+void RTP_F_EndIncludePicture(CnvContext* context, RtpGroup* group);
+

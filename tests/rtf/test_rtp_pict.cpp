@@ -1,0 +1,85 @@
+// RTF pictures written to image files: names, counters, the Macintosh header and the ImagePath option.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/rtf/rtf_fixture.h"
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+long fileSize(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+TEST(RtfPictures, TwoPicturesAreFiles000And001) {
+  std::string dir = TEST_F_TempDir();
+  {
+    RtfRead r({"ImagePath=" + dir});
+    ASSERT_EQ(r.read("{\\rtf1\\ansi {\\pict\\wmetafile8 01020304}{\\pict\\wmetafile8 {\\pict\\wmetafile8 99}0506}"
+                     "{\\pict\\macpict\\picwgoal1440 0a0b}\\par}",
+                     "/some/where/report.rtf"),
+              0);
+    EXPECT_TRUE(has(r.messages(), "ZENT:I:IMGFILCREAT, WMF image file \"" + dir + "/repor000.wmf\" created."))
+        << r.messages();
+    EXPECT_TRUE(has(r.messages(), "\"" + dir + "/repor001.wmf\""));
+    EXPECT_TRUE(has(r.messages(), "PICT image file \"" + dir + "/repor002.pic\" created."));
+    // The nested picture writes no file of its own.
+    EXPECT_FALSE(has(r.messages(), "repor003"));
+    EXPECT_TRUE(has(r.tree(), "Image fileName=\"" + dir + "/repor000.wmf\" formatName=\"WMF\""));
+    EXPECT_TRUE(has(r.tree(), "width=69120"));
+  }
+  EXPECT_EQ(fileSize(dir + "/repor000.wmf"), 4);
+  EXPECT_EQ(fileSize(dir + "/repor001.wmf"), 2);
+  // A Macintosh header of 128 bytes before the picture's data, padded to whole records.
+  EXPECT_GT(fileSize(dir + "/repor002.pic"), 128);
+  EXPECT_EQ(fileSize(dir + "/repor002.pic") % 128, 0);
+  for (const char* f : {"/repor000.wmf", "/repor001.wmf", "/repor002.pic"}) std::remove((dir + f).c_str());
+  std::remove(dir.c_str());
+}
+
+TEST(RtfPictures, AnEmptyPictureDoesNotSuppressTheNext) {
+  RtfRead r({"InlineImage"});
+  // This gave no image: the empty picture left the counter raised, so the next one counted as nested.
+  ASSERT_EQ(r.read("{\\rtf1\\ansi {\\pict\\wmetafile8}{\\pict\\wmetafile8 0102}\\par}"), 0);
+  EXPECT_TRUE(has(r.tree(), "Image formatName=\"WMF\" data=2 bytes"));
+}
+
+TEST(RtfPictures, InlineImagesWriteNoFileAndNoMessage) {
+  RtfRead r({"InlineImage"});
+  ASSERT_EQ(r.read("{\\rtf1\\ansi {\\pict\\wmetafile8 0102}\\par}"), 0);
+  EXPECT_EQ(r.messages(), "");
+}
+
+TEST(RtfPictures, ImagePathWithoutValue) {
+  std::string dir = TEST_F_TempDir();
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  {
+    // Without a directory the file lands in the current one.
+    RtfRead r({"ImagePath"});
+    ASSERT_EQ(r.read("{\\rtf1\\ansi {\\pict\\wmetafile8 0102}\\par}", "pic.rtf"), 0);
+    EXPECT_TRUE(has(r.messages(), "ZENT:W:MISSVAL, option ImagePath requires value")) << r.messages();
+    EXPECT_EQ(fileSize("pic000.wmf"), 2);
+    std::remove("pic000.wmf");
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  std::remove(dir.c_str());
+}
+
+TEST(RtfPictures, AnUnwritableDirectoryIsReported) {
+  RtfRead r({"ImagePath=/nonexistent/dir"});
+  ASSERT_EQ(r.read("{\\rtf1\\ansi {\\pict\\wmetafile8 0102}x\\par}", "doc.rtf"), 0);
+  EXPECT_TRUE(has(r.messages(), "ZENT:E:IMGFILERR, error creating image file: \"/nonexistent/dir/doc000.wmf\".\n\\"))
+      << r.messages();
+  EXPECT_FALSE(has(r.tree(), "Image"));
+}
+
+}  // namespace
