@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ddif/ddb_int.h"
@@ -20,6 +21,7 @@ struct FuzzFrontEnd {
   const char* defaultExtension;
   const char* formatName;
   int16_t openMode;
+  const char* option = nullptr;  // one option text for the item list, or none
 };
 
 inline void FUZZ_F_QuietSink(const char*, const char*, unsigned) {}
@@ -41,7 +43,11 @@ inline int FUZZ_F_FrontEnd(const FuzzFrontEnd& fe, const uint8_t* data, size_t s
   std::fclose(f);
   unsigned long live = CDA_F_LiveBlocks();
   CdaHandle mark = CDA_F_HandleMark();
-  ItemListEntry items[] = {{static_cast<uint16_t>(path.size()), ItemSourceName, path.data()}, {0, ItemEnd, nullptr}};
+  ItemListEntry items[3] = {};
+  int n = 0;
+  if (fe.option) items[n++] = {static_cast<uint16_t>(std::strlen(fe.option)), ItemOptionText, fe.option};
+  items[n++] = {static_cast<uint16_t>(path.size()), ItemSourceName, path.data()};
+  items[n] = {0, ItemEnd, nullptr};
   void* handle = nullptr;
   CdaStatus status = DDB_F_Start(items, &handle, fe.read, fe.release, fe.defaultExtension, fe.formatName, fe.openMode);
   for (int i = 0; status == ConvNormal && i < PullLimit; ++i) {

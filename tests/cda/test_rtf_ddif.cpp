@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cda/cda.h"
+#include "tests/cda/cdaconv_run.h"
 #include "tests/support/message_recorder.h"
 #include "tools/cdaconv.h"
 
@@ -22,16 +23,6 @@ struct Output {
   std::string out, err;
 };
 
-std::string readBack(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
 // cdaconv -f RTF --ddif on a file, in-process, with the built converters; pictures go inline.
 Output ddif(const std::string& input) {
   setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
@@ -39,7 +30,7 @@ Output ddif(const std::string& input) {
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   int status = CDACONV_F_Main(7, argv, out, err);
-  return {status, readBack(out), readBack(err)};
+  return {status, TEST_F_ReadBack(out), TEST_F_ReadBack(err)};
 }
 
 std::string writeTemp(const std::string& dir, const std::string& text) {
