@@ -21,9 +21,6 @@ CdaStatus DDB_F_Entry(const ItemListEntry* items, void* unused, void** handleSlo
                       DisposeCallback release, const char* defaultExtension, const char* formatName,
                       int16_t openMode);
 
-// Read and release callbacks of a library whose format module is not there: the file is refused.
-int16_t DDB_F_RefuseRead(FILE* stream, const char* sourceName, CtmNode** treeRoot, CnvContext* context);
-int16_t DDB_F_NoRelease(CnvContext* context);
 
 // Exports of a deliverable: its entry, named like the library, and WEP.
 #define DDB_EXPORT extern "C" __attribute__((visibility("default")))
