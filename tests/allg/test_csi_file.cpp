@@ -238,7 +238,7 @@ const NativeCase nativeCases[] = {
     {"semicolon in an absolute name", "/x/a;b.wp", 8, 4, "/x/a;b.wp", "a;b.trc"},
     // this gave "/draft/ notes.txt": the brackets were taken for an absolute VMS directory
     {"brackets in a name", "[draft] notes.txt", 2, 4, "[draft] notes.txt", "[draft] notes.trc"},
-    // this gave no name: a colon after a slash makes no specification of any class
+    // this gave no name: a colon after a slash made the name fit no syntax
     {"backslash and colon after a slash", "/tmp/c:\\d.wp", 8, 4, "/tmp/c:\\d.wp", "c:\\d.trc"},
     // this gave no name: the DOS parser refuses a component past 8 characters
     {"DOS form past 8.3 is a Unix name", "c:\\Program Files\\a.wp", 1, 4, "c:\\Program Files\\a.wp",
@@ -303,7 +303,7 @@ struct WorkingDirectory {
 };
 
 // CSI_F_BuildFileSpec gave no name for any plain name here: the full path "/.../cur:dir;1/doc.wp"
-// was no file specification of any class.
+// fitted no syntax of file names.
 TEST(CsiFileSpec, CurrentDirectoryWithAColon) {
   std::string top = makeTempDir();
   std::string dir = top + "/cur:dir;1";

@@ -207,9 +207,9 @@ TEST(Cdaconv, UnixNamesWithMarksOfOtherSyntaxes) {
       {"colon in the name", "one", "notes:v2.wp", "v2.wp", false},
       // this opened ./a.doc: ";b.wp" was read as a VMS version, and the default type added
       {"semicolon in the name", "two", "a;b.wp", "a.doc", false},
-      // this ended with ConvFileError and no message: the name was no file specification
+      // this ended with ConvFileError and no message: the name fitted no syntax of file names
       {"semicolon in an absolute name", "three", "a;b.wp", nullptr, true},
-      // this ended with ConvFileError for every plain name: the directory was no file specification
+      // this ended with ConvFileError for every plain name: the directory fitted no syntax of file names
       {"colon in the current directory", "cur:dir", "doc.wp", nullptr, false},
   };
   for (const Row& row : rows) {

@@ -1,0 +1,45 @@
+// The body of the reader fuzz targets: arbitrary bytes through one reader's read and release callbacks,
+// with nothing left behind.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "allg/cbo.h"
+#include "allg/cms.h"
+#include "allg/ctm.h"
+#include "ddif/ddb.h"
+#include "platform/cda/cda.h"
+#include "platform/win/win.h"
+
+inline void FUZZ_F_QuietReaderSink(const char*, const char*, unsigned) {}
+
+// option: one option text set before the read, or null.
+inline int FUZZ_F_Reader(ReadCallback read, DisposeCallback release, const char* sourceName, const char* option,
+                         const uint8_t* data, size_t size) {
+  static bool quiet = (WIN_F_SetMessageSink(FUZZ_F_QuietReaderSink), true);
+  (void)quiet;
+  unsigned long live = CDA_F_LiveBlocks();
+  CnvContext* context = CBO_F_NewContext();
+  CMS_F_Init(context, nullptr, nullptr, nullptr);
+  CBO_F_InitOptions(context);
+  CTM_F_Init(context);
+  if (option) CBO_F_SetOption(context, option, static_cast<uint32_t>(std::strlen(option)));
+  // fmemopen refuses an empty buffer; a one-byte stream of it reads as a file too short to be a document.
+  static const uint8_t empty[1] = {0};
+  FILE* stream = fmemopen(const_cast<uint8_t*>(size ? data : empty), size ? size : 1, "rb");
+  CtmNode* root = nullptr;
+  if (stream) {
+    read(stream, sourceName, &root, context);
+    std::fclose(stream);
+  }
+  if (root) CTM_F_DisposeTree(context, root);
+  release(context);
+  CTM_F_Exit(context);
+  CBO_F_FreeOptions(context, 0);
+  CMS_F_Exit(context, 1);
+  CBO_F_FreeContext(context);
+  if (CDA_F_LiveBlocks() != live) __builtin_trap();
+  return 0;
+}
