@@ -420,6 +420,7 @@ static void sweepUnlinked(CnvContext* context, RtpState* s) {
   for (RtpGroup* g = s->group; g; g = g->parent) {
     add(g->savedContent);
     add(g->closeBlock);
+    add(g->savedRows);
   }
   for (RtpIndexWait* w = s->waiting; w; w = w->next) add(w->entry);
   for (int32_t i = 0; i < count; ++i) CTM_F_DisposeTree(context, tops[i]);
@@ -531,6 +532,8 @@ static void endRead(CnvContext* context, RtpState* s) {
     s->group->closeAction = nullptr;
     action(context, s->group);
   }
+  // A table opened outside every group is ended too, so that the Blocks it set aside come back.
+  if (!RTP_F_Failed(context)) RTP_F_FinishTable(context);
   // Text outside every group still ends a paragraph and a section.
   if (!RTP_F_Failed(context) && s->group &&
       ((s->content && CTM_F_BlockLength(context, s->content) > 0) ||

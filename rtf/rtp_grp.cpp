@@ -10,7 +10,7 @@ void RTP_F_PushGroup(CnvContext* context) {
   *group = *s->group;
   group->closeAction = nullptr;
   // The Blocks a group keeps for its close action are its own: a nested group neither uses nor keeps them.
-  group->savedContent = group->closeBlock = nullptr;
+  group->savedContent = group->closeBlock = group->savedRows = nullptr;
   group->tabs.inherited = 1;
   group->flags &= static_cast<uint8_t>(~RtpTableGroup);
   group->parent = s->group;
@@ -62,7 +62,20 @@ void RTP_F_SwitchDestination(RtpGroup* group, int16_t from, int16_t to) {
 }
 
 // A note, header or footer collects its paragraphs apart: the outer Blocks wait in the group.
-static void collectApart(CnvContext* context, RtpState* s, RtpGroup* g) {
+// The group the collection uses: a table's own group keeps the Blocks around the table in the same
+// places, so a header or note word there ends the table first and collects in the group around it.
+static RtpGroup* collectApart(CnvContext* context, RtpState* s, RtpGroup* g) {
+  if (g->flags & RtpTableGroup) {
+    RTP_F_FinishTable(context);
+    g = s->group;
+  }
+  // A second header or note word in a group that collects apart already ends the first, as its group's
+  // close would: the outer Blocks it keeps must not be overwritten.
+  if ((g->savedContent || g->closeBlock) && g->closeAction) {
+    RtpCloseAction action = g->closeAction;
+    g->closeAction = nullptr;
+    action(context, g);
+  }
   g->savedFont = s->paraFont;
   g->savedFontSet = s->paraFontSet;
   s->paraFontSet = 0;
@@ -70,6 +83,7 @@ static void collectApart(CnvContext* context, RtpState* s, RtpGroup* g) {
   g->closeBlock = s->paraList;
   s->content = CTM_F_CreateBlock(context, CtmBlkCompound);
   s->paraList = CTM_F_CreateBlock(context, CtmBlkCompound);
+  return g;
 }
 
 static bool isHeaderWord(int16_t code) { return code >= RcHeader && code <= RcFooterf; }
@@ -78,7 +92,7 @@ static void startHeader(CnvContext* context, RtpState* s, RtpGroup* g, int16_t c
   if (g->destination == DestFontTable || g->destination == DestStyleSheet) return;
   if (code != RcHeader && code != RcFooter) g->sect.facingPages = 1;
   if (s->contentSeen) s->headerAfterContent = 1;
-  collectApart(context, s, g);
+  g = collectApart(context, s, g);
   g->destination = DestBody;
   g->data[0] = code;
   g->data[2] = 0;
@@ -118,7 +132,7 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
         g->destination = DestIgnored;
         break;
       }
-      collectApart(context, s, g);
+      g = collectApart(context, s, g);
       g->closeAction = RTP_F_EndFootnote;
       break;
     case RcTc:
@@ -178,6 +192,7 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
     default:
       if (isHeaderWord(row->code)) {
         startHeader(context, s, g, row->code);
+        g = s->group;  // a table's group the header ended is gone
         break;
       }
       // ftncn, ftnsep, the annotation words and the like hold no document text.

@@ -132,6 +132,7 @@ struct RtpGroup {
   int16_t destination;
   int32_t data[4];
   CtmNode* savedContent;       // the content Block in force when a note, header or table began
+  CtmNode* savedRows;          // the rows of an enclosing table when a table opens inside its header or note
   int16_t savedFontSet;
   RtpCharSettings savedFont;   // the paragraph font in force then
   int32_t fontDefined;         // the font number a font-table entry defines

@@ -490,6 +490,8 @@ void RTP_F_OpenTable(CnvContext* context) {
   s->paraFontSet = 0;
   x->savedContent = s->content;
   x->closeBlock = s->paraList;
+  // The rows of a table still open around this one (inside its header or note) wait in this table's group.
+  if (s->rowBlock && !s->rowBlock->superTree && hasEntries(context, s->rowBlock)) x->savedRows = s->rowBlock;
   if (!s->rowBlock || s->rowBlock->superTree || hasEntries(context, s->rowBlock))
     s->rowBlock = CTM_F_CreateBlock(context, CtmBlkCompound);
   s->content = CTM_F_CreateBlock(context, CtmBlkCompound);
@@ -531,6 +533,10 @@ void RTP_F_FinishTable(CnvContext* context) {
   s->content = x->savedContent;
   s->paraList = x->closeBlock;
   x->savedContent = x->closeBlock = nullptr;
+  if (x->savedRows) {
+    s->rowBlock = x->savedRows;
+    x->savedRows = nullptr;
+  }
   s->paraFont = x->savedFont;
   s->paraFontSet = x->savedFontSet;
   // The table's own group closes here, so the paragraphs below end with the settings around the table.
