@@ -574,7 +574,8 @@ void RTP_F_FinishTable(CnvContext* context) {
   }
   s->held[1] = s->held[2] = s->held[3] = nullptr;
   RTP_F_Free(context, x);
-  s->rowBlock = CTM_F_CreateBlock(context, CtmBlkCompound);
+  // The rows of the table around this one, set aside when it opened, are still being filled.
+  if (!s->rowBlock) s->rowBlock = CTM_F_CreateBlock(context, CtmBlkCompound);
   RTP_F_DefaultRow(&s->row);
 }
 

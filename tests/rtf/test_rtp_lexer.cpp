@@ -248,12 +248,13 @@ TEST(RtfBounds, WhatFilesCannotOverrun) {
   EXPECT_EQ(count(once.messages(), "INVRTFFILE"), 2u);
 }
 
-// A second header or footer word in the group of the first ends the first: this lost the outer paragraph
-// Blocks the first one kept, and their blocks were never freed (found by the fuzzer as "\header\header").
+// A second header or footer word in the group of the first ends the first, one in a table's own group ends
+// the table, and a table opened in a header inside a table keeps the outer table's rows: each lost Blocks
+// set aside before it, never freed (found by the fuzzer as "\header\header" and the like).
 TEST(RtfBounds, TwoHeaderWordsInOneGroupLeaveNothingBehind) {
   const char* files[] = {"\\header\\header", "{\\rtf1\\ansi{\\header a\\footer b}x\\par}",
                          "{\\rtf1\\ansi{\\footnote n\\header h}x\\par}", "\\intbl\\header",
-                         "{\\rtf1\\ansi{\\intbl a\\header h}x\\par}"};
+                         "{\\rtf1\\ansi{\\intbl a\\header h}x\\par}", "\\intbl\\cell{\\header\\intbl"};
   for (const char* file : files) {
     SCOPED_TRACE(file);
     unsigned long live = CDA_F_LiveBlocks();
