@@ -1,5 +1,5 @@
 // The body of the reader fuzz targets: arbitrary bytes through one reader's read and release callbacks,
-// with nothing left behind.
+// and, for the writer targets, the tree on through a writer's write callback, with nothing left behind.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,17 +7,21 @@
 #include <cstring>
 
 #include "allg/cbo.h"
+#include "allg/cei.h"
 #include "allg/cms.h"
 #include "allg/ctm.h"
 #include "ddif/ddb.h"
+#include "ddif/ddp.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
 
 inline void FUZZ_F_QuietReaderSink(const char*, const char*, unsigned) {}
 
-// option: one option text set before the read, or null.
+// option: one option text set before the read, or null. write: the writer the tree goes to after the
+// reader is released, into a temporary file named destination (pictures go beside it), or null.
 inline int FUZZ_F_Reader(ReadCallback read, DisposeCallback release, const char* sourceName, const char* option,
-                         const uint8_t* data, size_t size) {
+                         const uint8_t* data, size_t size, WriteCallback write = nullptr,
+                         const char* destination = nullptr) {
   static bool quiet = (WIN_F_SetMessageSink(FUZZ_F_QuietReaderSink), true);
   (void)quiet;
   unsigned long live = CDA_F_LiveBlocks();
@@ -25,6 +29,7 @@ inline int FUZZ_F_Reader(ReadCallback read, DisposeCallback release, const char*
   CMS_F_Init(context, nullptr, nullptr, nullptr);
   CBO_F_InitOptions(context);
   CTM_F_Init(context);
+  CEI_F_Init(context);
   if (option) CBO_F_SetOption(context, option, static_cast<uint32_t>(std::strlen(option)));
   // fmemopen refuses an empty buffer; a one-byte stream of it reads as a file too short to be a document.
   static const uint8_t empty[1] = {0};
@@ -34,8 +39,19 @@ inline int FUZZ_F_Reader(ReadCallback read, DisposeCallback release, const char*
     read(stream, sourceName, &root, context);
     std::fclose(stream);
   }
-  if (root) CTM_F_DisposeTree(context, root);
-  release(context);
+  if (write) {
+    release(context);
+    FILE* out = root ? std::tmpfile() : nullptr;
+    if (out) {
+      write(out, destination, &root, context);
+      std::fclose(out);
+    }
+    if (root) CTM_F_DisposeTree(context, root);
+  } else {
+    if (root) CTM_F_DisposeTree(context, root);
+    release(context);
+  }
+  CEI_F_Exit(context);
   CTM_F_Exit(context);
   CBO_F_FreeOptions(context, 0);
   CMS_F_Exit(context, 1);
