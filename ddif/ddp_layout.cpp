@@ -115,6 +115,13 @@ CtmNode* dropTrailingBreak(CnvContext* context, CtmNode* piece) {
       CTM_F_DeleteBlockEntry(context, piece, b->length - 1);
       CTM_F_DisposeTree(context, last);
     }
+    // A Block left with a single entry gives way to it.
+    if (b->length == 1 && !piece->subTree) {
+      CtmNode* only = CTM_F_BlockElement(context, piece, 0);
+      CTM_F_DeleteBlockEntry(context, piece, 0);
+      CTM_F_DisposeElement(context, piece);
+      return only;
+    }
   }
   return piece;
 }
@@ -171,13 +178,30 @@ void distribute(Split& s, CtmNode* node, int32_t& slot, Pieces& out) {
   mine.nodes[1] = nullptr;
   Pieces inner(context);
   if (sub) distribute(s, sub, slot, inner);
+  // The pieces of one slot are one part of the node.
+  size_t parts = 0;
+  for (size_t i = 0; i < inner.list.size(); ++i) {
+    Piece& p = inner.list[i];
+    if (parts > 0 && inner.list[parts - 1].slot == p.slot) {
+      inner.list[parts - 1].node = DDD_F_Append(s.state, inner.list[parts - 1].node, p.node);
+      p.node = nullptr;
+    } else {
+      inner.list[parts++] = p;
+      if (parts - 1 != i) p.node = nullptr;
+    }
+  }
+  inner.list.resize(parts);
   size_t n = inner.list.size();
   bool paragraph = node->opcode == CtmOpParagraph;
+  // The copies are made from the node as it was, before its own part is cut.
+  size_t copies = mine.nodes.size();
+  for (size_t i = 1; i < n; ++i) mine.nodes.push_back(CTM_F_CopyElement(context, node));
   for (size_t i = 0; i < n; ++i) {
     Piece& piece = inner.list[i];
     bool cutBefore = paragraph && i > 0, cutAfter = paragraph && i + 1 < n;
-    CtmNode* holder = i == 0 ? node : CTM_F_CopyElement(context, node);
-    if (i == 0) mine.nodes[0] = nullptr;
+    CtmNode*& held = i == 0 ? mine.nodes[0] : mine.nodes[copies + i - 1];
+    CtmNode* holder = held;
+    held = nullptr;
     if (!holder) {
       out.list.push_back({piece.slot, piece.node});
       piece.node = nullptr;
@@ -357,8 +381,8 @@ void windowNode(PageBuild& page, DdpGalley* g, const DdpPageGeometry* geometry, 
   if (copy) state->looseNodes[0] = content;
   fitContent(g, nullptr, content);
   // The window is the galley inside its inner offsets: where its text stands.
-  int32_t x1 = g->x1 == DdpUnset32 ? g->x1 : g->x1 + g->attributes.leftMargin;
-  int32_t x2 = g->x2 == DdpUnset32 ? g->x2 : g->x2 - g->attributes.rightMargin;
+  int32_t x1 = g->x1 == DdpUnset32 ? g->x1 : g->x1 + orZero(g->attributes.leftMargin);
+  int32_t x2 = g->x2 == DdpUnset32 ? g->x2 : g->x2 - orZero(g->attributes.rightMargin);
   int32_t y1 = g->y1 == DdpUnset32 ? g->y1 : g->y1 + g->attributes.bottomMargin;
   int32_t y2 = g->y2 == DdpUnset32 ? g->y2 : g->y2 - g->attributes.topMargin;
   CtmNode* window = CTM_F_CreateWindow(context, content, x1, difference(geometry->height, y2), difference(y2, y1),

@@ -102,4 +102,30 @@ TEST(PagesThroughTheKernel, AnRtfTableOfThreeByTwoCellsWithAHeader) {
     EXPECT_NE(tree.find(piece), std::string::npos) << piece << " is lost:\n" << tree;
 }
 
+// The headers and footers reach the WordPerfect writer: an independent reader finds their text in the file
+// written from the document.
+TEST(PagesThroughTheKernel, HeadsAndNotesReachTheWordPerfectFile) {
+  if (std::system("command -v wpd2text >/dev/null 2>&1") != 0) GTEST_SKIP() << "wpd2text is not installed";
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string dir = TEST_F_TempDir();
+  std::string input = dir + "/in.wp", output = dir + "/out.wp", text = dir + "/out.txt";
+  std::string bytes = twoLayouts();
+  FILE* f = std::fopen(input.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  CdaRun run;
+  run.frontEnd = "TALVEN";
+  run.backEnd = "TALMOX";
+  run.input = input;
+  run.output = output;
+  std::string error;
+  ASSERT_EQ(CDA_F_Convert(run, &error), ConvNormal) << error;
+  std::string command = "wpd2text '" + output + "' > '" + text + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string words = TEST_F_ReadFile(text);
+  std::filesystem::remove_all(dir);
+  for (const char* piece : {"Head", "Foot", "Note one", "Note two", "First page", "Second layout"})
+    EXPECT_NE(words.find(piece), std::string::npos) << piece << " is not in the written file:\n" << words;
+}
+
 }  // namespace
