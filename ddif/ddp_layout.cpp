@@ -280,8 +280,9 @@ bool splitText(BackEndState* state) {
 
 // The text area's sides: those of the text galleys inside their inner offsets, so that a galley drawn
 // around its text with offsets back to it puts the text where it was.
+// (The top is the first galley's, which galleyTopOffsets moves down.)
 void textSides(DdpPageGeometry* g) {
-  int32_t left = DdpUnset32, right = DdpUnset32;
+  int32_t left = DdpUnset32, right = DdpUnset32, lower = DdpUnset32;
   for (const DdpGalley* x = g->firstGalley; x; x = x->next) {
     if (runningHead(x) || unusedRegion(x)) continue;
     if (x->x1 != DdpUnset32) {
@@ -292,9 +293,14 @@ void textSides(DdpPageGeometry* g) {
       int32_t v = x->x2 - orZero(x->attributes.rightMargin);
       if (right == DdpUnset32 || v > right) right = v;
     }
+    if (x->y1 != DdpUnset32) {
+      int32_t v = x->y1 + orZero(x->attributes.bottomMargin);
+      if (lower == DdpUnset32 || v < lower) lower = v;
+    }
   }
   if (left != DdpUnset32) g->left = left;
   if (right != DdpUnset32) g->right = right;
+  if (lower != DdpUnset32) g->lower = lower;
 }
 
 void defaults(DdpPageGeometry* g) {
