@@ -343,15 +343,14 @@ namespace {
 // Every allocation from the back end's entry on failing in turn, over the whole run of the sample: before
 // the recovery point is armed the run answers ConvNoMemory, after it ConvAborted; an allocation of the
 // front end's pull fails the pull with the front end's status. Nothing crashes and no block is left.
-TEST_F(RoundTrip, EveryAllocationOfTheBackEndRunFailingInTurn) {
-  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+void everyAllocationFailingInTurn(RoundTrip& t, const std::string& sample, MessageRecorder& boxes) {
   unsigned long before = CDA_F_LiveBlocks();
   int noMemory = 0, aborted = 0, normalInARow = 0;
   bool abortedSeen = false;
   for (unsigned long nth = 1; normalInARow < 200; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     failAt = nth;
-    CdaStatus status = run(sample);
+    CdaStatus status = t.run(sample);
     normalInARow = status == ConvNormal ? normalInARow + 1 : 0;
     if (status == ConvNoMemory) {
       ++noMemory;
@@ -368,6 +367,26 @@ TEST_F(RoundTrip, EveryAllocationOfTheBackEndRunFailingInTurn) {
   }
   EXPECT_GE(noMemory, 3);
   EXPECT_GE(aborted, 50);
+}
+
+TEST_F(RoundTrip, EveryAllocationOfTheBackEndRunFailingInTurn) {
+  everyAllocationFailingInTurn(*this, std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp", boxes);
+}
+
+// The same over a document with a header and a footer, footnotes, page breaks and two page layouts, so
+// that the page layouts, their instances, windows and joined pages meet every failure too.
+TEST_F(RoundTrip, EveryAllocationFailingInTurnWithPages) {
+  using namespace wpw;
+  Bytes body = cat({headerFooter(0, 2, 600, cat({text("Odd "), pageNumber()})), headerFooter(1, 4, 600, text("Even")),
+                    headerFooter(2, 1, 600, text("Foot")), text("one"), footnote(text("Note")), hardReturn(), byte(0x0C),
+                    text("two"), hardReturn(), byte(0x0C), paperForm(15840, 12240, 1), text("three"), hardReturn()});
+  std::string file = dir + "/pages.wp";
+  Bytes bytes = document(body).bytes();
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  everyAllocationFailingInTurn(*this, file, boxes);
 }
 
 }  // namespace
