@@ -444,14 +444,6 @@ void textGalley(PageBuild& page, DdpGalley* g, DdpPageGeometry* geometry) {
   }
 }
 
-// The page template of a name, or null.
-DdpPageGeometry* templateNamed(BackEndState* state, const char* name) {
-  if (!name) return nullptr;
-  for (DdpPageGeometry* t = state->templates; t; t = t->next)
-    if (t->name && std::strcmp(t->name, name) == 0) return t;
-  return nullptr;
-}
-
 // The other side's template of a two-sided page layout, whose running heads its pages carry as well:
 // the text flows through one side only.
 const DdpPageGeometry* otherSide(BackEndState* state, const DdpPageGeometry* origin) {
@@ -470,7 +462,8 @@ void takeGalleys(PageBuild& page, DdpPageGeometry* geometry) {
   while (DdpGalley* g = DDD_F_NextGalley(state, geometry, 1)) {
     g->used = 1;
     if (runningHead(g)) {
-      if (!page.continued) windowNode(page, g, geometry, kind, false);
+      // A running head with nothing in it shows nothing.
+      if (!page.continued && g->content) windowNode(page, g, geometry, kind, false);
       disposeOwn(state, g);
     } else if (unusedRegion(g)) {
       // Its own content is not shown; text that flowed into it still is.
@@ -486,10 +479,13 @@ void takeGalleys(PageBuild& page, DdpPageGeometry* geometry) {
   if (const DdpPageGeometry* other = otherSide(state, origin))
     for (DdpGalley* g = other->firstGalley; g; g = g->next)
       if (runningHead(g) && g->content) windowNode(page, g, other, kindOfSide(other->side), true);
+  // Every geometry of the next page layout hands on its heads, each with its side's page kind: the
+  // text of a first page leading on into right and left pages flows through neither of them.
   if (geometry->nextPage)
-    if (DdpPageGeometry* t = templateNamed(state, geometry->nextPage))
-      for (DdpGalley* g = t->firstGalley; g; g = g->next)
-        if (runningHead(g) && g->content) windowNode(page, g, t, KindAll, true);
+    for (DdpPageGeometry* t = state->templates; t; t = t->next)
+      if (t->name && std::strcmp(t->name, geometry->nextPage) == 0)
+        for (DdpGalley* g = t->firstGalley; g; g = g->next)
+          if (runningHead(g) && g->content) windowNode(page, g, t, kindOfSide(t->side), true);
 }
 
 // One page from the geometry on, joining the geometries that follow while they make the same page.
