@@ -1,5 +1,6 @@
 // Tests of the page layouts and the layout pass: documents built in memory with a layout holder, text that
 // selects galleys and changes pages, and the PageLayout nodes with their windows that come out.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,79 @@ TEST_F(Layout, ReadingTheLayoutsKeepsWhatTheRootHeaderBuilt) {
   ASSERT_NE(head->galley->content, nullptr);
   EXPECT_NE(TEST_F_PrintTree(head->galley->content).find("\"the header\""), std::string::npos);
   EXPECT_EQ(head->galley->attributes.regionType, 2);
+}
+
+TEST_F(Layout, DisposedContentTakesItsLabelReferencesAlong) {
+  // A label reference in a page's own content goes with that content; one in a header's text stays.
+  auto labelRef = [&](const char* label) {
+    CdaHandle a = make(DdifAggSegmentAttributes);
+    number(a, DdifItemSegAttrContentKind, 3);
+    text(a, DdifItemSegAttrLabelRef, label);
+    text(a, DdifItemSegAttrLabelRef2, "$FN");
+    return segment({}, a);
+  };
+  std::vector<CdaHandle> content = galleySegment("G", page);
+  content.push_back(labelRef("dropped"));
+  for (CdaHandle g : galleySegment("HEAD", {72000, 740000, 540000, 780000}, 2)) content.push_back(g);
+  content.push_back(in("HEAD", {labelRef("kept")}));
+  CdaHandle holder = make(DdifAggLayoutHolder);
+  chain(holder, DdifItemLayoutPage, {pageLayout("A", geometry(content))});
+  state.attributes->unitsPerInch = Units;
+  state.aggregate = holder;
+  DDP_F_LayoutHolder(&state);
+  int count = 0;
+  for (DdpLabelRef* r = state.labelRefs; r; r = r->next) {
+    ++count;
+    EXPECT_STREQ(r->labelName, "kept");
+  }
+  EXPECT_EQ(count, 1);
+}
+
+// A galley met in a table's cell gives that cell its name, by which the text that fills the cell finds it;
+// a cell without a width of its own takes the galley's.
+TEST_F(Layout, AFrameGalleyNamesTheCellItStandsIn) {
+  struct Case {
+    const char* name;
+    bool cell;
+    int32_t width;  // of the cell, -2 for none
+    const char* galley;
+    const char* expectedName;
+    int32_t expectedWidth;
+  };
+  const Case cases[] = {
+      {"a cell without a width takes the galley's", true, DdpNotGiven, "T.1-1", "T.1-1", 100000},
+      {"a cell with a width keeps it", true, 50000, "T.1-2", "T.1-2", 50000},
+      {"a galley outside a cell names nothing", false, DdpNotGiven, "T.1-3", nullptr, 0},
+      {"a nameless galley names nothing", true, DdpNotGiven, "", nullptr, DdpNotGiven},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DdpTableRecord table{};
+    DdpCellRecord cell{};
+    cell.width = c.width;
+    state.attributes->unitsPerInch = Units;
+    state.attributes->frame = &table;
+    state.attributes->cell = c.cell ? &cell : nullptr;
+    CdaHandle g = c.galley[0] ? galley(c.galley, {0, 0, 100000, 20000}) : make(DdifAggGalley);
+    state.aggregate = g;
+    DDP_F_Galley(&state);
+    if (c.expectedName) {
+      ASSERT_NE(cell.galleyName, nullptr);
+      EXPECT_STREQ(cell.galleyName, c.expectedName);
+      EXPECT_EQ(cell.width, c.expectedWidth);
+    } else {
+      EXPECT_EQ(cell.galleyName, nullptr);
+    }
+    if (cell.galleyName) {
+      // The text that names the galley finds the cell.
+      table.cells = &cell;
+      cell.node = CTM_F_CreateEmpty(context);
+      EXPECT_EQ(DDD_F_FrameGalleyNode(&state, c.galley, static_cast<uint16_t>(std::strlen(c.galley))), cell.node);
+      CTM_F_DisposeTree(context, cell.node);
+      CBO_F_Free(context, cell.galleyName, "test", __LINE__);
+    }
+    state.attributes->frame = state.attributes->cell = nullptr;
+  }
 }
 
 TEST_F(Layout, DirectivesWithoutAGalleyProduceNothing) {
