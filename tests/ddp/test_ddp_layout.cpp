@@ -209,7 +209,8 @@ TEST_F(Layout, PageLayoutCases) {
     std::vector<CdaHandle> heads = galleySegment("G", page);
     for (CdaHandle g : galleySegment("HEAD", {72000, 740000, 540000, 780000}, 2, "the header")) heads.push_back(g);
     for (CdaHandle g : galleySegment("FOOT", {72000, 20000, 540000, 60000}, 3, "the footer")) heads.push_back(g);
-    add("a header and a footer become Windows of roles 1 and 2",
+    for (CdaHandle g : galleySegment("ONE", {560000, 72000, 590000, 720000}, 1, "region one")) heads.push_back(g);
+    add("a header and a footer become Windows of roles 1 and 2, a running head of region 1 one of role 0",
         layOut(document({pageLayout("A", geometry(heads))}, {in("G", {words("body")})})));
   }
   add("directives without a galley produce nothing",
@@ -247,7 +248,9 @@ TEST_F(Layout, ReadingTheLayoutsKeepsWhatTheRootHeaderBuilt) {
   CtmNode* built = CTM_F_CreateText(context, "built by the header");
   state.result = built;
   state.aggregate = holder;
+  state.layoutMode = 0;
   DDP_F_LayoutHolder(&state);
+  EXPECT_EQ(state.layoutMode, 0) << "layout mode ends with the page's content";
   EXPECT_EQ(state.result, built);
   EXPECT_EQ(state.aggregate, holder) << "the current aggregate is back";
   EXPECT_EQ(state.layoutUnitsSet, 0);
