@@ -127,4 +127,65 @@ TEST(W5bKernel, AWord5DocumentRoundTripsThroughTheKernel) {
   std::filesystem::remove_all(dir);
 }
 
+// A document the writer builds: two sections, the first with a header on all pages, a page-number footer
+// and a footnote, the second with a header of its own on left pages.
+Bytes notesHeadsAndSections() {
+  W5Write w;
+  TreeBuilder t{w.context};
+  auto courier = [&](std::initializer_list<CtmNode*> entries) { return t.font("Courier", 12000, t.block(entries)); };
+  CtmNode* head = CTM_F_CreateWindow(t.c, t.para({courier({t.text("Running head")})}), 72000, 36000, 33000, 468000, 0, 1, 1);
+  CtmNode* pageNumber = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarPageNumber, CtmNumArabic, 0);
+  CtmNode* footer = CTM_F_CreateWindow(t.c, t.para({courier({pageNumber})}), 300000, 740000, 12000, 48000, 0, 2, 1);
+  CtmNode* number = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarFootnoteNumber, CtmNumArabic, 0);
+  CtmNode* note = CTM_F_CreateFootnote(t.c, t.block({t.para({courier({t.text("The note's text.")})})}));
+  CtmNode* body = t.block({t.para({courier({t.text("First section"), number, note, t.text(" goes on.")})}),
+                           t.para({courier({t.text("Its second paragraph.")})})});
+  CtmNode* page = CTM_F_CreatePageBlock(t.c, body);
+  CTM_F_AppendBlock(t.c, page, head);
+  CTM_F_AppendBlock(t.c, page, footer);
+  CtmNode* one = CTM_F_CreatePageLayout(t.c, t.block({page}), 792000, 612000, 72000, 72000, 648000, 468000);
+  CtmNode* leftHead = CTM_F_CreateWindow(t.c, t.para({courier({t.text("Left head")})}), 72000, 36000, 33000, 468000, 0, 1, 3);
+  CtmNode* second = CTM_F_CreatePageBlock(t.c, t.block({t.para({courier({t.text("Second section.")})})}));
+  CTM_F_AppendBlock(t.c, second, leftHead);
+  CtmNode* two = CTM_F_CreatePageLayout(t.c, t.block({second}), 792000, 612000, 72000, 72000, 648000, 468000);
+  CtmNode* root = t.block({one, two});
+  Bytes bytes = w.write(root, "built.w5");
+  EXPECT_EQ(w.result, 0) << w.recorder.texts();
+  CTM_F_DisposeTree(w.context, root);
+  return bytes;
+}
+
+// Word 5 to Word 5 through the kernel keeps the text of body and note and the note's place; the running
+// heads, the page-number footer and the sections are compared once the back end lays the document out in pages.
+// Differences set aside: the running heads' page kinds (the back end gives each page its heads), and a
+// page break onto another layout arrives as a new layout, written as a section of its own.
+TEST(W5bKernel, NotesHeadsAndSectionsRoundTripThroughTheKernel) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  {
+    KernelTrip trip(notesHeadsAndSections(), dir, {});
+    ASSERT_EQ(trip.status, 0) << trip.messages;
+    const W5Projection& a = trip.before;
+    const W5Projection& b = trip.after;
+    // The notes' texts follow the last section, where the reader finds a third, empty one.
+    EXPECT_EQ(a.sections, 3);
+    // The header and the page-number footer on all pages, each with the reader's first-page copy, and the left head.
+    EXPECT_EQ(a.heads.size(), 5u);
+    W5File file{fileBytes(dir + "/written.w5")};
+    EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
+    if (file.field(W5FibSepPage, 2) == file.field(W5FibSectionPage, 2)) {
+      std::printf("heads and sections not compared: the back end hands out no page layout yet\n");
+    } else {
+      std::set<std::string> headsBefore, headsAfter;
+      // The page kinds of a head depend on the pages the back end made: the role and text are compared.
+      auto withoutPages = [](const std::string& head) { return head.substr(0, 11) + head.substr(head.find(" | ")); };
+      for (const std::string& h : a.heads) headsBefore.insert(withoutPages(h));
+      for (const std::string& h : b.heads) headsAfter.insert(withoutPages(h));
+      EXPECT_EQ(headsAfter, headsBefore);
+      EXPECT_GE(b.sections, a.sections);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -130,7 +130,7 @@ struct W5Projection {
           walk(n->subTree, inner, false);
           flush();
           // A head with no text (the blank first page a reader makes) says nothing to compare.
-          if (headText.find('{') != std::string::npos) heads.insert(headText);
+          if (headText.find('{') != std::string::npos || headText.find("[var") != std::string::npos) heads.insert(headText);
           out = &body;
           shown.clear();
           return;
@@ -150,6 +150,17 @@ struct W5Projection {
           }
           break;
         }
+        case CtmOpVarRef: {
+          auto* v = static_cast<const CtmVarRef*>(n->object);
+          if (v && !v->name) text += "[var " + std::to_string(v->standardVariable) + "]";
+          break;
+        }
+        case CtmOpFootnote:
+          emit("note");
+          walk(n->subTree, a, false);
+          emit("end of note");
+          shown.clear();
+          return;
         case CtmOpBreak: {
           int16_t code = n->object ? static_cast<const CtmBreak*>(n->object)->code : 0;
           if (code == CtmBrkHardPage) {
