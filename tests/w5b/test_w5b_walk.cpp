@@ -382,6 +382,29 @@ TEST(W5bWalk, PicturesAreWrittenToNumberedFiles) {
   std::filesystem::remove_all(dir);
 }
 
+// A picture file whose bytes do not reach the disk fails the write, as the document would lack them.
+TEST(W5bWalk, APictureFileThatFailsFailsTheCallback) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::error_code error;
+  // The picture's file is a full device: its bytes are taken into the buffer and fail at the close.
+  std::filesystem::create_symlink("/dev/full", dir + "/doc-000.TIFF", error);
+  if (error || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Written w = writeTree(
+      [](TreeBuilder& t) {
+        auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
+        char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 4));
+        std::memcpy(copy, "II*a", 4);
+        *data = {4, copy, CtmTextOwned};
+        return t.block({t.para({t.text("x")}), CTM_F_CreateImage(t.c, nullptr, data, "TIFF", 72000, 144000, 0)});
+      },
+      {}, (dir + "/doc.w5").c_str());
+  EXPECT_NE(w.result, 0);
+  EXPECT_NE(w.messages.find("only 4 of 4 bytes written to image-file: \"" + dir + "/doc-000.TIFF\"."), std::string::npos)
+      << w.messages;
+  std::filesystem::remove_all(dir);
+}
+
 TEST(W5bWalk, PicturesGoToTheImagePath) {
   std::string dir = TEST_F_TempDir();
   ASSERT_FALSE(dir.empty());
