@@ -539,14 +539,27 @@ CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   return node->subTree;
 }
 
-static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
+static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
+
+// A running head is a paragraph of its own wherever the window stands, even inside a paragraph's text
+// (where the back end puts a page's heads when a page change falls in it): the text on either side of it
+// stays body text.
+static CtmNode* doWindow(CtmNode* node, CnvContext* c, int32_t depth) {
+  W5bState* s = W5B_F_State(c);
   auto* w = static_cast<const CtmWindow*>(node->object);
   if (!w) return nullptr;
   W5bHeadCount count{0, 0, 0};
   countWindow(c, node->subTree, count, 0);
-  if (count.others > 0 || count.pageNumbers > 1) return W5B_F_DoRunningHead(node, w, c);
+  if (count.others > 0 || count.pageNumbers > 1) {
+    CtmNode* content = W5B_F_DoRunningHead(node, w, c);
+    if (!content) return nullptr;
+    W5B_F_DoParagraph(nullptr, 1, c);
+    walk(c, s, content, depth + 1);
+    closeParagraph(c, s);
+    return nullptr;
+  }
   if (count.pageNumbers == 1) return W5B_F_DoPageNumberPosition(w, count, c);
-  if (w->pageKind == PageKindFirst) W5B_F_State(c)->firstPageFlag = 1;
+  if (w->pageKind == PageKindFirst) s->firstPageFlag = 1;
   return nullptr;
 }
 
@@ -657,8 +670,6 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
 }
 
 // ---- The walk ----
-
-static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
 
 // Whether the node's chain reaches a Paragraph through attributes alone: a TabLayout there is that
 // paragraph's, as the back end puts each paragraph's stops above it.
@@ -772,7 +783,7 @@ static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
       case CtmOpTabLayout: node = doTabLayout(node, c); break;
       case CtmOpCharSet: node = doCharSet(node, c); break;
       case CtmOpVarRef: node = W5B_F_DoVarRef(node, c); break;
-      case CtmOpWindow: node = doWindow(node, c); break;
+      case CtmOpWindow: node = doWindow(node, c, depth); break;
       case CtmOpHeaderLevel: node = W5B_F_DoHeaderLevel(node, c); break;
       default: node = node->subTree; break;
     }
@@ -798,6 +809,8 @@ void W5B_F_WalkDocument(CnvContext* c, CtmNode* root) {
   W5B_F_DoCharAttributes(nullptr, c);
   walk(c, s, root, 0);
   W5B_F_NextFootnote(c, s);
+  // The last paragraph mark ends body text: after a running head it needs a paragraph of its own.
+  if (!s->paragraphOpen) W5B_F_DoParagraph(nullptr, 1, c);
   W5B_F_PutText(paragraphMark, -1, c);
   if (s->sectionCount > 0 && s->footnoteCount == 0) {
     uint8_t mark = W5ChPageBreak;

@@ -160,8 +160,9 @@ TEST(W5bOracles, KernelConversionsOpenInWps2textWithTheSourceWords) {
   for (const std::string& source : files) {
     SCOPED_TRACE(source);
     std::string destination = dir + "/" + std::filesystem::path(source).stem().string() + ".w5";
-    std::string command = std::string(VANDRX_LIBRARY_DIR) + "/cdaconv " + shellQuoted(source) + " " +
-                          shellQuoted(destination) + " >/dev/null 2>&1";
+    // In the scratch directory, so that pictures a reader writes beside it go there too.
+    std::string command = "cd " + shellQuoted(dir) + " && " + std::string(VANDRX_LIBRARY_DIR) + "/cdaconv " +
+                          shellQuoted(source) + " " + shellQuoted(destination) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string written = run("wps2text " + shellQuoted(destination) + " 2>/dev/null");
     EXPECT_FALSE(written.empty());

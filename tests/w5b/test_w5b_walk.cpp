@@ -178,7 +178,7 @@ TEST(W5bWalk, AStopLayoutAboveAParagraphIsThatParagraphs) {
     return t.block({stopped(36000, "a"), stopped(72000, "b"), t.para({t.text("c")})});
   });
   ASSERT_EQ(w.result, 0);
-  EXPECT_EQ(w.file.text(), "a\r\nb\r\nc\r\n");
+  ASSERT_EQ(w.file.text(), "a\r\nb\r\nc\r\n");
   auto stop = [&](uint32_t at) { return get(w.file.papAt(at), uint32_t{W5PapTabs} + W5TabPosition, 2); };
   // this gave 1440 for "a": the second layout rebuilt the PAP of the paragraph before it
   EXPECT_EQ(stop(0), 720u);
@@ -302,8 +302,8 @@ TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
     return t.block({one, two});
   });
   ASSERT_EQ(w.result, 0);
-  // this gave "Head" three times and "Foot" twice in the first section, each a head of its own
-  EXPECT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
+  // this gave "Head" and "Foot" twice in the first section, each a head of its own
+  ASSERT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
   const struct {
     uint32_t at;
     uint8_t code;
@@ -314,6 +314,28 @@ TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
                {29, 0},
                {35, W5HeadOdd | W5HeadEven | W5HeadFirst},
                {41, 0}};
+  for (const auto& h : heads) {
+    SCOPED_TRACE(h.at);
+    EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
+  }
+}
+
+// A head met inside a paragraph's text, or after the last paragraph, is a paragraph of its own, and the
+// body text around it stays body text.
+TEST(W5bWalk, ARunningHeadInsideTheTextIsAParagraphOfItsOwn) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto head = [&](const char* text, int16_t pageKind) {
+      return CTM_F_CreateWindow(t.c, t.text(text), 72000, 36000, 20000, 468000, 0, 1, pageKind);
+    };
+    return section(t, {t.para({t.text("a"), head("Right", 2), t.text("b")}), head("Left", 3)});
+  });
+  ASSERT_EQ(w.result, 0);
+  // this gave "aRightbLeft\r\n\x0C": the heads' text went into the body paragraph
+  ASSERT_EQ(w.file.text(), "a\r\nRight\r\nb\r\nLeft\r\n\r\n\x0C");
+  const struct {
+    uint32_t at;
+    uint8_t code;
+  } heads[] = {{0, 0}, {3, W5HeadOdd}, {10, 0}, {13, W5HeadEven}, {19, 0}};
   for (const auto& h : heads) {
     SCOPED_TRACE(h.at);
     EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
