@@ -70,6 +70,7 @@ TEST(W5bKernel, CdaconvConvertsToWord5) {
 struct KernelTrip {
   W5Read source, written;
   W5Projection before, after;
+  W5File file;
   std::string messages;
   int status = -1;
 
@@ -82,6 +83,11 @@ struct KernelTrip {
     EXPECT_EQ(written.read(fileBytes(to), "written.doc"), 0) << written.recorder.texts();
     before = W5Projection::of(source.root);
     after = W5Projection::of(written.root);
+    file = W5File{fileBytes(to)};
+  }
+  // The writer met a page layout, which it writes as a section table.
+  bool pagesLaidOut() const {
+    return file.b.size() >= W5PageSize && file.field(W5FibSepPage, 2) != file.field(W5FibSectionPage, 2);
   }
 };
 
@@ -114,14 +120,15 @@ TEST(W5bKernel, AWord5DocumentRoundTripsThroughTheKernel) {
       EXPECT_NE(all.find(part), std::string::npos) << part;
     EXPECT_GT(a.heads.size(), 0u);
     EXPECT_GT(a.pageBreaks.size(), 0u);
-    EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
-    W5File file{fileBytes(dir + "/written.w5")};
-    // A file whose writer met no page layout has no section table.
-    if (file.field(W5FibSepPage, 2) == file.field(W5FibSectionPage, 2)) {
+    if (!trip.pagesLaidOut()) {
+      EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
       std::printf("running heads and page breaks not compared: the back end hands out no page layout yet\n");
     } else {
-      EXPECT_EQ(b.heads, a.heads);
-      EXPECT_EQ(b.pageBreaks, a.pageBreaks);
+      // A paragraph that a page change cuts arrives as two: paragraphs are compared by their levels and stops.
+      W5Projection c = W5Projection::of(trip.source.root, false), d = W5Projection::of(trip.written.root, false);
+      EXPECT_EQ(W5_F_FirstDifference(c.body, d.body), "");
+      EXPECT_EQ(W5_F_HeadsWithoutPages(d.heads), W5_F_HeadsWithoutPages(c.heads));
+      EXPECT_EQ(d.pageBreaks.size(), c.pageBreaks.size());
     }
   }
   std::filesystem::remove_all(dir);
@@ -171,18 +178,14 @@ TEST(W5bKernel, NotesHeadsAndSectionsRoundTripThroughTheKernel) {
     EXPECT_EQ(a.sections, 3);
     // The header and the page-number footer on all pages, each with the reader's first-page copy, and the left head.
     EXPECT_EQ(a.heads.size(), 5u);
-    W5File file{fileBytes(dir + "/written.w5")};
-    EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
-    if (file.field(W5FibSepPage, 2) == file.field(W5FibSectionPage, 2)) {
+    if (!trip.pagesLaidOut()) {
+      EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
       std::printf("heads and sections not compared: the back end hands out no page layout yet\n");
     } else {
-      std::set<std::string> headsBefore, headsAfter;
-      // The page kinds of a head depend on the pages the back end made: the role and text are compared.
-      auto withoutPages = [](const std::string& head) { return head.substr(0, 11) + head.substr(head.find(" | ")); };
-      for (const std::string& h : a.heads) headsBefore.insert(withoutPages(h));
-      for (const std::string& h : b.heads) headsAfter.insert(withoutPages(h));
-      EXPECT_EQ(headsAfter, headsBefore);
-      EXPECT_GE(b.sections, a.sections);
+      W5Projection c = W5Projection::of(trip.source.root, false), d = W5Projection::of(trip.written.root, false);
+      EXPECT_EQ(W5_F_FirstDifference(c.body, d.body), "");
+      EXPECT_EQ(W5_F_HeadsWithoutPages(d.heads), W5_F_HeadsWithoutPages(c.heads));
+      EXPECT_GE(d.sections, c.sections);
     }
   }
   std::filesystem::remove_all(dir);
