@@ -1,6 +1,7 @@
 // Round trips through the WordPerfect reader and writer: corpus files, and every character of the three maps.
 #include <dirent.h>
 
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -84,12 +85,12 @@ TEST(WpbRoundTrip, CorpusComesBackTheSame) {
   }
 }
 
-// Every byte 0xA0 to 0xFF of each tree set, written in a layout and read back: the set and byte the reader
+// Every byte 0x20 to 0xFF of each tree set, written in a layout and read back: the set and byte the reader
 // gives, one line each; *same counts those that come back as they went.
 std::string readBackTable(const std::string& version, int* same) {
   std::string table;
   for (int16_t set = 0; set < 3; ++set) {
-    for (int b = 0xA0; b <= 0xFF; ++b) {
+    for (int b = 0x20; b <= 0xFF; ++b) {
       WpbWrite w({version});
       CnvContext* c = w.context;
       char byte = static_cast<char>(b);
@@ -116,10 +117,13 @@ std::string readBackTable(const std::string& version, int* same) {
           for (int32_t i = CTM_F_BlockLength(r.context, n) - 1; i >= 0; --i) todo.push_back(CTM_F_BlockElement(r.context, n, i));
         todo.push_back(n->subTree);
       }
+      // A byte written as plain ASCII is that character in every set, and reads back as Latin-1.
+      WpbChar written = WPB_F_MapChar(set, static_cast<uint8_t>(b));
+      bool plain = written.set == 0 && written.character == b && gotSet == 0;
+      bool kept = gotByte == b && (gotSet == set || plain);
       char line[64];
-      std::snprintf(line, sizeof line, "%d %02x -> %d %02x%s\n", set, b, gotSet, gotByte & 0xFF,
-                    gotSet == set && gotByte == b ? "" : " *");
-      *same += gotSet == set && gotByte == b;
+      std::snprintf(line, sizeof line, "%d %02x -> %d %02x%s\n", set, b, gotSet, gotByte & 0xFF, kept ? "" : " *");
+      *same += kept;
       table += line;
     }
   }
@@ -140,12 +144,17 @@ TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
     // nearest plain character) and three the reader reads into the Symbol set (plus-minus, micro, division).
     // The maps as first drawn gave 23 rows, among them the inverted exclamation mark, the pound sign and y
     // with diaeresis.
-    std::string other;
+    std::string other, symbolLetters;
     for (size_t at = 0; at < table.size(); at = table.find('\n', at) + 1) {
-      if (table[at] == '0' && table.compare(at + 12, 2, " *") == 0) other += table.substr(at + 2, 2) + " ";
+      bool marked = table.compare(at + 12, 2, " *") == 0;
+      int byte = std::stoi(table.substr(at + 2, 2), nullptr, 16);
+      if (table[at] == '0' && byte >= 0xA0 && marked) other += table.substr(at + 2, 2) + " ";
+      // K, Q, W, q, u and x came back as Lambda, Nu, a blank, phi, nu and epsilon.
+      if (table[at] == '2' && std::isalpha(byte) && marked) symbolLetters += table.substr(at, 12) + "\n";
     }
     EXPECT_EQ(other, "a0 a6 a8 ad af b1 b4 b5 b8 b9 d7 f7 ");
-    EXPECT_GE(same, 150);
+    EXPECT_EQ(symbolLetters, "");
+    EXPECT_GE(same, 400);
   }
 }
 
