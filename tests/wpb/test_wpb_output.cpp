@@ -160,7 +160,8 @@ TEST(WpbOutput, FullDeviceFails) {
   CtmNode* root = oneParagraph(w.context, "Hi");
   // This returned 0 whatever the stream did, so the run ended as if the file were written.
   EXPECT_NE(WPB_F_WriteDocument(full, "full.wp", &root, w.context), 0);
-  EXPECT_NE(w.recorder.texts().find("write error"), std::string::npos) << w.recorder.texts();
+  // The message names the destination.
+  EXPECT_NE(w.recorder.texts().find("full.wp write error ("), std::string::npos) << w.recorder.texts();
   std::fclose(full);
   CTM_F_DisposeTree(w.context, root);
 }
