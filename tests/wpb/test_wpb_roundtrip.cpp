@@ -1,7 +1,11 @@
 // Round trips through the WordPerfect reader and writer: corpus files, and every character of the three maps.
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -156,6 +160,79 @@ TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
     EXPECT_EQ(symbolLetters, "");
     EXPECT_GE(same, 400);
   }
+}
+
+// The texts of a tree in order, one per line; Text nodes that follow each other are joined.
+std::string textsOf(CnvContext* c, CtmNode* root) {
+  std::string summary;
+  summarize(c, root, {}, summary);
+  std::string out;
+  std::istringstream lines(mergeRuns(summary));
+  for (std::string line; std::getline(lines, line);) {
+    size_t quote = line.find("] \"");
+    if (line.find("text [") != std::string::npos && quote != std::string::npos)
+      out += line.substr(quote + 3, line.size() - quote - 4) + "\n";
+  }
+  return out;
+}
+
+// Tables, cells, index entries, document information and variable definitions have no code in the file:
+// what comes back is their text, in order, as paragraphs of the body.
+TEST(WpbRoundTrip, TablesIndexEntriesAndInformationComeBackAsTheirContent) {
+  WpbWrite w;
+  CnvContext* c = w.context;
+  auto para = [c](const char* t) { return CTM_F_CreateParagraph(c, CTM_F_CreateTextCopy(c, t)); };
+  auto cellOf = [c](CtmNode* sub, int16_t row, int16_t column) {
+    return CTM_F_CreateCell(c, sub, row, column, CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32,
+                            CtmMissing32, CtmMissing32, 1, 1, 1, 1, 0);
+  };
+  CtmNode* cells = CTM_F_CreateBlock(c, CtmBlkCompound);
+  CTM_F_AppendBlock(c, cells, cellOf(para("Alpha"), 0, 0));
+  CTM_F_AppendBlock(c, cells, cellOf(para("Beta"), 0, 1));
+  CTM_F_AppendBlock(c, cells, cellOf(para("Gamma"), 1, 0));
+  CtmNode* body = CTM_F_CreateBlock(c, CtmBlkCompound);
+  CTM_F_AppendBlock(c, body, para("Before"));
+  CTM_F_AppendBlock(c, body, CTM_F_CreateTable(c, cells, CtmMissing32, CtmMissing32, CtmMissing32, 0, 0, 0, 0));
+  CTM_F_AppendBlock(c, body, CTM_F_CreateIndexEntry(c, para("Indexed"), "term", CtmIdxOrdinary, nullptr));
+  CtmNode* def = CTM_F_CreateElement(c, CtmOpVarDef);
+  CTM_F_EntrySubTree(c, def, para("Defined"));
+  CTM_F_AppendBlock(c, body, def);
+  CTM_F_AppendBlock(c, body, para("After"));
+  CtmNode* root = CTM_F_CreateSubtreeDescriptor(c, body, "WP", 0, 0, "WP", "Title", "Subject", "Author", "Op", "1", "k");
+  Bytes file = w.write(root);
+  ASSERT_EQ(w.result, 0);
+  WpRead r;
+  ASSERT_EQ(r.read(file), 0) << r.recorder.texts();
+  EXPECT_EQ(textsOf(r.context, r.root), "Before\nAlpha\nBeta\nGamma\nIndexed\nDefined\nAfter\n");
+}
+
+// An RTF table converted through the kernel into a WordPerfect file: the cells' text is all there, in order.
+TEST(WpbRoundTrip, RtfTableThroughTheKernel) {
+  std::string cdaconv = std::string(VANDRX_LIBRARY_DIR) + "/cdaconv";
+  struct stat st;
+  if (stat(cdaconv.c_str(), &st) != 0) GTEST_SKIP() << "cdaconv is not built";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::string source = dir + "/table.rtf", destination = dir + "/table.wp";
+  {
+    FILE* f = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard Before\\par\n"
+               "\\trowd\\cellx2000\\cellx4000\\intbl Alpha\\cell Beta\\cell\\row\n"
+               "\\trowd\\cellx2000\\cellx4000\\intbl Gamma\\cell Delta\\cell\\row\n"
+               "\\pard After\\par}\n",
+               f);
+    std::fclose(f);
+  }
+  std::string command = "CDA_LIBRARY_PATH='" + std::string(VANDRX_LIBRARY_DIR) + "' '" + cdaconv + "' '" + source +
+                        "' '" + destination + "' </dev/null >'" + dir + "/out.txt' 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TEST_F_ReadFile(dir + "/out.txt");
+  std::string raw = TEST_F_ReadFile(destination);
+  WpRead r;
+  ASSERT_EQ(r.read(Bytes(raw.begin(), raw.end())), 0) << r.recorder.texts();
+  EXPECT_EQ(textsOf(r.context, r.root), "Before\nAlpha\nBeta\nGamma\nDelta\nAfter\n");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
