@@ -1,16 +1,14 @@
 // Round trips through the WordPerfect reader and writer: corpus files, and every character of the three maps.
 #include <dirent.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "tests/support/golden.h"
 #include "tests/wpb/wpb_fixture.h"
+#include "tests/wpb/wpb_kernel.h"
 #include "tests/wpb/wpb_summary.h"
 
 namespace {
@@ -208,9 +206,7 @@ TEST(WpbRoundTrip, TablesIndexEntriesAndInformationComeBackAsTheirContent) {
 
 // An RTF table converted through the kernel into a WordPerfect file: the cells' text is all there, in order.
 TEST(WpbRoundTrip, RtfTableThroughTheKernel) {
-  std::string cdaconv = std::string(VANDRX_LIBRARY_DIR) + "/cdaconv";
-  struct stat st;
-  if (stat(cdaconv.c_str(), &st) != 0) GTEST_SKIP() << "cdaconv is not built";
+  if (TEST_F_Cdaconv().empty()) GTEST_SKIP() << "cdaconv is not built";
   std::string dir = TEST_F_TempDir();
   ASSERT_FALSE(dir.empty());
   std::string source = dir + "/table.rtf", destination = dir + "/table.wp";
@@ -224,10 +220,8 @@ TEST(WpbRoundTrip, RtfTableThroughTheKernel) {
                f);
     std::fclose(f);
   }
-  std::string command = "CDA_LIBRARY_PATH='" + std::string(VANDRX_LIBRARY_DIR) + "' '" + cdaconv + "' '" + source +
-                        "' '" + destination + "' </dev/null >'" + dir + "/out.txt' 2>&1";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TEST_F_ReadFile(dir + "/out.txt");
+  std::string output;
+  ASSERT_EQ(TEST_F_RunCdaconv({source, destination}, dir, &output), 0) << output;
   std::string raw = TEST_F_ReadFile(destination);
   WpRead r;
   ASSERT_EQ(r.read(Bytes(raw.begin(), raw.end())), 0) << r.recorder.texts();
