@@ -702,8 +702,10 @@ static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
     return node->subTree;
   }
   W5bFrame* f = s->frame;
-  // Above a paragraph the open one is the previous paragraph, whose stops stay as they are.
-  if (s->paragraphOpen && s->paragraphRun >= 0 && !aboveAParagraph(node)) {
+  // Past a Paragraph node's content, or above the next one, the open paragraph is the previous one,
+  // whose stops stay as they are.
+  bool finished = s->lastParagraph && !f->inParagraph;
+  if (s->paragraphOpen && s->paragraphRun >= 0 && !finished && !aboveAParagraph(node)) {
     fillTabs(W5B_F_RunProperties(&s->pap, s->paragraphRun), node);
     fillTabs(f->pap, node);
   }

@@ -175,16 +175,21 @@ TEST(W5bWalk, AStopLayoutAboveAParagraphIsThatParagraphs) {
       CTM_F_SetTab(t.c, tabs, 0, position, CtmAlignLeft, 0);
       return tabs;
     };
-    return t.block({stopped(36000, "a"), stopped(72000, "b"), t.para({t.text("c")})});
+    // A layout above a block of paragraphs is theirs too.
+    CtmNode* both = CTM_F_CreateTabLayout(t.c, 1, t.block({t.para({t.text("d")}), t.para({t.text("e")})}), nullptr);
+    CTM_F_SetTab(t.c, both, 0, 108000, CtmAlignLeft, 0);
+    return t.block({stopped(36000, "a"), stopped(72000, "b"), t.para({t.text("c")}), both});
   });
   ASSERT_EQ(w.result, 0);
-  ASSERT_EQ(w.file.text(), "a\r\nb\r\nc\r\n");
+  ASSERT_EQ(w.file.text(), "a\r\nb\r\nc\r\nd\r\ne\r\n");
   auto stop = [&](uint32_t at) { return get(w.file.papAt(at), uint32_t{W5PapTabs} + W5TabPosition, 2); };
   // this gave 1440 for "a": the second layout rebuilt the PAP of the paragraph before it
   EXPECT_EQ(stop(0), 720u);
   EXPECT_EQ(stop(3), 1440u);
   // A paragraph without a layout of its own has the stops of the frame around it: none.
   EXPECT_EQ(stop(6), 0u);
+  EXPECT_EQ(stop(9), 2160u);
+  EXPECT_EQ(stop(12), 2160u);
 }
 
 // The sections' start kinds are the inverse of the reader's: left pages even (3), right pages odd (4).
