@@ -66,6 +66,20 @@ TEST(W5bKernel, CdaconvConvertsToWord5) {
   std::filesystem::remove_all(dir);
 }
 
+// A destination that cannot take the bytes ends the conversion with ConvWriteFailed and a non-zero exit.
+TEST(W5bKernel, AConversionOntoAFullDeviceFails) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::error_code error;
+  std::filesystem::create_symlink("/dev/full", dir + "/out.w5", error);
+  if (error || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  std::string messages;
+  EXPECT_EQ(cdaconv(std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp", dir + "/out.w5", {}, &messages), 1);
+  EXPECT_NE(messages.find("Unable to write 128 bytes to file"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("ConvWriteFailed"), std::string::npos) << messages;
+  std::filesystem::remove_all(dir);
+}
+
 // The source and the file written from it through the kernel, both read by the Word 5 reader.
 struct KernelTrip {
   W5Read source, written;
