@@ -435,6 +435,10 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
   }
   W5bSection& sec = s->sections[s->sectionCount++];
   s->headPages[0] = s->headPages[1] = 0;
+  // The latest run is the section's own when no text follows its start: the next run replaces it.
+  int32_t runs = static_cast<int32_t>(s->pap.runCount);
+  if (runs > 0 && W5B_F_RunStart(&s->pap, runs - 1) >= static_cast<int32_t>(s->text.size)) --runs;
+  s->sectionRun = runs;
   sec.end = 0;
   sec.sepPosition = 0;
   std::memcpy(sec.sep, W5DefaultsA.sep.data(), W5SepSize);
@@ -541,6 +545,18 @@ CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
 
 static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
 
+// A blank first-page window keeps the section's first page free of heads: the heads written so far lose
+// their first page, and later ones do not take it. A head on the first page alone stays as it is.
+static void clearFirstPage(W5bState* s) {
+  for (uint32_t i = static_cast<uint32_t>(s->sectionRun); i < s->pap.runCount; ++i) {
+    uint8_t* pap = W5B_F_RunProperties(&s->pap, static_cast<int32_t>(i));
+    if (pap[W5PapRunningHead] & (W5HeadOdd | W5HeadEven))
+      pap[W5PapRunningHead] = static_cast<uint8_t>(pap[W5PapRunningHead] & ~W5HeadFirst);
+  }
+  s->headPages[0] = static_cast<uint8_t>(s->headPages[0] | W5HeadFirst);
+  s->headPages[1] = static_cast<uint8_t>(s->headPages[1] | W5HeadFirst);
+}
+
 // A running head is a paragraph of its own wherever the window stands, even inside a paragraph's text
 // (where the back end puts a page's heads when a page change falls in it): the text on either side of it
 // stays body text.
@@ -559,7 +575,10 @@ static CtmNode* doWindow(CtmNode* node, CnvContext* c, int32_t depth) {
     return nullptr;
   }
   if (count.pageNumbers == 1) return W5B_F_DoPageNumberPosition(w, count, c);
-  if (w->pageKind == PageKindFirst) s->firstPageFlag = 1;
+  if (w->pageKind == PageKindFirst) {
+    s->firstPageFlag = 1;
+    clearFirstPage(s);
+  }
   return nullptr;
 }
 

@@ -347,6 +347,36 @@ TEST(W5bWalk, ARunningHeadInsideTheTextIsAParagraphOfItsOwn) {
   }
 }
 
+// A blank window for the first page says the first page has no heads (as a reader gives a section whose
+// heads lack the first-page bit): the heads before it lose their first page, and later ones do not take it.
+TEST(W5bWalk, ABlankFirstPageWindowKeepsTheFirstPageFreeOfHeads) {
+  W5Write w;
+  TreeBuilder t{w.context};
+  auto window = [&](CtmNode* content, int16_t role, int16_t pageKind) {
+    return CTM_F_CreateWindow(t.c, content, 72000, 36000, 20000, 468000, 0, role, pageKind);
+  };
+  CtmNode* page = CTM_F_CreatePageBlock(t.c, t.block({t.para({t.text("body")})}));
+  CTM_F_AppendBlock(t.c, page, window(t.para({t.text("Head")}), 1, 1));
+  CTM_F_AppendBlock(t.c, page, window(CTM_F_CreateEmpty(t.c), 1, 4));
+  CTM_F_AppendBlock(t.c, page, window(t.para({t.text("Foot")}), 2, 1));
+  CtmNode* root = CTM_F_CreatePageLayout(t.c, t.block({page}), 792000, 612000, 72000, 72000, 648000, 468000);
+  W5File f{w.write(root)};
+  CTM_F_DisposeTree(w.context, root);
+  ASSERT_EQ(w.result, 0);
+  ASSERT_EQ(f.text(), "Head\r\nFoot\r\nbody\r\n\x0C");
+  // this gave the first-page bit to both, so the first page showed the heads it had none of
+  EXPECT_EQ(f.papAt(0)[W5PapRunningHead], W5HeadOdd | W5HeadEven);
+  EXPECT_EQ(f.papAt(6)[W5PapRunningHead], W5HeadFooter | W5HeadOdd | W5HeadEven);
+  EXPECT_EQ(f.papAt(12)[W5PapRunningHead], 0);
+  // Read back, the first page has its blank window again.
+  W5Read r;
+  ASSERT_EQ(r.read(f.b), 0);
+  std::string tree = r.tree();
+  size_t first = tree.find("pageKind=4 role=1\n            Empty\n");
+  EXPECT_NE(first, std::string::npos) << tree;
+  EXPECT_EQ(tree.find("pageKind=4", first + 1), std::string::npos) << tree;
+}
+
 uint32_t noteEntry(const W5File& f, uint32_t i, uint32_t field) {
   return f.field(f.field(W5FibNotePage, 2) * W5PageSize + W5FntbEntries + i * W5FntbEntrySize + field, 4);
 }
