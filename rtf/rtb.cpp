@@ -94,6 +94,21 @@ static void breakLine(RtbState* s) {
   s->column = 0;
 }
 
+// True when the piece ends with a control word (letters, then perhaps a number), which a letter, a digit
+// or a blank after it would continue.
+static bool endsInControlWord(const char* bytes, uint32_t length) {
+  uint32_t i = length;
+  while (i > 0 && std::isdigit(static_cast<unsigned char>(bytes[i - 1]))) --i;
+  if (i > 0 && i < length && bytes[i - 1] == '-') --i;
+  uint32_t letters = i;
+  while (i > 0 && std::isalpha(static_cast<unsigned char>(bytes[i - 1]))) --i;
+  if (i == letters || i == 0 || bytes[i - 1] != '\\') return false;
+  // A backslash escaped by another one is text, not the start of a word.
+  uint32_t slashes = 0;
+  while (i > 0 && bytes[i - 1] == '\\') --i, ++slashes;
+  return slashes % 2 == 1;
+}
+
 void RTB_F_Put(CnvContext* context, const char* bytes, uint32_t length) {
   RtbState* s = RTB_F_State(context);
   if (length == 0) return;
@@ -101,9 +116,7 @@ void RTB_F_Put(CnvContext* context, const char* bytes, uint32_t length) {
   append(s, bytes, length);
   uint32_t column = uint32_t{s->column} + length;
   s->column = static_cast<uint16_t>(column > 0xFFFF ? 0xFFFF : column);
-  unsigned char last = static_cast<unsigned char>(bytes[length - 1]);
-  s->delimit = length >= 2 && bytes[0] == '\\' && std::isalpha(static_cast<unsigned char>(bytes[1])) &&
-               (std::isalnum(last) != 0);
+  s->delimit = endsInControlWord(bytes, length);
 }
 
 // Header and footer groups are kept as written, to be written again at later headings.
