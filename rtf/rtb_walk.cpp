@@ -177,7 +177,7 @@ void RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbFrame* frame) 
   RTB_F_FormattingInForce(context, frame);
   RTB_F_NewLine(context);
   s->afterTable = 0;
-  s->textSincePar = 1;
+  s->textSincePar = 0;
   RTB_F_Walk(context, node->subTree, frame);
   if (!container) {
     // A table that closed the paragraph ended its last row: a \par would add an empty paragraph.
