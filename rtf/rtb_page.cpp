@@ -221,6 +221,7 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   }
   RtbFrame inner = *frame;
   inner.inWindow = 1;
+  inner.inHeading = 0;
   inner.paragraph = nullptr;
   inner.paragraphs = nullptr;
   int16_t savedText = s->textSincePar;

@@ -139,7 +139,8 @@ static void rowDefinition(CnvContext* context, const CtmTable* table, const CtmE
     if (merging) RTB_F_PutString(context, "\\clmrg");
     merging = c && (c->flags & CtmCellMerged);
     if (merging) RTB_F_PutString(context, "\\clmgf");
-    x += c && !missing(c->width) && c->width > 0 ? c->width : 72000;
+    // A cell of no width is kept so, the next cell boundary standing where the last one did.
+    x += c && !missing(c->width) ? (c->width > 0 ? c->width : 0) : 72000;
     if (x > 0x7FFFFFFF / 2) x = 0x7FFFFFFF / 2;
     RTB_F_PutNumber(context, "\\cellx", RTB_F_Twips(static_cast<int32_t>(x)));
   }
@@ -231,6 +232,9 @@ void RTB_F_Footnote(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   RtbFrame inner = *frame;
   inner.parent = frame;
   inner.inNote = 1;
+  // A note is text of its own: not part of the cell or the heading that holds its mark.
+  inner.inTable = 0;
+  inner.inHeading = 0;
   inner.paragraph = nullptr;
   int16_t paragraphs = 0;
   inner.paragraphs = &paragraphs;

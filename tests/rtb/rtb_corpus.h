@@ -108,9 +108,14 @@ struct TreeSummary {
   }
 };
 
-// The text of a tree, paragraphs ended by a newline.
-inline void treeText(const CtmNode* n, std::string& out) {
+// The text of a tree, paragraphs ended by a newline; with shownOnly, without what readers that show the
+// body alone leave out: headers and footers, and hidden text.
+inline void treeText(const CtmNode* n, std::string& out, bool shownOnly = false) {
   if (!n) return;
+  if (shownOnly && n->opcode == CtmOpWindow) return;
+  if (shownOnly && n->opcode == CtmOpEnhancement && n->object &&
+      static_cast<const CtmEnhancement*>(n->object)->code == CtmEnhHidden)
+    return;
   if (n->opcode == CtmOpText) {
     auto* t = static_cast<const CtmText*>(n->object);
     if (t && t->text) out.append(t->text, static_cast<size_t>(t->length));
@@ -118,29 +123,27 @@ inline void treeText(const CtmNode* n, std::string& out) {
   if (n->opcode == CtmOpBreak) out += ' ';
   if (n->opcode == CtmOpParagraph) out += '\n';
   if (n->opcode == CtmOpBlock && n->object)
-    for (const CtmEntry* e = static_cast<const CtmBlock*>(n->object)->head; e; e = e->next) treeText(e->node, out);
-  treeText(n->subTree, out);
+    for (const CtmEntry* e = static_cast<const CtmBlock*>(n->object)->head; e; e = e->next)
+      treeText(e->node, out, shownOnly);
+  treeText(n->subTree, out, shownOnly);
   if (n->opcode == CtmOpParagraph) out += '\n';
 }
 
-// The words of plain ASCII letters and digits; a word holding other bytes is left out, as each reader
-// decodes those by its own code page.
+// The words of ASCII letters and digits, in lower case: each reader decodes the bytes from 0x80 by its own
+// code page and shows capitals its own way, so those bytes only separate words.
 inline std::map<std::string, int> asciiWords(const std::string& text) {
   std::map<std::string, int> words;
   std::string w;
-  bool clean = true;
-  auto end = [&] {
-    if (!w.empty() && clean) ++words[w];
-    w.clear();
-    clean = true;
-  };
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) clean = false, w += ch;
-    else if (std::isalnum(c)) w += ch;
-    else end();
+    if (c < 0x80 && std::isalnum(c)) {
+      w += static_cast<char>(std::tolower(c));
+      continue;
+    }
+    if (!w.empty()) ++words[w];
+    w.clear();
   }
-  end();
+  if (!w.empty()) ++words[w];
   return words;
 }
 

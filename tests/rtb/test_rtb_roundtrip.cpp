@@ -2,6 +2,7 @@
 // two trees are compared.
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/rtb/rtb_corpus.h"
@@ -49,23 +50,48 @@ std::string firstDifference(const std::vector<std::string>& a, const std::vector
          (i < b.size() ? b[i] : "(end)");
 }
 
+// The files that do not come back the same, and why: what RTF or the reader makes of what was written.
+const std::map<std::string, std::string> expectedDifferences = {
+    {"RtfPipe.Tests_Files_Issue34.rtf", "the paragraph holding a table comes back with its last cell's formatting"},
+    {"RtfPipe.Tests_Files_Issue50-1.rtf", "a table in a header is written as paragraphs"},
+    {"RtfPipe.Tests_Files_Issue51.rtf", "a table in a header is written as paragraphs"},
+    {"RtfPipe.Tests_Files_phprtflite_table_in_header.rtf", "a table in a header is written as paragraphs"},
+    {"RtfPipe.Tests_Files_phprtflite_document_sections.rtf",
+     "a header window wider than the text gives its paragraphs a negative right indent"},
+    {"RtfPipe.Tests_Files_rtf2xml_lists_with_breaks.rtf",
+     "the paragraph holding a table comes back with its last cell's formatting"},
+    {"tests_rtf_nested_table.rtf", "the paragraph holding a table comes back with its last cell's formatting"},
+    {"RtfPipe.Tests_Files_rtf2xml_old3_from_web.rtf", "a font size under half a point is written as half a point"},
+    {"tests_rtf_bytes.rtf", "the reader takes the table's Helvetica Condensed for Helvetica"},
+    {"tests_rtf_calcium_score.rtf", "adjacent tables join: RTF has no mark between two tables"},
+};
+
 TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
   bool present = false;
   std::vector<std::string> files = corpusFiles("rtf", &present);
   if (!present) GTEST_SKIP() << "no corpus at ../shared/corpus/rtf";
-  int read = 0, same = 0, sameText = 0;
-  std::string differences;
+  int read = 0, same = 0;
   for (const std::string& file : files) {
     Trip t = trip(fileText(file));
     if (!t.read) continue;
     ++read;
     std::string name = file.substr(file.rfind('/') + 1);
-    if (t.textBefore == t.textAfter) ++sameText;
-    if (t.before == t.after) ++same;
-    else differences += name + ": " + firstDifference(t.before, t.after) + "\n";
+    auto expected = expectedDifferences.find(name);
+    if (t.before == t.after) {
+      ++same;
+      EXPECT_EQ(expected, expectedDifferences.end()) << name << " now comes back the same: " << expected->second;
+      continue;
+    }
+    if (expected != expectedDifferences.end()) {
+      std::printf("%s differs as expected (%s): %s\n", name.c_str(), expected->second.c_str(),
+                  firstDifference(t.before, t.after).c_str());
+      continue;
+    }
+    ADD_FAILURE() << name << ": " << firstDifference(t.before, t.after);
   }
-  std::printf("%d files read, %d with the same text, %d with the same summary\n%s", read, sameText, same,
-              differences.c_str());
+  std::printf("%d files read, %d come back with the same text, fonts, enhancements, paragraphs, breaks, cells and "
+              "notes\n",
+              read, same);
   EXPECT_GT(read, 0);
 }
 
