@@ -91,6 +91,7 @@ static void addFont(CnvContext* context, char* ownedName, int32_t number) {
     s->fontCapacity = capacity;
   }
   s->fonts[s->fontCount++] = RtbFontEntry{ownedName, number};
+  s->lastFontValid = 0;
 }
 
 static char* copyOf(CnvContext* context, const char* text) { return trimmedCopy(context, text, std::strlen(text)); }
@@ -224,10 +225,21 @@ void RTB_F_WriteHeader(CnvContext* context, CtmNode* root) {
 int32_t RTB_F_FontNumber(CnvContext* context, const CtmFont* font) {
   RtbState* s = RTB_F_State(context);
   if (!font || !font->name) return -1;
+  // Runs of one font follow one another: the last name looked up is kept with its number.
+  if (s->lastFontValid && std::strncmp(s->lastFontName, font->name, sizeof s->lastFontName) == 0)
+    return s->lastFontNumber;
   int32_t number = lookUp(s, font->name);
   if (number >= 0 && s->postScript)
     for (const Substitute& sub : postScriptSubstitutes)
-      if (number == lookUp(s, sub.name)) return sub.number;
+      if (number == lookUp(s, sub.name)) {
+        number = sub.number;
+        break;
+      }
+  if (std::strlen(font->name) < sizeof s->lastFontName) {
+    std::strcpy(s->lastFontName, font->name);
+    s->lastFontNumber = number;
+    s->lastFontValid = 1;
+  }
   return number;
 }
 

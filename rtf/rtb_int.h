@@ -80,6 +80,9 @@ struct RtbState {
   int32_t currentFont;
   int32_t defaultSize;   // half points
   int16_t styleSheet;
+  int16_t lastFontValid;  // the last name looked up and its number
+  int32_t lastFontNumber;
+  char lastFontName[64];
   // Sections and pages.
   int16_t firstLayoutWritten;
   const CtmPageLayout* firstLayout;
