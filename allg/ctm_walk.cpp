@@ -248,8 +248,11 @@ static CtmTabStop* copyStops(CnvContext* context, CtmTabLayout* tabs) {
   return stops;
 }
 
-// Replaces every text and array that the byte copy shares with the source by a copy of its own.
+// Replaces every text and array that the byte copy shares with the source by a copy of its own. The
+// shared ones first count as borrowed, so that a copy that fails half way owns only what it copied.
 static void deepCopy(CnvContext* context, int16_t opcode, void* object) {
+  for (const OwnedField& f : ownedFields)
+    if (f.opcode == opcode) flagsAt(object, f.flags) = static_cast<uint16_t>(flagsAt(object, f.flags) & ~f.bit);
   for (const OwnedField& f : ownedFields) {
     if (f.opcode != opcode) continue;
     const void*& part = pointerAt(object, f.field);
@@ -272,15 +275,17 @@ CtmNode* CTM_F_CopyElement(CnvContext* context, const CtmNode* node) {
   int16_t opcode = node->opcode;
   CtmNode* copy = ctmNewNode(context, opcode);
   if (!copy) return nullptr;
+  // A failed allocation that unwinds from here takes the unfinished copy with it.
+  CtmNodeGuard guard{context, copy};
   if (opcode == CtmOpBlock || opcode == CtmOpLabelReference || opcode <= CtmOpNull || opcode > CtmOpLast) {
     CMS_F_Signal(context, &CTM__InvOpCd, name, static_cast<int>(opcode));
   } else if (uint32_t size = ctmObjectSize(opcode); size && node->object) {
     void* object = CBO_F_Malloc(context, CBO_POS(FacCTM), size);
     if (object) {
       std::memcpy(object, node->object, size);
+      copy->object = object;
       deepCopy(context, opcode, object);
     }
-    copy->object = object;
   }
   if (const CtmAnnotation* source = node->annotation) {
     auto* annotation = static_cast<CtmAnnotation*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmAnnotation)));
@@ -292,7 +297,7 @@ CtmNode* CTM_F_CopyElement(CnvContext* context, const CtmNode* node) {
       if (source->label) CTM_F_ReplaceLabel(context, copy, source->label);
     }
   }
-  return copy;
+  return guard.release();
 }
 
 // One node of the source still to be copied, and where its copy goes.
@@ -319,23 +324,37 @@ static bool queueChildren(CnvContext* context, WorkStack<CopyTask>& stack, const
   return true;
 }
 
+// The copy being made and its work stack: a failed allocation that unwinds disposes of the part
+// copied so far and releases the stack.
+struct TreeCopy {
+  CnvContext* context;
+  CtmNode* root;
+  WorkStack<CopyTask> stack;
+  ~TreeCopy() {
+    stack.release(context);
+    if (root) CTM_F_DisposeTree(context, root);
+  }
+};
+
 CtmNode* CTM_F_CopyTree(CnvContext* context, const CtmNode* node) {
   if (!node) return nullptr;
-  CtmNode* root = copyOne(context, node);
-  if (!root) return nullptr;
-  WorkStack<CopyTask> stack;
-  bool ok = queueChildren(context, stack, node, root);
-  while (ok && stack.count) {
-    CopyTask task = stack.pop();
+  TreeCopy work{context, copyOne(context, node), {}};
+  if (!work.root) return nullptr;
+  bool ok = queueChildren(context, work.stack, node, work.root);
+  while (ok && work.stack.count) {
+    CopyTask task = work.stack.pop();
     CtmNode* copy = task.source ? copyOne(context, task.source) : nullptr;
-    // The copy was made just now, so placing it can close no cycle.
+    // Held until it is placed; the copy was made just now, so placing it can close no cycle.
+    CtmNodeGuard placing{context, copy};
     if (task.asSubTree)
       ctmEntrySubTreeFresh(context, task.target, copy);
     else
       ctmAppendBlockFresh(context, task.target, copy);
-    if (copy) ok = queueChildren(context, stack, task.source, copy);
+    placing.release();
+    if (copy) ok = queueChildren(context, work.stack, task.source, copy);
   }
-  stack.release(context);
+  CtmNode* root = work.root;
+  work.root = nullptr;
   return root;
 }
 
