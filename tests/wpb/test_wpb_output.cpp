@@ -161,6 +161,8 @@ TEST(WpbOutput, FullDeviceFails) {
   // This returned 0 whatever the stream did, so the run ended as if the file were written.
   EXPECT_NE(WPB_F_WriteDocument(full, "full.wp", &root, w.context), 0);
   EXPECT_NE(w.recorder.texts().find("write error"), std::string::npos) << w.recorder.texts();
+  // The message named no file, so a user converting many could not tell which one failed.
+  EXPECT_NE(w.recorder.texts().find("\"full.wp\""), std::string::npos) << w.recorder.texts();
   std::fclose(full);
   CTM_F_DisposeTree(w.context, root);
 }
