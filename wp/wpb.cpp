@@ -9,7 +9,7 @@
 #include "wp/wpb.h"
 #include "wp/wpb_int.h"
 
-CMS_MESSAGE(WPB__WriteFailed, SevError, CmsScreenLog, 0, "WordPerfect-File: write error on \"%s\" (%s)");
+CMS_MESSAGE(WPB__WriteFailed, SevError, CmsScreenLog, 0, "WordPerfect-File: %s write error (%s)");
 
 #define FREE(context, p) CBO_F_Free(context, p, __FILE__, __LINE__)
 
@@ -250,6 +250,7 @@ int16_t WPB_F_WriteDocument(FILE* stream, const char* destination, CtmNode** tre
     errno = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream)) state->writeFailed = 1;
     if (state->writeFailed) {
+      // The message names the file, so that a run writing several says which one failed.
       CMS_F_Signal(context, &WPB__WriteFailed, destination ? destination : "", std::strerror(errno ? errno : EIO));
       failed = 1;
     }

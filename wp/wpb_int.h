@@ -197,6 +197,7 @@ void WPB_F_DoVarRef(CnvContext* context, WpbState* state, CtmNode* node);
 void WPB_F_DoHeaderLevel(CnvContext* context, WpbState* state, CtmNode* node);
 void WPB_F_EndHeaderLevel(CnvContext* context, WpbState* state, CtmNode* paragraph);
 void WPB_F_WriteText(CnvContext* context, WpbState* state, const char* text, uint32_t length);
+void WPB_F_DoImage(CnvContext* context, WpbState* state, CtmNode* node);
 void WPB_F_Alignment(CnvContext* context, WpbState* state, uint8_t flag);
 int16_t WPB_F_LookupPaper(int32_t height, int32_t width);
 const char* WPB_F_LanguageLetters(int16_t code);

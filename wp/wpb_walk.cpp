@@ -155,7 +155,12 @@ static void dispatch(CnvContext* context, WpbState* state, CtmNode* node, int32_
       f->headerLevel = node;
       WPB_F_DoHeaderLevel(context, state, node);
       break;
-    default:  // Image, Empty, IndexEntry, VarDef and the rest write nothing
+    case CtmOpImage:
+      WPB_F_DoImage(context, state, node);
+      break;
+    // Table, Cell, IndexEntry, VarDef, document information and the rest write no code of their own:
+    // their subtrees, walked below, are written in order, so no text in them is lost.
+    default:
       break;
   }
 }
