@@ -16,31 +16,11 @@
 #include "platform/win/win.h"
 #include "tests/w5/w5_writer.h"
 #include "w5/w5p.h"
+#include "bench/bench_doc_w5.h"
 
 const CmsIdentity CMS_Identity = {"SEPVEN", "2.9-9"};
 
 using namespace w5w;
-
-// Paragraphs of ordinary text with bold words, special characters and a footnote now and then. The
-// format's 16-bit page numbers end near 8 MB.
-static Doc document(size_t megabytes) {
-  Doc d;
-  size_t target = megabytes * 1024 * 1024;
-  d.body.reserve(target + 4096);
-  const std::string before = "The quick brown fox jumps over the lazy dog, ";
-  const std::string bold = "bold words";
-  const std::string after = " and page \x01 in caf\x82 style.\tAfter a tab the line goes on for a while.\r\n";
-  Bytes boldChp = chp({{W5ChpStyle, style(true, false, 24), 1}});
-  while (d.body.size() < target) {
-    d.body.insert(d.body.end(), before.begin(), before.end());
-    d.body.insert(d.body.end(), bold.begin(), bold.end());
-    d.body.insert(d.body.end(), after.begin(), after.end());
-    d.chars.push_back({static_cast<uint32_t>(before.size()), {}, true});
-    d.chars.push_back({static_cast<uint32_t>(bold.size()), boldChp, false});
-    d.chars.push_back({static_cast<uint32_t>(after.size()), {}, true});
-  }
-  return d;
-}
 
 static void quietSink(const char*, const char*, unsigned) {}
 
@@ -68,7 +48,7 @@ static void oracle(const char* path, double* time, double* peak) {
 }
 
 static int runOne(size_t megabytes) {
-  Bytes file = document(megabytes).bytes();
+  Bytes file = bench::w5Document(megabytes).bytes();
   char path[] = "/tmp/bench-w5-XXXXXX.doc";
   int fd = mkstemps(path, 4);
   if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) return 1;
