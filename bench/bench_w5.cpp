@@ -11,40 +11,23 @@
 #include <vector>
 
 #include "allg/cms.h"
+#include "bench/bench_doc_w5.h"
+#include "bench/bench_run.h"
 #include "ddif/ddb_int.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
 #include "tests/w5/w5_writer.h"
 #include "w5/w5p.h"
-#include "bench/bench_doc_w5.h"
 
 const CmsIdentity CMS_Identity = {"SEPVEN", "2.9-9"};
 
 using namespace w5w;
 
-static void quietSink(const char*, const char*, unsigned) {}
-
-static double seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// wps2text on the same file in a child process: its time and peak memory, or a negative time when absent.
+// wps2text on the same file: its time and peak memory, or a negative time when absent.
 static void oracle(const char* path, double* time, double* peak) {
-  *time = -1;
-  *peak = 0;
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execlp("wps2text", "wps2text", path, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return;
-  *time = seconds(start);
-  *peak = usage.ru_maxrss / 1024.0;
+  bench::Outside o = bench::runOutside({"wps2text", path}, 600);
+  *time = o.ran ? o.seconds : -1;
+  *peak = o.peakMB;
 }
 
 static int runOne(size_t megabytes) {
@@ -57,9 +40,9 @@ static int runOne(size_t megabytes) {
   ItemListEntry items[] = {{static_cast<uint16_t>(name.size()), ItemSourceName, name.data()}, {0, ItemEnd, nullptr}};
   CdaHandle mark = CDA_F_HandleMark();
   void* handle = nullptr;
-  auto start = std::chrono::steady_clock::now();
+  bench::Timer timer;
   CdaStatus status = DDB_F_Start(items, &handle, W5P_F_ReadDocument, W5P_F_Dispose, ".txt", "WORD5", OpenBinary);
-  double readSeconds = seconds(start);
+  double readSeconds = timer.seconds();
   unsigned long aggregates = 0;
   while (status == ConvNormal) {
     CdaHandle aggregate = 0;
@@ -67,7 +50,7 @@ static int runOne(size_t megabytes) {
     status = DDB_F_GETAGGR(&handle, &aggregate, &type);
     ++aggregates;
   }
-  double allSeconds = seconds(start);
+  double allSeconds = timer.seconds();
   bool ok = status == ConvEndOfDocument;
   if (handle) DDB_F_CLOSE(&handle);
   CDA_F_DeleteRootsFrom(mark);
@@ -88,7 +71,7 @@ static int runOne(size_t megabytes) {
 }
 
 int main(int argc, char** argv) {
-  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(quietSink);
+  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(bench::quietSink);
   std::vector<size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
   if (sizes.empty()) sizes = {2, 5};
