@@ -292,7 +292,9 @@ void WPB_F_DoEnhancement(CnvContext* context, WpbState* state, CtmNode* node) {
     default: break;
   }
   // Super- and subscript do not also write attribute 1, which WordPerfect reads as "very large".
-  if (attribute != 0xFF) attributeOn(context, state, attribute);
+  // An attribute already on is not switched on again: readers pair each on code with an off code, and the
+  // inner frame, whose set equals the enclosing one, writes no off when it closes.
+  if (attribute != 0xFF && !f->attributes[attribute]) attributeOn(context, state, attribute);
 }
 
 void WPB_F_RestoreAttributes(CnvContext* context, WpbState* state) {

@@ -75,6 +75,14 @@ TEST(WpbEmit, Cases) {
          return CTM_F_CreateFootnote(c, CTM_F_CreateEnhancement(c, text(c, "x"), CtmEnhSuperscript));
        },
        nullptr, "d6 00", "c3 05 c3"},
+      // The inner one wrote a second on code that nothing closed: readers pair them, so the attribute
+      // stayed on after the outer node (the text after a superscript footnote mark came back superscript).
+      {"underline inside underline writes one pair",
+       [](CnvContext* c) {
+         CtmNode* inner = CTM_F_CreateEnhancement(c, text(c, "a"), CtmEnhUnderline);
+         return block(c, {CTM_F_CreateEnhancement(c, block(c, {inner, text(c, "b")}), CtmEnhUnderline), text(c, "c")});
+       },
+       "c3 0e c3 61 62 c4 0e c4 63", nullptr, nullptr},
       {"superscript outside a footnote", [](CnvContext* c) { return CTM_F_CreateEnhancement(c, text(c, "x"), CtmEnhSuperscript); },
        "c3 05 c3 78 c4 05 c4", nullptr, nullptr},
       // Level 0 was written as level - 1, 0xFF.
