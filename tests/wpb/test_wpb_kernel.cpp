@@ -35,4 +35,36 @@ TEST(WpbKernel, VersionOptionReachesTheWriter) {
   }
 }
 
+// Through the kernel, the sample's header and footnote reach the written file: the reader finds them where
+// they were, and wpd2text (when installed) shows their text. The header was lost before the back end laid out
+// its pages; the superscript of the footnote's mark ran on over the rest of the document.
+TEST(WpbKernel, SampleKeepsItsHeaderAndFootnote) {
+  if (TEST_F_Cdaconv().empty()) GTEST_SKIP() << "cdaconv is not built";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::string destination = dir + "/sample.wp", output;
+  ASSERT_EQ(TEST_F_RunCdaconv({sample, destination}, dir, &output), 0) << output;
+  std::string raw = TEST_F_ReadFile(destination);
+  WpRead r;
+  ASSERT_EQ(r.read(Bytes(raw.begin(), raw.end())), 0) << r.recorder.texts();
+  std::string summary;
+  summarize(r.context, r.root, {}, summary);
+  summary = mergeRuns(summary);
+  const char* expected[] = {"window role=1 pageKind=1\nheader: paragraph align=3\nheader: text [Courier 12000] \"Vandrx sample\"\n",
+                            "footnote\nfootnote: paragraph align=3\nfootnote: text [Courier 12000 5000] \"A footnote of the sample.\"\n",
+                            "text [Times-Roman 13500] \".\"\nparagraph align=2\ntext [Times-Roman 13500] \"Page \"\n"};
+  for (const char* piece : expected) EXPECT_NE(summary.find(piece), std::string::npos) << piece << "\n" << summary;
+  if (std::system("command -v wpd2text >/dev/null 2>&1") == 0) {
+    std::string shown;
+    std::string command = "wpd2text '" + destination + "' </dev/null >'" + dir + "/shown.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    shown = TEST_F_ReadFile(dir + "/shown.txt");
+    for (const char* piece : {"Vandrx sample", "A WordPerfect sample", "A footnote of the sample.", "Page"})
+      EXPECT_NE(shown.find(piece), std::string::npos) << piece << "\n" << shown;
+  } else {
+    std::printf("wpd2text is not installed: the file is checked with our own reader only\n");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
