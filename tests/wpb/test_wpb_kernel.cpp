@@ -1,5 +1,7 @@
 // The WordPerfect writer run through the kernel by cdaconv: options reach it, and what the sample holds
 // reaches the written file.
+#include <dirent.h>
+
 #include <filesystem>
 
 #include "tests/wpb/wpb_fixture.h"
@@ -63,6 +65,46 @@ TEST(WpbKernel, SampleKeepsItsHeaderAndFootnote) {
       EXPECT_NE(shown.find(piece), std::string::npos) << piece << "\n" << shown;
   } else {
     std::printf("wpd2text is not installed: the file is checked with our own reader only\n");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The summary of what our reader reads from a file: text, paragraphs, fonts, enhancements, breaks, footnotes,
+// headers, footers and headings.
+std::string summaryOf(const std::string& path) {
+  std::string raw = TEST_F_ReadFile(path);
+  WpRead r;
+  EXPECT_EQ(r.read(Bytes(raw.begin(), raw.end())), 0) << path << "\n" << r.recorder.texts();
+  if (!r.root) return "";
+  std::string s;
+  summarize(r.context, r.root, {}, s);
+  return mergeRuns(s);
+}
+
+// Every WordPerfect file of the corpus and the sample, converted WordPerfect to WordPerfect through the kernel
+// (front end, interchange tree, back end, writer), reads back as the source reads.
+TEST(WpbKernel, CorpusComesBackTheSameThroughTheKernel) {
+  if (TEST_F_Cdaconv().empty()) GTEST_SKIP() << "cdaconv is not built";
+  std::vector<std::string> files;
+  for (const std::string& d : {std::string(VANDRX_SOURCE_DIR) + "/../shared/corpus/wp5", std::string(VANDRX_SOURCE_DIR) + "/samples"}) {
+    DIR* dir = opendir(d.c_str());
+    if (!dir) continue;
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name.size() > 3 && name.substr(name.size() - 3) == ".wp") files.push_back(d + "/" + name);
+    }
+    closedir(dir);
+  }
+  ASSERT_FALSE(files.empty());
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  for (const std::string& source : files) {
+    SCOPED_TRACE(source);
+    std::string destination = dir + "/out.wp", output;
+    ASSERT_EQ(TEST_F_RunCdaconv({source, destination}, dir, &output), 0) << output;
+    std::string before = summaryOf(source);
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(summaryOf(destination), before);
   }
   std::filesystem::remove_all(dir);
 }
