@@ -587,7 +587,9 @@ void WPB_F_WriteText(CnvContext* context, WpbState* state, const char* text, uin
       }
       if (i >= length) break;
     }
-    extended(context, state, WPB_F_MapChar(state->charSet, p[i]));
+    // A tab character inside a text (RTF files carry them raw) is a tab, not a character without a form.
+    if (p[i] == '\t') WPB_F_Alignment(context, state, nextTabFlag(state));
+    else extended(context, state, WPB_F_MapChar(state->charSet, p[i]));
     ++i;
   }
 }

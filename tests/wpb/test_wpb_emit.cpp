@@ -46,6 +46,9 @@ TEST(WpbEmit, Cases) {
        "61 0d 62", nullptr, nullptr},
       {"a-b as 0x61 0xA9 0x62", [](CnvContext* c) { return text(c, "a-b"); }, "61 a9 62", nullptr, nullptr},
       {"e acute", [](CnvContext* c) { return bytesText(c, {0xE9}); }, "c0 29 01 c0", nullptr, nullptr},
+      // A tab character in a text was written as the character without a form, a box in readers.
+      {"tab character in a text", [](CnvContext* c) { return text(c, "a\tb"); }, "61 c1 02 00 00 00 00 00 00 c1 62",
+       nullptr, nullptr},
       {"0x7F has no form", [](CnvContext* c) { return bytesText(c, {0x7F}); }, "c0 03 03 c0", nullptr, nullptr},
       {"DEC technical 0x71 and 0x41",
        [](CnvContext* c) { return CTM_F_CreateCharSet(c, bytesText(c, {0x71, 0x41}), CtmCharSetDecTech); },
