@@ -113,7 +113,6 @@ static void putContent(CnvContext* c, W5bState* s, const void* bytes, int32_t le
   W5B_F_CheckRun(c);
   W5B_F_PutText(bytes, length, c);
   s->paragraphText = 1;
-  s->frame->inParagraph = 1;
 }
 
 void W5B_F_PutTextNode(CtmNode* node, CnvContext* c) {
@@ -134,7 +133,6 @@ void W5B_F_PutTextNode(CtmNode* node, CnvContext* c) {
   const uint8_t* table = s->frame->table;
   for (int32_t i = 0; i < t->length; ++i) s->text.data[at + i] = table[static_cast<uint8_t>(t->text[i])];
   s->paragraphText = 1;
-  s->frame->inParagraph = 1;
 }
 
 // ---- Paragraphs ----
@@ -317,7 +315,13 @@ CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* c) {
   if (!b) return node->subTree;
   uint8_t byte = 0;
   switch (b->code) {
-    case CtmBrkHardPage: byte = W5ChPageBreak; break;
+    case CtmBrkHardPage:
+      // Between paragraphs (where the back end puts it) the break is a paragraph of its own, which the
+      // next paragraph ends; the previous paragraph keeps its text.
+      if (!s->frame->inParagraph && s->paragraphOpen && (s->paragraphText || s->lastParagraph))
+        W5B_F_DoParagraph(nullptr, 1, c);
+      byte = W5ChPageBreak;
+      break;
     case CtmBrkColumn: byte = W5ChColumnBreak; break;
     case CtmBrkHardLine: byte = W5ChNewLine; break;
     case CtmBrkOptionalHyphen: byte = W5ChOptionalHyphen; break;
@@ -430,7 +434,11 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
     s->sectionCapacity = capacity;
   }
   W5bSection& sec = s->sections[s->sectionCount++];
-  s->firstPageShown[0] = s->firstPageShown[1] = 0;
+  s->headPages[0] = s->headPages[1] = 0;
+  // The latest run is the section's own when no text follows its start: the next run replaces it.
+  int32_t runs = static_cast<int32_t>(s->pap.runCount);
+  if (runs > 0 && W5B_F_RunStart(&s->pap, runs - 1) >= static_cast<int32_t>(s->text.size)) --runs;
+  s->sectionRun = runs;
   sec.end = 0;
   sec.sepPosition = 0;
   std::memcpy(sec.sep, W5DefaultsA.sep.data(), W5SepSize);
@@ -506,24 +514,20 @@ CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   W5bFrame* f = s->frame;
   int16_t role = w->role == RoleFooter ? 1 : 0;
-  // A head on all pages shows on the first page too: a first-page head of the same role after it is the
-  // copy a reader makes of it, and is not written twice.
-  if (w->pageKind == PageKindFirst && s->firstPageShown[role]) {
-    s->firstPageFlag = 1;
-    return nullptr;
-  }
-  if (w->pageKind == PageKindAll) s->firstPageShown[role] = 1;
   uint8_t code = 0;
   switch (w->pageKind) {
     case PageKindAll: code = W5HeadOdd | W5HeadEven | W5HeadFirst; break;
     case PageKindRight: code = W5HeadOdd; break;
     case PageKindLeft: code = W5HeadEven; break;
-    case PageKindFirst:
-      code = W5HeadFirst;
-      s->firstPageFlag = 1;
-      break;
+    case PageKindFirst: code = W5HeadFirst; break;
     default: code = W5HeadOdd | W5HeadEven; break;
   }
+  // One head per role and pages in a section: the back end repeats a head on every page, and a reader
+  // copies a head on all pages for the first one. Pages an earlier head already has are not given again.
+  code = static_cast<uint8_t>(code & ~s->headPages[role]);
+  if (code == 0) return nullptr;
+  s->headPages[role] = static_cast<uint8_t>(s->headPages[role] | code);
+  if (code & W5HeadFirst) s->firstPageFlag = 1;
   W5bSection* sec = currentSection(s);
   if (w->role == RoleFooter) {
     code |= W5HeadFooter;
@@ -539,14 +543,42 @@ CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   return node->subTree;
 }
 
-static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
+static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
+
+// A blank first-page window keeps the section's first page free of heads: the heads written so far lose
+// their first page, and later ones do not take it. A head on the first page alone stays as it is.
+static void clearFirstPage(W5bState* s) {
+  for (uint32_t i = static_cast<uint32_t>(s->sectionRun); i < s->pap.runCount; ++i) {
+    uint8_t* pap = W5B_F_RunProperties(&s->pap, static_cast<int32_t>(i));
+    if (pap[W5PapRunningHead] & (W5HeadOdd | W5HeadEven))
+      pap[W5PapRunningHead] = static_cast<uint8_t>(pap[W5PapRunningHead] & ~W5HeadFirst);
+  }
+  s->headPages[0] = static_cast<uint8_t>(s->headPages[0] | W5HeadFirst);
+  s->headPages[1] = static_cast<uint8_t>(s->headPages[1] | W5HeadFirst);
+}
+
+// A running head is a paragraph of its own wherever the window stands, even inside a paragraph's text
+// (where the back end puts a page's heads when a page change falls in it): the text on either side of it
+// stays body text.
+static CtmNode* doWindow(CtmNode* node, CnvContext* c, int32_t depth) {
+  W5bState* s = W5B_F_State(c);
   auto* w = static_cast<const CtmWindow*>(node->object);
   if (!w) return nullptr;
   W5bHeadCount count{0, 0, 0};
   countWindow(c, node->subTree, count, 0);
-  if (count.others > 0 || count.pageNumbers > 1) return W5B_F_DoRunningHead(node, w, c);
+  if (count.others > 0 || count.pageNumbers > 1) {
+    CtmNode* content = W5B_F_DoRunningHead(node, w, c);
+    if (!content) return nullptr;
+    W5B_F_DoParagraph(nullptr, 1, c);
+    walk(c, s, content, depth + 1);
+    closeParagraph(c, s);
+    return nullptr;
+  }
   if (count.pageNumbers == 1) return W5B_F_DoPageNumberPosition(w, count, c);
-  if (w->pageKind == PageKindFirst) W5B_F_State(c)->firstPageFlag = 1;
+  if (w->pageKind == PageKindFirst) {
+    s->firstPageFlag = 1;
+    clearFirstPage(s);
+  }
   return nullptr;
 }
 
@@ -658,7 +690,23 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
 
 // ---- The walk ----
 
-static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
+// Whether the node's chain reaches a Paragraph through attributes alone: a TabLayout there is that
+// paragraph's, as the back end puts each paragraph's stops above it.
+static bool aboveAParagraph(const CtmNode* node) {
+  for (const CtmNode* n = node->subTree; n; n = n->subTree) {
+    switch (n->opcode) {
+      case CtmOpParagraph: return true;
+      case CtmOpLanguage:
+      case CtmOpTabLayout:
+      case CtmOpFont:
+      case CtmOpEnhancement:
+      case CtmOpCharSet:
+      case CtmOpHeaderLevel: continue;
+      default: return false;
+    }
+  }
+  return false;
+}
 
 // The TabLayout met inside a paragraph also rebuilds the stops of the PAP already recorded for it.
 static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
@@ -673,7 +721,10 @@ static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
     return node->subTree;
   }
   W5bFrame* f = s->frame;
-  if (s->paragraphOpen && s->paragraphRun >= 0) {
+  // Past a Paragraph node's content, or above the next one, the open paragraph is the previous one,
+  // whose stops stay as they are.
+  bool finished = s->lastParagraph && !f->inParagraph;
+  if (s->paragraphOpen && s->paragraphRun >= 0 && !finished && !aboveAParagraph(node)) {
     fillTabs(W5B_F_RunProperties(&s->pap, s->paragraphRun), node);
     fillTabs(f->pap, node);
   }
@@ -728,6 +779,7 @@ static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
     switch (node->opcode) {
       case CtmOpParagraph:
         W5B_F_DoParagraph(node, 1, c);
+        s->frame->inParagraph = 1;
         node = node->subTree;
         break;
       case CtmOpBlock:
@@ -752,7 +804,7 @@ static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
       case CtmOpTabLayout: node = doTabLayout(node, c); break;
       case CtmOpCharSet: node = doCharSet(node, c); break;
       case CtmOpVarRef: node = W5B_F_DoVarRef(node, c); break;
-      case CtmOpWindow: node = doWindow(node, c); break;
+      case CtmOpWindow: node = doWindow(node, c, depth); break;
       case CtmOpHeaderLevel: node = W5B_F_DoHeaderLevel(node, c); break;
       default: node = node->subTree; break;
     }
@@ -778,6 +830,8 @@ void W5B_F_WalkDocument(CnvContext* c, CtmNode* root) {
   W5B_F_DoCharAttributes(nullptr, c);
   walk(c, s, root, 0);
   W5B_F_NextFootnote(c, s);
+  // The last paragraph mark ends body text: after a running head it needs a paragraph of its own.
+  if (!s->paragraphOpen) W5B_F_DoParagraph(nullptr, 1, c);
   W5B_F_PutText(paragraphMark, -1, c);
   if (s->sectionCount > 0 && s->footnoteCount == 0) {
     uint8_t mark = W5ChPageBreak;

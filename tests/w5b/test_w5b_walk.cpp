@@ -56,6 +56,20 @@ TEST(W5bWalk, TextBytes) {
       {"an empty paragraph keeps its mark",
        [](TreeBuilder& t) { return t.block({t.para({t.text("a")}), CTM_F_CreateParagraph(t.c, CTM_F_CreateEmpty(t.c)), t.para({t.text("b")})}); },
        "a\r\n\r\nb"},
+      // this gave "a\x0C\r\nb": a page break between paragraphs went into the text of the one before
+      {"a page break between paragraphs is a paragraph of its own",
+       [](TreeBuilder& t) { return t.block({t.para({t.text("a")}), t.brk(CtmBrkHardPage), t.para({t.text("b")})}); },
+       "a\r\n\x0C\r\nb"},
+      {"a page break inside a paragraph stays in its text",
+       [](TreeBuilder& t) { return t.block({t.para({t.text("a"), t.brk(CtmBrkHardPage), t.text("b")}), t.para({t.text("c")})}); },
+       "a\x0C" "b\r\nc"},
+      {"two page breaks between paragraphs are two paragraphs",
+       [](TreeBuilder& t) {
+         return t.block({t.para({t.text("a")}), t.brk(CtmBrkHardPage), t.brk(CtmBrkHardPage), t.para({t.text("b")})});
+       },
+       "a\r\n\x0C\r\n\x0C\r\nb"},
+      {"a page break after the last paragraph",
+       [](TreeBuilder& t) { return t.block({t.para({t.text("a")}), t.brk(CtmBrkHardPage)}); }, "a\r\n\x0C"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +165,31 @@ TEST(W5bWalk, ParagraphProperties) {
   EXPECT_EQ(get(b, uint32_t{W5PapTabs} + 2 * W5TabSize, 2), 0u);
   EXPECT_EQ(c[W5PapOutline], 0);
   EXPECT_EQ(d[W5PapOutline], 9);
+}
+
+// The back end puts each paragraph's stops above it, with its language between.
+TEST(W5bWalk, AStopLayoutAboveAParagraphIsThatParagraphs) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto stopped = [&](int32_t position, const char* text) {
+      CtmNode* tabs = CTM_F_CreateTabLayout(t.c, 1, CTM_F_CreateLanguage(t.c, t.para({t.text(text)}), 8003), nullptr);
+      CTM_F_SetTab(t.c, tabs, 0, position, CtmAlignLeft, 0);
+      return tabs;
+    };
+    // A layout above a block of paragraphs is theirs too.
+    CtmNode* both = CTM_F_CreateTabLayout(t.c, 1, t.block({t.para({t.text("d")}), t.para({t.text("e")})}), nullptr);
+    CTM_F_SetTab(t.c, both, 0, 108000, CtmAlignLeft, 0);
+    return t.block({stopped(36000, "a"), stopped(72000, "b"), t.para({t.text("c")}), both});
+  });
+  ASSERT_EQ(w.result, 0);
+  ASSERT_EQ(w.file.text(), "a\r\nb\r\nc\r\nd\r\ne\r\n");
+  auto stop = [&](uint32_t at) { return get(w.file.papAt(at), uint32_t{W5PapTabs} + W5TabPosition, 2); };
+  // this gave 1440 for "a": the second layout rebuilt the PAP of the paragraph before it
+  EXPECT_EQ(stop(0), 720u);
+  EXPECT_EQ(stop(3), 1440u);
+  // A paragraph without a layout of its own has the stops of the frame around it: none.
+  EXPECT_EQ(stop(6), 0u);
+  EXPECT_EQ(stop(9), 2160u);
+  EXPECT_EQ(stop(12), 2160u);
 }
 
 // The sections' start kinds are the inverse of the reader's: left pages even (3), right pages odd (4).
@@ -255,6 +294,89 @@ TEST(W5bWalk, ARunningHeadBecomesAParagraph) {
   EXPECT_EQ(w.file.field(firstSep(w.file) + W5SepFooterPos, 2), 600u);
 }
 
+// The back end gives each page its heads, and a page its next page's too: a section keeps one head per
+// role and pages, and a later head gets only the pages no earlier one has.
+TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto head = [&](const char* text, int16_t role, int16_t pageKind) {
+      return CTM_F_CreateWindow(t.c, t.para({t.text(text)}), 72000, 36000, 20000, 468000, 0, role, pageKind);
+    };
+    CtmNode* one = section(t, {head("Head", 1, 1), head("Title foot", 2, 4), t.para({t.text("one")}), head("Head", 1, 1),
+                               head("Foot", 2, 1), head("Late", 1, 4), head("Foot", 2, 1), t.para({t.text("two")})});
+    CtmNode* two = section(t, {head("Head", 1, 1), t.para({t.text("three")})});
+    return t.block({one, two});
+  });
+  ASSERT_EQ(w.result, 0);
+  // this gave "Head" and "Foot" twice in the first section, each a head of its own
+  ASSERT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
+  const struct {
+    uint32_t at;
+    uint8_t code;
+  } heads[] = {{0, W5HeadOdd | W5HeadEven | W5HeadFirst},
+               {6, W5HeadFooter | W5HeadFirst},
+               {18, 0},
+               {23, W5HeadFooter | W5HeadOdd | W5HeadEven},
+               {29, 0},
+               {35, W5HeadOdd | W5HeadEven | W5HeadFirst},
+               {41, 0}};
+  for (const auto& h : heads) {
+    SCOPED_TRACE(h.at);
+    EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
+  }
+}
+
+// A head met inside a paragraph's text, or after the last paragraph, is a paragraph of its own, and the
+// body text around it stays body text.
+TEST(W5bWalk, ARunningHeadInsideTheTextIsAParagraphOfItsOwn) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto head = [&](const char* text, int16_t pageKind) {
+      return CTM_F_CreateWindow(t.c, t.text(text), 72000, 36000, 20000, 468000, 0, 1, pageKind);
+    };
+    return section(t, {t.para({t.text("a"), head("Right", 2), t.text("b")}), head("Left", 3)});
+  });
+  ASSERT_EQ(w.result, 0);
+  // this gave "aRightbLeft\r\n\x0C": the heads' text went into the body paragraph
+  ASSERT_EQ(w.file.text(), "a\r\nRight\r\nb\r\nLeft\r\n\r\n\x0C");
+  const struct {
+    uint32_t at;
+    uint8_t code;
+  } heads[] = {{0, 0}, {3, W5HeadOdd}, {10, 0}, {13, W5HeadEven}, {19, 0}};
+  for (const auto& h : heads) {
+    SCOPED_TRACE(h.at);
+    EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
+  }
+}
+
+// A blank window for the first page says the first page has no heads (as a reader gives a section whose
+// heads lack the first-page bit): the heads before it lose their first page, and later ones do not take it.
+TEST(W5bWalk, ABlankFirstPageWindowKeepsTheFirstPageFreeOfHeads) {
+  W5Write w;
+  TreeBuilder t{w.context};
+  auto window = [&](CtmNode* content, int16_t role, int16_t pageKind) {
+    return CTM_F_CreateWindow(t.c, content, 72000, 36000, 20000, 468000, 0, role, pageKind);
+  };
+  CtmNode* page = CTM_F_CreatePageBlock(t.c, t.block({t.para({t.text("body")})}));
+  CTM_F_AppendBlock(t.c, page, window(t.para({t.text("Head")}), 1, 1));
+  CTM_F_AppendBlock(t.c, page, window(CTM_F_CreateEmpty(t.c), 1, 4));
+  CTM_F_AppendBlock(t.c, page, window(t.para({t.text("Foot")}), 2, 1));
+  CtmNode* root = CTM_F_CreatePageLayout(t.c, t.block({page}), 792000, 612000, 72000, 72000, 648000, 468000);
+  W5File f{w.write(root)};
+  CTM_F_DisposeTree(w.context, root);
+  ASSERT_EQ(w.result, 0);
+  ASSERT_EQ(f.text(), "Head\r\nFoot\r\nbody\r\n\x0C");
+  // this gave the first-page bit to both, so the first page showed the heads it had none of
+  EXPECT_EQ(f.papAt(0)[W5PapRunningHead], W5HeadOdd | W5HeadEven);
+  EXPECT_EQ(f.papAt(6)[W5PapRunningHead], W5HeadFooter | W5HeadOdd | W5HeadEven);
+  EXPECT_EQ(f.papAt(12)[W5PapRunningHead], 0);
+  // Read back, the first page has its blank window again.
+  W5Read r;
+  ASSERT_EQ(r.read(f.b), 0);
+  std::string tree = r.tree();
+  size_t first = tree.find("pageKind=4 role=1\n            Empty\n");
+  EXPECT_NE(first, std::string::npos) << tree;
+  EXPECT_EQ(tree.find("pageKind=4", first + 1), std::string::npos) << tree;
+}
+
 uint32_t noteEntry(const W5File& f, uint32_t i, uint32_t field) {
   return f.field(f.field(W5FibNotePage, 2) * W5PageSize + W5FntbEntries + i * W5FntbEntrySize + field, 4);
 }
@@ -314,6 +436,29 @@ TEST(W5bWalk, PicturesAreWrittenToNumberedFiles) {
   W5Read r;
   ASSERT_EQ(r.read(w.file.b), 0) << r.recorder.texts();
   EXPECT_NE(r.tree().find("Image fileName=\"doc-000.TIFF\" formatName=\"TIFF\""), std::string::npos) << r.tree();
+  std::filesystem::remove_all(dir);
+}
+
+// A picture file whose bytes do not reach the disk fails the write, as the document would lack them.
+TEST(W5bWalk, APictureFileThatFailsFailsTheCallback) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::error_code error;
+  // The picture's file is a full device: its bytes are taken into the buffer and fail at the close.
+  std::filesystem::create_symlink("/dev/full", dir + "/doc-000.TIFF", error);
+  if (error || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Written w = writeTree(
+      [](TreeBuilder& t) {
+        auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
+        char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 4));
+        std::memcpy(copy, "II*a", 4);
+        *data = {4, copy, CtmTextOwned};
+        return t.block({t.para({t.text("x")}), CTM_F_CreateImage(t.c, nullptr, data, "TIFF", 72000, 144000, 0)});
+      },
+      {}, (dir + "/doc.w5").c_str());
+  EXPECT_NE(w.result, 0);
+  EXPECT_NE(w.messages.find("only 4 of 4 bytes written to image-file: \"" + dir + "/doc-000.TIFF\"."), std::string::npos)
+      << w.messages;
   std::filesystem::remove_all(dir);
 }
 
