@@ -327,12 +327,20 @@ void galleyTopOffsets(DdpPageGeometry* g) {
   g->textHeight -= first->attributes.topMargin;
 }
 
+// The paragraphs move in by the amounts, and the tab stops they own with them (stops a node only borrows
+// belong to others as well and stay).
 void shiftParagraphs(CtmNode* node, int32_t left, int32_t right) {
   for (; node; node = node->subTree) {
     if (node->opcode == CtmOpParagraph && node->object) {
       auto* p = static_cast<CtmParagraph*>(node->object);
       p->leftIndent = orZero(p->leftIndent) + left;
       p->rightIndent = orZero(p->rightIndent) + right;
+    }
+    if (node->opcode == CtmOpTabLayout && node->object && left) {
+      auto* t = static_cast<CtmTabLayout*>(node->object);
+      if ((t->flags & CtmTabStopsOwned) && t->stops)
+        for (int32_t i = 0; i < t->count; ++i)
+          if (t->stops[i].position != CtmMissing32) t->stops[i].position += left;
     }
     if (CtmBlock* b = blockOf(node))
       for (CtmEntry* e = b->head; e; e = e->next) shiftParagraphs(e->node, left, right);

@@ -198,6 +198,13 @@ TEST_F(Layout, PageLayoutCases) {
     add("galleys whose tops differ by less than 50 are ordered by their left edges",
         layOut(document({pageLayout("A", geometry(galleys))}, {in("RIGHT", {words("second"), directive(3), words("first")})})));
   }
+  {
+    std::vector<CdaHandle> galleys = galleySegment("LEFT", {72000, 72000, 290000, 720000}, 0, "", "RIGHT");
+    for (CdaHandle g : galleySegment("RIGHT", {300000, 72000, 540000, 720000})) galleys.push_back(g);
+    add("the paragraphs of a galley right of the text area's edge move in by the distance",
+        layOut(document({pageLayout("A", geometry(galleys))},
+                        {in("LEFT", {segment({words("left column"), directive(3), words("right column")}, naming("", true))})})));
+  }
   for (int32_t below : {100000, 40}) {
     std::vector<CdaHandle> galleys = galleySegment("TOP", {72000, 500000, 540000, 720000}, 0, "", "LOW");
     for (CdaHandle g : galleySegment("LOW", {72000, 72000, 540000, 500000 - below})) galleys.push_back(g);
