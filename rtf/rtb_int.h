@@ -9,7 +9,7 @@ struct CnvContext;
 struct CboOption;
 
 enum : uint32_t { RtbBufferSize = 2056, RtbLineWidth = 80, RtbCaptureSize = 1023 };
-enum : int32_t { RtbHeadingLevels = 10 };
+enum : int32_t { RtbHeadingLevels = 10, RtbPictureNames = 256, RtbPictSkip = 640, RtbPictPiece = 63 };
 enum : int16_t { RtbBuiltInFonts = 74, RtbDefaultFont = 2, RtbDecTechFont = 14, RtbSymbolFont = 10 };
 // Targets of the Version option.
 enum : int16_t { RtbWindows = 0, RtbMacintosh = 1 };
@@ -99,6 +99,7 @@ struct RtbState {
   int32_t headingCounters[RtbHeadingLevels];
   int32_t headingLevel;
   int32_t pictureCount;
+  char pictureNames[RtbPictureNames][9];  // the picture files written, to keep their names apart
   RtbCapture capture[2];  // the header and the footer group
   char headingText[RtbHeadingLevels][RtbCaptureSize];
   uint16_t headingLength[RtbHeadingLevels];
