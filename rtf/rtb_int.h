@@ -44,8 +44,7 @@ struct RtbFrame {
 struct RtbCapture {
   int16_t on;
   int16_t secondPart;
-  int16_t full;  // a piece did not fit: the group is not written again
-  int16_t kindIsFooter;
+  int16_t full;   // a piece did not fit: the group is not written again
   int16_t level;  // the heading level whose text the group shows, 0 for none
   uint16_t count[2];
   char text[2][RtbCaptureSize];
@@ -152,8 +151,9 @@ int32_t RTB_F_Twips(int32_t value);
 void RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
 void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame);
 void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame);
-// Writes the captured headers and footers again in a section of their own, with the new heading text.
-void RTB_F_ReplayCaptures(CnvContext* context, const RtbFrame* frame);
+// At a heading: the headers and footers that show the heading text of its level, written again in a
+// section of their own with the new heading's text.
+void RTB_F_ReplayCaptures(CnvContext* context, const CtmNode* heading, int32_t level);
 
 // ---- Text, fields, pictures, tables, notes, index entries, headings (rtb_text.cpp) ----
 extern const uint8_t RTB_WindowsTable[128];

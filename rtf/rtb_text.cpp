@@ -97,6 +97,10 @@ void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* fr
     }
     case CtmVarHeaderText: {
       int32_t level = levelOf(s, v->value);
+      if (s->delimit) RTB_F_PutString(context, " ");
+      // In a header the text is kept in two parts around the heading's, which changes at each heading.
+      for (RtbCapture& c : s->capture)
+        if (c.on && !c.secondPart) c.secondPart = 1, c.level = static_cast<int16_t>(level);
       if (s->headingLength[level]) RTB_F_Put(context, s->headingText[level], s->headingLength[level]);
       s->delimit = 0;
       break;
@@ -307,6 +311,8 @@ void RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbFrame* frame
     return;
   }
   if (level >= RtbHeadingLevels) level = RtbHeadingLevels - 1;
+  if (!frame->paragraph && !frame->inTable && !frame->inNote && !frame->inWindow)
+    RTB_F_ReplayCaptures(context, node, level);
   s->headingCounters[level] += 1;
   for (int32_t i = level + 1; i < RtbHeadingLevels; ++i) s->headingCounters[i] = 0;
   s->headingLevel = level;

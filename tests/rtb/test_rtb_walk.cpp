@@ -330,6 +330,27 @@ TEST(RtbWalk, HeadingsStayVisibleWithTheirOutlineLevel) {
                              "\\par\\pard\\plain Odd\\par\\pard\\plain 1Intro\\par}");
 }
 
+TEST(RtbWalk, HeadersShowingTheHeadingTextAreWrittenAgainAtEachHeading) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* header = window(c, para(c, {text(c, "Chapter "), CTM_F_CreateVarRef(c, nullptr, 0, CtmVarHeaderText, 0, 1),
+                                       text(c, " end")}),
+                           36000, 1);
+  CtmNode* plain = window(c, para(c, {text(c, "F")}), 740000, 2);
+  CtmNode* body = block(c, {CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Intro")}), 1), para(c, {text(c, "x")}),
+                            CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Sub")}), 2),
+                            CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Next {")}), 1)});
+  std::string rtf = written(w, section(c, {header, plain}, body));
+  const std::string replay = "\\sect\\sectd\\sbknone\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440"
+                             "\\margtsxn1440\\margbsxn1440\\headery720\\footery800\\endnhere";
+  EXPECT_EQ(rtf.substr(rtf.find("{\\header")),
+            "{\\header\\pard\\plain Chapter  end\\par}\\footery800{\\footer\\pard\\plain F\\par}" + replay +
+                "{\\header\\pard\\plain Chapter Intro end\\par}\\pard\\plain\\outlinelevel0\\level1 Intro\\par"
+                "\\pard\\plain x\\par\\pard\\plain\\outlinelevel1\\level2 Sub\\par" +
+                replay + "{\\header\\pard\\plain Chapter Next \\'7b end\\par}"
+                "\\pard\\plain\\outlinelevel0\\level1 Next \\'7b\\par}");
+}
+
 TEST(RtbWalk, UnknownNodesAreReportedAndTheirSubtreeWritten) {
   RtbWrite w;
   CnvContext* c = w.context;
