@@ -32,7 +32,7 @@ struct W5bFrame {
   const uint8_t* table;      // the 256-byte translation of text bytes
   int16_t savedFont;         // the CHP font code saved while a character set forces one, -1 for none
   int32_t headerLevel;       // outline level for the next PAP, 0 for none
-  int16_t inParagraph;
+  int16_t inParagraph;       // the entry lies below a Paragraph node
   int16_t lineBlock;         // a centred line block ends with this entry
   int16_t lineSpaceBefore;   // the space before that the line block puts back, in twips
   uint8_t chp[W5ChpSize];
@@ -71,7 +71,7 @@ struct W5bState {
   int16_t footnotePhase;   // 0 while the main text is written
   uint16_t imageCounter;
   int16_t firstPageFlag;
-  int16_t firstPageShown[2];  // the section has a header, a footer on all pages
+  uint8_t headPages[2];     // the pages (odd, even, first bits) the section's header, footer already have
   int16_t firstBlockSeen;  // the first Block or TabLayout node of the walk was met
   uint16_t tabWidth;       // twips, from the document's first tab layout; 0 for the template's
   int16_t hardHyphen;      // 1 after a hard hyphen's first mark, 2 after its "-"

@@ -113,7 +113,6 @@ static void putContent(CnvContext* c, W5bState* s, const void* bytes, int32_t le
   W5B_F_CheckRun(c);
   W5B_F_PutText(bytes, length, c);
   s->paragraphText = 1;
-  s->frame->inParagraph = 1;
 }
 
 void W5B_F_PutTextNode(CtmNode* node, CnvContext* c) {
@@ -134,7 +133,6 @@ void W5B_F_PutTextNode(CtmNode* node, CnvContext* c) {
   const uint8_t* table = s->frame->table;
   for (int32_t i = 0; i < t->length; ++i) s->text.data[at + i] = table[static_cast<uint8_t>(t->text[i])];
   s->paragraphText = 1;
-  s->frame->inParagraph = 1;
 }
 
 // ---- Paragraphs ----
@@ -317,7 +315,13 @@ CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* c) {
   if (!b) return node->subTree;
   uint8_t byte = 0;
   switch (b->code) {
-    case CtmBrkHardPage: byte = W5ChPageBreak; break;
+    case CtmBrkHardPage:
+      // Between paragraphs (where the back end puts it) the break is a paragraph of its own, which the
+      // next paragraph ends; the previous paragraph keeps its text.
+      if (!s->frame->inParagraph && s->paragraphOpen && (s->paragraphText || s->lastParagraph))
+        W5B_F_DoParagraph(nullptr, 1, c);
+      byte = W5ChPageBreak;
+      break;
     case CtmBrkColumn: byte = W5ChColumnBreak; break;
     case CtmBrkHardLine: byte = W5ChNewLine; break;
     case CtmBrkOptionalHyphen: byte = W5ChOptionalHyphen; break;
@@ -430,7 +434,7 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
     s->sectionCapacity = capacity;
   }
   W5bSection& sec = s->sections[s->sectionCount++];
-  s->firstPageShown[0] = s->firstPageShown[1] = 0;
+  s->headPages[0] = s->headPages[1] = 0;
   sec.end = 0;
   sec.sepPosition = 0;
   std::memcpy(sec.sep, W5DefaultsA.sep.data(), W5SepSize);
@@ -506,24 +510,20 @@ CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   W5bFrame* f = s->frame;
   int16_t role = w->role == RoleFooter ? 1 : 0;
-  // A head on all pages shows on the first page too: a first-page head of the same role after it is the
-  // copy a reader makes of it, and is not written twice.
-  if (w->pageKind == PageKindFirst && s->firstPageShown[role]) {
-    s->firstPageFlag = 1;
-    return nullptr;
-  }
-  if (w->pageKind == PageKindAll) s->firstPageShown[role] = 1;
   uint8_t code = 0;
   switch (w->pageKind) {
     case PageKindAll: code = W5HeadOdd | W5HeadEven | W5HeadFirst; break;
     case PageKindRight: code = W5HeadOdd; break;
     case PageKindLeft: code = W5HeadEven; break;
-    case PageKindFirst:
-      code = W5HeadFirst;
-      s->firstPageFlag = 1;
-      break;
+    case PageKindFirst: code = W5HeadFirst; break;
     default: code = W5HeadOdd | W5HeadEven; break;
   }
+  // One head per role and pages in a section: the back end repeats a head on every page, and a reader
+  // copies a head on all pages for the first one. Pages an earlier head already has are not given again.
+  code = static_cast<uint8_t>(code & ~s->headPages[role]);
+  if (code == 0) return nullptr;
+  s->headPages[role] = static_cast<uint8_t>(s->headPages[role] | code);
+  if (code & W5HeadFirst) s->firstPageFlag = 1;
   W5bSection* sec = currentSection(s);
   if (w->role == RoleFooter) {
     code |= W5HeadFooter;
@@ -660,6 +660,24 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
 
 static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
 
+// Whether the node's chain reaches a Paragraph through attributes alone: a TabLayout there is that
+// paragraph's, as the back end puts each paragraph's stops above it.
+static bool aboveAParagraph(const CtmNode* node) {
+  for (const CtmNode* n = node->subTree; n; n = n->subTree) {
+    switch (n->opcode) {
+      case CtmOpParagraph: return true;
+      case CtmOpLanguage:
+      case CtmOpTabLayout:
+      case CtmOpFont:
+      case CtmOpEnhancement:
+      case CtmOpCharSet:
+      case CtmOpHeaderLevel: continue;
+      default: return false;
+    }
+  }
+  return false;
+}
+
 // The TabLayout met inside a paragraph also rebuilds the stops of the PAP already recorded for it.
 static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
@@ -673,7 +691,8 @@ static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
     return node->subTree;
   }
   W5bFrame* f = s->frame;
-  if (s->paragraphOpen && s->paragraphRun >= 0) {
+  // Above a paragraph the open one is the previous paragraph, whose stops stay as they are.
+  if (s->paragraphOpen && s->paragraphRun >= 0 && !aboveAParagraph(node)) {
     fillTabs(W5B_F_RunProperties(&s->pap, s->paragraphRun), node);
     fillTabs(f->pap, node);
   }
@@ -728,6 +747,7 @@ static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
     switch (node->opcode) {
       case CtmOpParagraph:
         W5B_F_DoParagraph(node, 1, c);
+        s->frame->inParagraph = 1;
         node = node->subTree;
         break;
       case CtmOpBlock:

@@ -9,7 +9,7 @@
 #include "wp/wpb.h"
 #include "wp/wpb_int.h"
 
-CMS_MESSAGE(WPB__WriteFailed, SevError, CmsScreenLog, 0, "WordPerfect-File: write error (%s)");
+CMS_MESSAGE(WPB__WriteFailed, SevError, CmsScreenLog, 0, "WordPerfect-File: %s write error (%s)");
 
 #define FREE(context, p) CBO_F_Free(context, p, __FILE__, __LINE__)
 
@@ -227,7 +227,7 @@ static void release(CnvContext* context, WpbState* state) {
   FREE(context, state);
 }
 
-int16_t WPB_F_WriteDocument(FILE* stream, const char*, CtmNode** treeRoot, CnvContext* context) {
+int16_t WPB_F_WriteDocument(FILE* stream, const char* destination, CtmNode** treeRoot, CnvContext* context) {
   auto* state = static_cast<WpbState*>(CBO_F_Malloc(context, CBO_POS(FacWPB), sizeof(WpbState)));
   std::memset(state, 0, sizeof *state);
   context->writerState = state;
@@ -250,7 +250,8 @@ int16_t WPB_F_WriteDocument(FILE* stream, const char*, CtmNode** treeRoot, CnvCo
     errno = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream)) state->writeFailed = 1;
     if (state->writeFailed) {
-      CMS_F_Signal(context, &WPB__WriteFailed, std::strerror(errno ? errno : EIO));
+      // The message names the file, so that a run writing several says which one failed.
+      CMS_F_Signal(context, &WPB__WriteFailed, destination ? destination : "", std::strerror(errno ? errno : EIO));
       failed = 1;
     }
   } catch (...) {

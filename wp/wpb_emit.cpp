@@ -9,6 +9,8 @@ CMS_MESSAGE(WPB__NestedBody, SevWarning, CmsScreenLog, 0,
             "Footnote or header inside a footnote or header: its text is written in place");
 CMS_MESSAGE(WPB__BodyCut, SevWarning, CmsScreenLog, 0,
             "Footnote or header longer than WordPerfect allows: its text is cut after %lu bytes");
+CMS_MESSAGE(WPB__PictureLeftOut, SevWarning, CmsScreenLog, 0,
+            "Picture \"%s\" left out: the WordPerfect file is written without it");
 CMS_MESSAGE(WPB__FirstPageWindow, SevInfo, CmsScreenLog, 0,
             "Header or footer of the first page only: written for every page");
 
@@ -116,6 +118,7 @@ void WPB_F_DoParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
   // The old values of the next margin code are these new ones.
   state->margins[0] = m.newLeft, state->margins[1] = m.newRight;
   f->centring = f->flushRight = 0;
+  state->lineAligned = 0;
   switch (p->alignment) {
     case CtmAlignLeft: WPB_F_PutByte(context, state, WpCodeJustifyOff); break;
     case CtmAlignRight: f->flushRight = 1; break;
@@ -136,6 +139,7 @@ void WPB_F_EndParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
   if (f->parent && f->parent->headerLevel) return;
   WPB_F_PutByte(context, state, WpCodeHardReturn);
   if (f->unjustified || f->centring) WPB_F_PutByte(context, state, WpCodeEndAlign);
+  state->lineAligned = 0;
   auto* p = static_cast<CtmParagraph*>(node->object);
   if (p) spaceLine(context, state, orZero(p->spaceAfter));
 }
@@ -333,6 +337,9 @@ void WPB_F_DoBreak(CnvContext* context, WpbState* state, int16_t code) {
   WpbFrame* f = state->frame;
   // The issued flags belong to the enclosing frame: the break's own frame ends with the break.
   WpbFrame* holder = f->parent ? f->parent : f;
+  // A new line is aligned by its own code; a soft break in an aligned paragraph writes it here.
+  if (code == CtmBrkSoftLine || code == CtmBrkHardLine || code == CtmBrkSoftPage || code == CtmBrkHardPage)
+    state->lineAligned = code == CtmBrkSoftLine && (f->centring || f->flushRight);
   switch (code) {
     case CtmBrkSoftPage: WPB_F_PutByte(context, state, WpCodeSoftPage); break;
     case CtmBrkHardPage: WPB_F_PutByte(context, state, WpCodeHardPage); break;
@@ -477,7 +484,8 @@ static const uint8_t pageNumberCode[10] = {0xD8, 0x03, 0x06, 0x00, 0x02, 0x00, 0
 
 void WPB_F_DoVarRef(CnvContext* context, WpbState* state, CtmNode* node) {
   auto* v = static_cast<CtmVarRef*>(node->object);
-  if (!v || v->name) return;
+  // A named reference (to a label, say) shows the number its standard variable gives, like an unnamed one.
+  if (!v) return;
   switch (v->standardVariable) {
     case CtmVarPageNumber: WPB_F_Put(context, state, pageNumberCode, sizeof pageNumberCode); break;
     case CtmVarHeaderLevelNumber: {
@@ -580,4 +588,13 @@ void WPB_F_WriteText(CnvContext* context, WpbState* state, const char* text, uin
     extended(context, state, WPB_F_MapChar(state->charSet, p[i]));
     ++i;
   }
+}
+
+// ---- Pictures ----
+
+// The writer has no picture code, and no picture file is made: the reader is told what is missing.
+void WPB_F_DoImage(CnvContext* context, WpbState*, CtmNode* node) {
+  auto* image = static_cast<CtmImage*>(node->object);
+  const char* name = image && image->fileName ? image->fileName : "";
+  CMS_F_Signal(context, &WPB__PictureLeftOut, name);
 }

@@ -102,6 +102,7 @@ struct WpbState {
   int16_t deferredCut;      // the body reached its limit: further bytes are dropped
   uint8_t* pendingCode;  // an encoded code being written: freed by the release if a write unwinds
   int8_t deferredAttrs[WpbAttributeSlots];  // attributes turned on inside the deferred body and still on
+  uint8_t lineAligned;   // the current line has its centring or flush-right code; its later texts write none
   CtmFont defaultFont;
   CtmCharSet defaultCharSet;
   CtmFootnote defaultFootnote;
@@ -196,6 +197,7 @@ void WPB_F_DoVarRef(CnvContext* context, WpbState* state, CtmNode* node);
 void WPB_F_DoHeaderLevel(CnvContext* context, WpbState* state, CtmNode* node);
 void WPB_F_EndHeaderLevel(CnvContext* context, WpbState* state, CtmNode* paragraph);
 void WPB_F_WriteText(CnvContext* context, WpbState* state, const char* text, uint32_t length);
+void WPB_F_DoImage(CnvContext* context, WpbState* state, CtmNode* node);
 void WPB_F_Alignment(CnvContext* context, WpbState* state, uint8_t flag);
 int16_t WPB_F_LookupPaper(int32_t height, int32_t width);
 const char* WPB_F_LanguageLetters(int16_t code);

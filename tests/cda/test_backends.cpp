@@ -190,22 +190,35 @@ TEST(BackEnds, TalmoxWritesAReadableFile) {
   std::filesystem::remove_all(dir);
 }
 
-// A destination that takes no byte (a link to /dev/full): the run ends with ConvWriteFailed.
-TEST(BackEnds, TalmoxOnAFullDeviceFails) {
+// A destination that takes no byte (a link to /dev/full): each writer's run ends with ConvWriteFailed, and
+// what it shows names the file that was not written.
+TEST(BackEnds, EachWriterOnAFullDeviceFails) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
   std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
-  std::string dir = TEST_F_TempDir();
-  ASSERT_FALSE(dir.empty());
-  std::string destination = dir + "/full.wp";
-  std::filesystem::create_symlink("/dev/full", destination);
-  std::string boxes;
-  // The writer returned 0 whatever its writes did, and the run ended as if the file were written.
-  Output result = cdaconv({sample, destination}, &boxes);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "cdaconv: conversion ended with status 0x01B48A32 (ConvWriteFailed)\n");
-  EXPECT_NE(boxes.find("write error"), std::string::npos) << boxes;
-  std::filesystem::remove_all(dir);
+  struct Row {
+    const char* library;
+    const char* output;
+  };
+  const Row rows[] = {{"TALMOX", "full.wp"}, {"SEPMOX", "full.w5"}, {"KIMX", "full.rtf"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.library);
+    std::string dir = TEST_F_TempDir();
+    ASSERT_FALSE(dir.empty());
+    std::string destination = dir + "/" + row.output;
+    std::filesystem::create_symlink("/dev/full", destination);
+    unsigned long before = CDA_F_LiveBlocks();
+    std::string boxes;
+    // TALMOX returned 0 whatever its writes did, and the run ended as if the file were written; then its
+    // message named no file.
+    Output result = cdaconv({sample, destination}, &boxes);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "cdaconv: conversion ended with status 0x01B48A32 (ConvWriteFailed)\n");
+    EXPECT_EQ(boxes.rfind(std::string(row.library) + ": ", 0), 0u) << boxes;
+    EXPECT_NE(boxes.find(destination), std::string::npos) << boxes;
+    EXPECT_EQ(CDA_F_LiveBlocks(), before);
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

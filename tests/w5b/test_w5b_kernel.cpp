@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "tests/w5b/w5b_fixture.h"
+#include "tests/w5b/w5b_projection.h"
 
 using namespace w5w;
 
@@ -15,16 +16,31 @@ Bytes fileBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string corpus(const std::string& part) { return std::string(VANDRX_SOURCE_DIR) + "/../shared/corpus/" + part; }
+
+// Runs cdaconv; its exit status, with what it said in *messages.
+int cdaconv(const std::string& source, const std::string& destination, const std::vector<std::string>& options,
+            std::string* messages) {
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string err = destination + ".err";
+  std::string command = std::string(VANDRX_LIBRARY_DIR) + "/cdaconv";
+  for (const std::string& o : options) command += " -O '" + o + "'";
+  command += " '" + source + "' '" + destination + "' >" + err + " 2>&1";
+  int status = std::system(command.c_str());
+  *messages = TEST_F_ReadFile(err);
+  std::filesystem::remove(err);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Today the back end hands the writer the document's text: the written file holds it.
 TEST(W5bKernel, CdaconvConvertsToWord5) {
-  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
   const struct {
     std::string source;
     const char* word;  // a word of the source's text
   } cases[] = {
       {std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp", nullptr},
-      {std::string(VANDRX_SOURCE_DIR) + "/../shared/corpus/word5/gsm0320.doc", "Recommendation"},
-      {std::string(VANDRX_SOURCE_DIR) + "/../shared/corpus/wp5/tika-51.wp", nullptr},
+      {corpus("word5/gsm0320.doc"), "Recommendation"},
+      {corpus("wp5/tika-51.wp"), nullptr},
   };
   std::string dir = TEST_F_TempDir();
   ASSERT_FALSE(dir.empty());
@@ -34,9 +50,8 @@ TEST(W5bKernel, CdaconvConvertsToWord5) {
       std::printf("skipped %s: not found\n", c.source.c_str());
       continue;
     }
-    std::string destination = dir + "/out.w5";
-    std::string command = std::string(VANDRX_LIBRARY_DIR) + "/cdaconv '" + c.source + "' '" + destination + "' 2>" + dir + "/err";
-    EXPECT_EQ(std::system(command.c_str()), 0) << TEST_F_ReadFile(dir + "/err");
+    std::string destination = dir + "/out.w5", messages;
+    EXPECT_EQ(cdaconv(c.source, destination, {}, &messages), 0) << messages;
     Bytes written = fileBytes(destination);
     EXPECT_EQ(written.size() % W5PageSize, 0u);
     W5Read r;
@@ -47,6 +62,128 @@ TEST(W5bKernel, CdaconvConvertsToWord5) {
       EXPECT_NE(f.text().find(c.word), std::string::npos);
     }
     std::filesystem::remove(destination);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The source and the file written from it through the kernel, both read by the Word 5 reader.
+struct KernelTrip {
+  W5Read source, written;
+  W5Projection before, after;
+  std::string messages;
+  int status = -1;
+
+  KernelTrip(const Bytes& bytes, const std::string& dir, const std::vector<std::string>& options) {
+    std::string from = dir + "/source.doc", to = dir + "/written.w5";
+    std::ofstream(from, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(source.read(bytes, "source.doc"), 0) << source.recorder.texts();
+    status = cdaconv(from, to, options, &messages);
+    EXPECT_EQ(written.read(fileBytes(to), "written.doc"), 0) << written.recorder.texts();
+    before = W5Projection::of(source.root);
+    after = W5Projection::of(written.root);
+  }
+};
+
+// Hidden text reaches the back end only when the front end is asked to hand it out as concealed text.
+const std::vector<std::string> keepHidden = {"Hidden CONCEALED"};
+
+// A Word 5 document, through the kernel to Word 5 again, keeps its text, heading levels, fonts, underline,
+// hidden text and stops. Differences set aside, as the kernel's tree implies them:
+// - paragraph indents and the left margin: the galleys reach 300 points further, which the writer's
+//   measures from the page's edge take back, so they are not compared here;
+// - stops equal to the regular grid count as none (the stops in force reach every paragraph);
+// - auto leading arrives as a fixed leading, keep-with-next is not handed out, and line-number step and
+//   distance, column spacing and gutter have no place in the interchange tree: none is compared;
+// - capitals arrive upper-cased and small capitals plain.
+// Running heads and page breaks are compared once the back end lays the document out in pages.
+TEST(W5bKernel, AWord5DocumentRoundTripsThroughTheKernel) {
+  Bytes bytes = fileBytes(corpus("word5/gsm0320.doc"));
+  if (bytes.empty()) GTEST_SKIP() << "../shared/corpus/word5/gsm0320.doc not found";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  {
+    KernelTrip trip(bytes, dir, keepHidden);
+    ASSERT_EQ(trip.status, 0) << trip.messages;
+    const W5Projection& a = trip.before;
+    const W5Projection& b = trip.after;
+    // What is compared is there to compare.
+    std::string all;
+    for (const std::string& line : a.body) all += line + "\n";
+    for (const char* part : {"level=", "stops=", "underline", "hidden", "Recommendation GSM 03.20", "Courier 16000 bold"})
+      EXPECT_NE(all.find(part), std::string::npos) << part;
+    EXPECT_GT(a.heads.size(), 0u);
+    EXPECT_GT(a.pageBreaks.size(), 0u);
+    EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
+    W5File file{fileBytes(dir + "/written.w5")};
+    // A file whose writer met no page layout has no section table.
+    if (file.field(W5FibSepPage, 2) == file.field(W5FibSectionPage, 2)) {
+      std::printf("running heads and page breaks not compared: the back end hands out no page layout yet\n");
+    } else {
+      EXPECT_EQ(b.heads, a.heads);
+      EXPECT_EQ(b.pageBreaks, a.pageBreaks);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A document the writer builds: two sections, the first with a header on all pages, a page-number footer
+// and a footnote, the second with a header of its own on left pages.
+Bytes notesHeadsAndSections() {
+  W5Write w;
+  TreeBuilder t{w.context};
+  auto courier = [&](std::initializer_list<CtmNode*> entries) { return t.font("Courier", 12000, t.block(entries)); };
+  CtmNode* head = CTM_F_CreateWindow(t.c, t.para({courier({t.text("Running head")})}), 72000, 36000, 33000, 468000, 0, 1, 1);
+  CtmNode* pageNumber = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarPageNumber, CtmNumArabic, 0);
+  CtmNode* footer = CTM_F_CreateWindow(t.c, t.para({courier({pageNumber})}), 300000, 740000, 12000, 48000, 0, 2, 1);
+  CtmNode* number = CTM_F_CreateVarRef(t.c, nullptr, 0, CtmVarFootnoteNumber, CtmNumArabic, 0);
+  CtmNode* note = CTM_F_CreateFootnote(t.c, t.block({t.para({courier({t.text("The note's text.")})})}));
+  CtmNode* body = t.block({t.para({courier({t.text("First section"), number, note, t.text(" goes on.")})}),
+                           t.para({courier({t.text("Its second paragraph.")})})});
+  CtmNode* page = CTM_F_CreatePageBlock(t.c, body);
+  CTM_F_AppendBlock(t.c, page, head);
+  CTM_F_AppendBlock(t.c, page, footer);
+  CtmNode* one = CTM_F_CreatePageLayout(t.c, t.block({page}), 792000, 612000, 72000, 72000, 648000, 468000);
+  CtmNode* leftHead = CTM_F_CreateWindow(t.c, t.para({courier({t.text("Left head")})}), 72000, 36000, 33000, 468000, 0, 1, 3);
+  CtmNode* second = CTM_F_CreatePageBlock(t.c, t.block({t.para({courier({t.text("Second section.")})})}));
+  CTM_F_AppendBlock(t.c, second, leftHead);
+  CtmNode* two = CTM_F_CreatePageLayout(t.c, t.block({second}), 792000, 612000, 72000, 72000, 648000, 468000);
+  CtmNode* root = t.block({one, two});
+  Bytes bytes = w.write(root, "built.w5");
+  EXPECT_EQ(w.result, 0) << w.recorder.texts();
+  CTM_F_DisposeTree(w.context, root);
+  return bytes;
+}
+
+// Word 5 to Word 5 through the kernel keeps the text of body and note and the note's place; the running
+// heads, the page-number footer and the sections are compared once the back end lays the document out in pages.
+// Differences set aside: the running heads' page kinds (the back end gives each page its heads), and a
+// page break onto another layout arrives as a new layout, written as a section of its own.
+TEST(W5bKernel, NotesHeadsAndSectionsRoundTripThroughTheKernel) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  {
+    KernelTrip trip(notesHeadsAndSections(), dir, {});
+    ASSERT_EQ(trip.status, 0) << trip.messages;
+    const W5Projection& a = trip.before;
+    const W5Projection& b = trip.after;
+    // The notes' texts follow the last section, where the reader finds a third, empty one.
+    EXPECT_EQ(a.sections, 3);
+    // The header and the page-number footer on all pages, each with the reader's first-page copy, and the left head.
+    EXPECT_EQ(a.heads.size(), 5u);
+    W5File file{fileBytes(dir + "/written.w5")};
+    EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
+    if (file.field(W5FibSepPage, 2) == file.field(W5FibSectionPage, 2)) {
+      std::printf("heads and sections not compared: the back end hands out no page layout yet\n");
+    } else {
+      std::set<std::string> headsBefore, headsAfter;
+      // The page kinds of a head depend on the pages the back end made: the role and text are compared.
+      auto withoutPages = [](const std::string& head) { return head.substr(0, 11) + head.substr(head.find(" | ")); };
+      for (const std::string& h : a.heads) headsBefore.insert(withoutPages(h));
+      for (const std::string& h : b.heads) headsAfter.insert(withoutPages(h));
+      EXPECT_EQ(headsAfter, headsBefore);
+      EXPECT_GE(b.sections, a.sections);
+    }
   }
   std::filesystem::remove_all(dir);
 }

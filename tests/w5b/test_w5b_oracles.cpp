@@ -46,9 +46,11 @@ std::map<std::string, int> words(const std::string& text) {
   return counts;
 }
 
-// The share of the source's words (with their counts) that the written file's text holds.
-double kept(const std::string& source, const std::string& written) {
+// The share of the source's words (with their counts) that the written file's text holds; the words of
+// missing are not counted.
+double kept(const std::string& source, const std::string& written, const std::string& missing = "") {
   std::map<std::string, int> a = words(source), b = words(written);
+  for (const auto& [word, count] : words(missing)) a[word] -= std::min(a[word], count);
   long total = 0, found = 0;
   for (const auto& [word, count] : a) {
     total += count;
@@ -123,6 +125,54 @@ TEST(W5bOracles, WrittenFilesOpenInWps2textWithTheSourceWords) {
     EXPECT_FALSE(written.empty());
     double share = kept(original, written);
     std::printf("%s: %.1f%% of the source's words\n", source.path.c_str(), 100 * share);
+    EXPECT_GE(share, 0.95) << written.substr(0, 400);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// What an independent reader makes of a source: wpd2text for WordPerfect, wps2text for Word, pandoc for RTF.
+std::string sourceText(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (extension == ".wp") return run("wpd2text " + shellQuoted(path) + " 2>/dev/null");
+  if (extension == ".rtf") return run("pandoc -f rtf -t plain " + shellQuoted(path) + " 2>/dev/null");
+  return run("wps2text " + shellQuoted(path) + " 2>/dev/null");
+}
+
+// The conversions a user runs: cdaconv from WordPerfect, Word 5 and RTF into Word 5.
+TEST(W5bOracles, KernelConversionsOpenInWps2textWithTheSourceWords) {
+  for (const char* program : {"wps2text", "wpd2text", "pandoc"})
+    if (!installed(program)) GTEST_SKIP() << program << " is not installed";
+  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+  std::vector<std::string> files = {sample};
+  std::error_code error;
+  std::vector<std::string> corpusFiles;
+  for (const auto& e : std::filesystem::directory_iterator(corpus("wp5"), error))
+    if (e.path().extension() == ".wp") corpusFiles.push_back(e.path().string());
+  std::sort(corpusFiles.begin(), corpusFiles.end());
+  for (const char* part : {"word5/gsm0320.doc", "rtf/tests_rtf_Example_text.rtf", "rtf/test_writer.rtf",
+                           "rtf/RtfPipe.Tests_Files_RtfParserTest_6.rtf"})
+    if (std::filesystem::exists(corpus(part))) corpusFiles.push_back(corpus(part));
+  if (corpusFiles.empty()) std::printf("../shared/corpus not found: only the bundled sample runs\n");
+  files.insert(files.end(), corpusFiles.begin(), corpusFiles.end());
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  for (const std::string& source : files) {
+    SCOPED_TRACE(source);
+    std::string destination = dir + "/" + std::filesystem::path(source).stem().string() + ".w5";
+    std::string command = std::string(VANDRX_LIBRARY_DIR) + "/cdaconv " + shellQuoted(source) + " " +
+                          shellQuoted(destination) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string written = run("wps2text " + shellQuoted(destination) + " 2>/dev/null");
+    EXPECT_FALSE(written.empty());
+    // The sample's header reaches the writer only when the back end lays the document out in pages, which
+    // a file with a section table shows.
+    W5File file{fileBytes(destination)};
+    bool pages = file.b.size() >= W5PageSize && file.field(W5FibSepPage, 2) != file.field(W5FibSectionPage, 2);
+    std::string missing = source == sample && !pages ? "Vandrx sample" : "";
+    double share = kept(sourceText(source), written, missing);
+    std::printf("%s: %.1f%% of the source's words%s\n", source.c_str(), 100 * share,
+                missing.empty() ? "" : ", its header aside: no page layout reached the writer");
     EXPECT_GE(share, 0.95) << written.substr(0, 400);
   }
   std::filesystem::remove_all(dir);

@@ -56,6 +56,20 @@ TEST(W5bWalk, TextBytes) {
       {"an empty paragraph keeps its mark",
        [](TreeBuilder& t) { return t.block({t.para({t.text("a")}), CTM_F_CreateParagraph(t.c, CTM_F_CreateEmpty(t.c)), t.para({t.text("b")})}); },
        "a\r\n\r\nb"},
+      // this gave "a\x0C\r\nb": a page break between paragraphs went into the text of the one before
+      {"a page break between paragraphs is a paragraph of its own",
+       [](TreeBuilder& t) { return t.block({t.para({t.text("a")}), t.brk(CtmBrkHardPage), t.para({t.text("b")})}); },
+       "a\r\n\x0C\r\nb"},
+      {"a page break inside a paragraph stays in its text",
+       [](TreeBuilder& t) { return t.block({t.para({t.text("a"), t.brk(CtmBrkHardPage), t.text("b")}), t.para({t.text("c")})}); },
+       "a\x0C" "b\r\nc"},
+      {"two page breaks between paragraphs are two paragraphs",
+       [](TreeBuilder& t) {
+         return t.block({t.para({t.text("a")}), t.brk(CtmBrkHardPage), t.brk(CtmBrkHardPage), t.para({t.text("b")})});
+       },
+       "a\r\n\x0C\r\n\x0C\r\nb"},
+      {"a page break after the last paragraph",
+       [](TreeBuilder& t) { return t.block({t.para({t.text("a")}), t.brk(CtmBrkHardPage)}); }, "a\r\n\x0C"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +165,26 @@ TEST(W5bWalk, ParagraphProperties) {
   EXPECT_EQ(get(b, uint32_t{W5PapTabs} + 2 * W5TabSize, 2), 0u);
   EXPECT_EQ(c[W5PapOutline], 0);
   EXPECT_EQ(d[W5PapOutline], 9);
+}
+
+// The back end puts each paragraph's stops above it, with its language between.
+TEST(W5bWalk, AStopLayoutAboveAParagraphIsThatParagraphs) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto stopped = [&](int32_t position, const char* text) {
+      CtmNode* tabs = CTM_F_CreateTabLayout(t.c, 1, CTM_F_CreateLanguage(t.c, t.para({t.text(text)}), 8003), nullptr);
+      CTM_F_SetTab(t.c, tabs, 0, position, CtmAlignLeft, 0);
+      return tabs;
+    };
+    return t.block({stopped(36000, "a"), stopped(72000, "b"), t.para({t.text("c")})});
+  });
+  ASSERT_EQ(w.result, 0);
+  EXPECT_EQ(w.file.text(), "a\r\nb\r\nc\r\n");
+  auto stop = [&](uint32_t at) { return get(w.file.papAt(at), uint32_t{W5PapTabs} + W5TabPosition, 2); };
+  // this gave 1440 for "a": the second layout rebuilt the PAP of the paragraph before it
+  EXPECT_EQ(stop(0), 720u);
+  EXPECT_EQ(stop(3), 1440u);
+  // A paragraph without a layout of its own has the stops of the frame around it: none.
+  EXPECT_EQ(stop(6), 0u);
 }
 
 // The sections' start kinds are the inverse of the reader's: left pages even (3), right pages odd (4).
@@ -253,6 +287,37 @@ TEST(W5bWalk, ARunningHeadBecomesAParagraph) {
   EXPECT_EQ(head[W5PapFlags] & W5PapLeftMarginHead, W5PapLeftMarginHead);
   EXPECT_EQ(body[W5PapRunningHead], 0);
   EXPECT_EQ(w.file.field(firstSep(w.file) + W5SepFooterPos, 2), 600u);
+}
+
+// The back end gives each page its heads, and a page its next page's too: a section keeps one head per
+// role and pages, and a later head gets only the pages no earlier one has.
+TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto head = [&](const char* text, int16_t role, int16_t pageKind) {
+      return CTM_F_CreateWindow(t.c, t.para({t.text(text)}), 72000, 36000, 20000, 468000, 0, role, pageKind);
+    };
+    CtmNode* one = section(t, {head("Head", 1, 1), head("Title foot", 2, 4), t.para({t.text("one")}), head("Head", 1, 1),
+                               head("Foot", 2, 1), head("Late", 1, 4), head("Foot", 2, 1), t.para({t.text("two")})});
+    CtmNode* two = section(t, {head("Head", 1, 1), t.para({t.text("three")})});
+    return t.block({one, two});
+  });
+  ASSERT_EQ(w.result, 0);
+  // this gave "Head" three times and "Foot" twice in the first section, each a head of its own
+  EXPECT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
+  const struct {
+    uint32_t at;
+    uint8_t code;
+  } heads[] = {{0, W5HeadOdd | W5HeadEven | W5HeadFirst},
+               {6, W5HeadFooter | W5HeadFirst},
+               {18, 0},
+               {23, W5HeadFooter | W5HeadOdd | W5HeadEven},
+               {29, 0},
+               {35, W5HeadOdd | W5HeadEven | W5HeadFirst},
+               {41, 0}};
+  for (const auto& h : heads) {
+    SCOPED_TRACE(h.at);
+    EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
+  }
 }
 
 uint32_t noteEntry(const W5File& f, uint32_t i, uint32_t field) {

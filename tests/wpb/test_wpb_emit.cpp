@@ -128,6 +128,79 @@ TEST(WpbEmit, Cases) {
   }
 }
 
+// How often the bytes of a code stand in a hex dump.
+size_t occurrences(const std::string& dump, const std::string& code) {
+  size_t n = 0;
+  for (size_t at = dump.find(code); at != std::string::npos; at = dump.find(code, at + 1)) ++n;
+  return n;
+}
+
+CtmNode* aligned(CnvContext* c, int16_t alignment, CtmNode* content) {
+  CtmNode* p = CTM_F_CreateParagraph(c, content);
+  static_cast<CtmParagraph*>(p->object)->alignment = alignment;
+  return p;
+}
+
+// One centring (or flush-right) code per line: every Text node wrote its own, so a line of several texts
+// (a bold word, an accented letter, as the RTF reader gives them) read back as pieces spread by tabs.
+TEST(WpbEmit, OneAlignmentCodePerLine) {
+  const std::string centre = "c1 e0 00 00 00 00 00 00 c1", flush = "c1 60 00 00 00 00 00 00 c1";
+  struct Row {
+    const char* name;
+    Build build;
+    size_t centres, flushes;
+  };
+  const Row rows[] = {
+      {"centred line of three texts",
+       [](CnvContext* c) { return aligned(c, CtmAlignCentred, block(c, {text(c, "a"), bytesText(c, {0xE9}), text(c, "b")})); },
+       1, 0},
+      {"flush-right line of three texts",
+       [](CnvContext* c) { return aligned(c, CtmAlignRight, block(c, {text(c, "a"), bytesText(c, {0xE9}), text(c, "b")})); },
+       0, 1},
+      {"centred texts in fonts",
+       [](CnvContext* c) {
+         return aligned(c, CtmAlignCentred,
+                        block(c, {CTM_F_CreateFont(c, text(c, "a"), 12000, "Courier", 1, 0),
+                                  CTM_F_CreateFont(c, text(c, "b"), 12000, "Courier", 0, 0)}));
+       },
+       1, 0},
+      {"a soft line break writes the next line's code",
+       [](CnvContext* c) {
+         return aligned(c, CtmAlignCentred,
+                        block(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkSoftLine), text(c, "b"), text(c, "c")}));
+       },
+       2, 0},
+      {"a hard line break: the next text writes it",
+       [](CnvContext* c) {
+         return aligned(c, CtmAlignCentred,
+                        block(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkHardLine), text(c, "b"), text(c, "c")}));
+       },
+       2, 0},
+      {"a tab does not end the line",
+       [](CnvContext* c) {
+         return aligned(c, CtmAlignCentred, block(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkTab), text(c, "b")}));
+       },
+       1, 0},
+      {"two centred paragraphs",
+       [](CnvContext* c) {
+         return block(c, {aligned(c, CtmAlignCentred, block(c, {text(c, "a"), text(c, "b")})),
+                          aligned(c, CtmAlignCentred, block(c, {text(c, "c"), text(c, "d")}))});
+       },
+       2, 0},
+      {"a left paragraph after a centred one",
+       [](CnvContext* c) {
+         return block(c, {aligned(c, CtmAlignCentred, text(c, "a")), aligned(c, CtmAlignLeft, text(c, "b"))});
+       },
+       1, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string got = bodyHex({r.name, r.build, nullptr, nullptr, nullptr});
+    EXPECT_EQ(occurrences(got, centre), r.centres) << got;
+    EXPECT_EQ(occurrences(got, flush), r.flushes) << got;
+  }
+}
+
 TEST(WpbEmit, OrientationRows) {
   struct Row {
     int32_t height, width;
@@ -185,40 +258,208 @@ TEST(WpbEmit, FirstPageWindowIsWrittenForEveryPage) {
   EXPECT_NE(w.recorder.texts().find("first page"), std::string::npos);
 }
 
-TEST(WpbEmit, NestedFootnoteIsWrittenInPlace) {
-  WpbWrite w;
-  CnvContext* c = w.context;
-  CtmNode* inner = CTM_F_CreateFootnote(c, text(c, "in"));
-  Bytes file = w.write(CTM_F_CreateWindow(c, block(c, {text(c, "W"), inner}), 0, 0, 36000, 468000, 0, 1, 1));
-  std::string got = hex(body(file));
-  // One window code, no footnote code inside it, the inner text in its body.
-  EXPECT_EQ(got.find("d6 00"), std::string::npos) << got;
-  EXPECT_NE(got.find("69 6e"), std::string::npos) << got;
-  EXPECT_NE(w.recorder.texts().find("written in place"), std::string::npos);
-  // The file reads back with both texts.
-  WpRead r;
-  EXPECT_EQ(r.read(file), 0) << r.recorder.texts();
-  EXPECT_NE(r.tree().find("in\""), std::string::npos) << r.tree();
+CtmNode* header(CnvContext* c, CtmNode* body) { return CTM_F_CreateWindow(c, body, 0, 0, 36000, 468000, 0, 1, 1); }
+
+// A footnote or window inside a deferred body cannot be deferred again: its text goes in place, in the outer
+// body, with a message, and the file reads back with both texts.
+TEST(WpbEmit, NestedBodyIsWrittenInPlace) {
+  struct Nested {
+    const char* name;
+    Build build;
+    const char* outerHead;  // the one code that carries a body
+    const char* innerHead;  // must not appear
+  };
+  const Nested cases[] = {
+      {"footnote in a header",
+       [](CnvContext* c) { return header(c, block(c, {text(c, "W"), CTM_F_CreateFootnote(c, text(c, "in"))})); },
+       "d5 00", "d6 00"},
+      {"header in a header", [](CnvContext* c) { return header(c, block(c, {text(c, "W"), header(c, text(c, "in"))})); },
+       "d5 00", nullptr},
+      {"header in a footnote",
+       [](CnvContext* c) { return CTM_F_CreateFootnote(c, block(c, {text(c, "W"), header(c, text(c, "in"))})); },
+       "d6 00", "d5 00"},
+      {"footnote in a footnote",
+       [](CnvContext* c) {
+         return CTM_F_CreateFootnote(c, block(c, {text(c, "W"), CTM_F_CreateFootnote(c, text(c, "in"))}));
+       },
+       "d6 00", nullptr},
+  };
+  for (const Nested& k : cases) {
+    SCOPED_TRACE(k.name);
+    WpbWrite w;
+    // Text after the note: the reader keeps nothing of a document that is only a footnote.
+    Bytes file = w.write(block(w.context, {k.build(w.context), text(w.context, "end")}));
+    std::string got = hex(body(file));
+    EXPECT_EQ(got.rfind(k.outerHead, 0), 0u) << got;
+    // Exactly one code with a body: the outer head once, and its trailer as the last three bytes of the body.
+    EXPECT_EQ(got.find(k.outerHead, 1), std::string::npos) << got;
+    if (k.innerHead) {
+      EXPECT_EQ(got.find(k.innerHead), std::string::npos) << got;
+    }
+    EXPECT_NE(got.find("69 6e"), std::string::npos) << got;
+    EXPECT_NE(w.recorder.texts().find("written in place"), std::string::npos);
+    WpRead r;
+    EXPECT_EQ(r.read(file), 0) << r.recorder.texts();
+    // The outer text and the inner one, in order.
+    EXPECT_NE(r.tree().find("\"Win\""), std::string::npos) << r.tree();
+  }
 }
 
-TEST(WpbEmit, LongFootnoteIsCutAndStaysReadable) {
+// A body whose length word would wrap past 16 bits is cut after the last whole code that fits, the
+// attributes still on are closed before the trailer, a warning is given, and the file stays readable.
+TEST(WpbEmit, LongBodyIsCutAndStaysReadable) {
+  static const std::string plain(70000, 'z');
+  // 20000 e-acute characters, 4 bytes each: the cut must fall between two codes.
+  static const std::string accented(20000, '\xE9');
+  struct Long {
+    const char* name;
+    Build build;
+    uint8_t code;          // the code byte that opens and closes the body
+    const char* closing;   // bytes just before the trailer
+    const char* readBack;  // a piece of the text the reader still finds
+  };
+  const Long cases[] = {
+      {"underlined footnote",
+       [](CnvContext* c) { return CTM_F_CreateFootnote(c, CTM_F_CreateEnhancement(c, text(c, plain.c_str()), CtmEnhUnderline)); },
+       WpCodeFootnote, "c4 0e c4", "zzzz"},
+      {"underlined header",
+       [](CnvContext* c) { return header(c, CTM_F_CreateEnhancement(c, text(c, plain.c_str()), CtmEnhUnderline)); },
+       WpCodeHeaderFooter, "c4 0e c4", "zzzz"},
+      {"footnote of extended characters",
+       [](CnvContext* c) { return CTM_F_CreateFootnote(c, text(c, accented.c_str())); },
+       WpCodeFootnote, "c0 29 01 c0", "Text \"\\xE9\""},
+      {"double-underlined header of extended characters",
+       [](CnvContext* c) {
+         return header(c, CTM_F_CreateEnhancement(c, text(c, accented.c_str()), CtmEnhDoubleUnderline));
+       },
+       WpCodeHeaderFooter, "c0 c4 0b c4", "Text \"\\xE9\""},
+  };
+  for (const Long& k : cases) {
+    SCOPED_TRACE(k.name);
+    WpbWrite w;
+    Bytes file = w.write(block(w.context, {k.build(w.context), text(w.context, "end")}));
+    Bytes b = body(file);
+    ASSERT_GE(b.size(), 4u);
+    EXPECT_EQ(b[0], k.code);
+    uint32_t length = b[2] | b[3] << 8;
+    // The length word wrapped past 16 bits and the reader lost its place in the file.
+    ASSERT_LE(WpVarHead + length, b.size());
+    EXPECT_EQ(b[WpVarHead + length - 1], k.code);
+    EXPECT_NE(w.recorder.texts().find("cut"), std::string::npos);
+    size_t trailer = WpVarHead + length - RecTrailer;
+    std::string before = hex(Bytes(b.begin() + trailer - 4, b.begin() + trailer));
+    EXPECT_NE(before.find(k.closing), std::string::npos) << before;
+    WpRead r;
+    EXPECT_EQ(r.read(file), 0) << r.recorder.texts();
+    EXPECT_NE(r.tree().find(k.readBack), std::string::npos) << r.tree().substr(0, 2000);
+  }
+}
+
+CtmNode* withSubTree(CnvContext* c, int16_t opcode, CtmNode* sub) {
+  CtmNode* n = CTM_F_CreateElement(c, opcode);
+  CTM_F_EntrySubTree(c, n, sub);
+  return n;
+}
+CtmNode* cell(CnvContext* c, CtmNode* sub, int16_t row, int16_t column) {
+  return CTM_F_CreateCell(c, sub, row, column, CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32,
+                          CtmMissing32, CtmMissing32, 1, 1, 1, 1, 0);
+}
+
+// Nodes that have no WordPerfect code write nothing of their own, but all the text below them, in order.
+TEST(WpbEmit, NodesWithoutCodesWriteTheirContent) {
+  const Case cases[] = {
+      {"table of two cells",
+       [](CnvContext* c) {
+         CtmNode* row = block(c, {cell(c, text(c, "a"), 0, 0), cell(c, text(c, "b"), 0, 1)});
+         return CTM_F_CreateTable(c, row, CtmMissing32, CtmMissing32, CtmMissing32, 0, 0, 0, 0);
+       },
+       "61 62", nullptr, nullptr},
+      {"index entry", [](CnvContext* c) { return CTM_F_CreateIndexEntry(c, text(c, "x"), "term", CtmIdxOrdinary, nullptr); },
+       "78", nullptr, nullptr},
+      {"document information",
+       [](CnvContext* c) {
+         return CTM_F_CreateSubtreeDescriptor(c, text(c, "x"), "WP", 0, 0, "WP", "Title", "Subject", "Author", "Op",
+                                              "1", "keys");
+       },
+       "78", nullptr, nullptr},
+      {"variable definition", [](CnvContext* c) { return withSubTree(c, CtmOpVarDef, text(c, "x")); }, "78", nullptr,
+       nullptr},
+      {"empty", [](CnvContext* c) { return block(c, {CTM_F_CreateEmpty(c), text(c, "x")}); }, "78", nullptr, nullptr},
+      {"paragraph in a cell in a table",
+       [](CnvContext* c) {
+         CtmNode* p = CTM_F_CreateParagraph(c, text(c, "p"));
+         static_cast<CtmParagraph*>(p->object)->alignment = CtmAlignJustified;
+         return CTM_F_CreateTable(c, cell(c, p, 0, 0), CtmMissing32, CtmMissing32, CtmMissing32, 0, 0, 0, 0);
+       },
+       // The paragraph's margins, justification and line height, its text and its end.
+       nullptr, "81 d0 00 08 00 de 00 ca 00 08 00 00 d0 70 0a", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string boxes;
+    std::string got = bodyHex(k, &boxes);
+    if (k.expected) {
+      EXPECT_EQ(got, k.expected);
+    }
+    if (k.contains) {
+      EXPECT_NE(got.find(k.contains), std::string::npos) << got;
+    }
+    EXPECT_EQ(boxes, "");
+  }
+}
+
+// A reference with a name (to a label, say) carries the standard variable it shows: it is written by that
+// number, as an unnamed one is. Named references wrote nothing, so a label's page or heading number was lost.
+TEST(WpbEmit, NamedVariablesByTheirStandardNumber) {
+  struct Named {
+    const char* name;
+    const char* label;  // null: an unnamed reference
+    int16_t standardVariable;
+    int16_t where;  // 0 in the body, 1 in a footnote, 2 in a heading of level 1
+    const char* contains;
+    const char* absent;
+  };
+  const Named cases[] = {
+      {"named page number", "fig1", CtmVarPageNumber, 0, "d8 03 06 00 02 00 06 00 03 d8", nullptr},
+      {"unnamed page number", nullptr, CtmVarPageNumber, 0, "d8 03 06 00 02 00 06 00 03 d8", nullptr},
+      // In the first heading of level 1 the counter is 0: the number is 1.
+      {"named heading number", "sec", CtmVarHeaderLevelNumber, 2, "d7 00 05 00 00 05 00 00 d7 31", nullptr},
+      {"named footnote number in a footnote", "n1", CtmVarFootnoteNumber, 1, "8d", nullptr},
+      {"named footnote number in the body", "n1", CtmVarFootnoteNumber, 0, nullptr, "8d"},
+      {"named user variable", "total", CtmVarNoStandard, 0, nullptr, "d8"},
+  };
+  for (const Named& k : cases) {
+    SCOPED_TRACE(k.name);
+    WpbWrite w;
+    CnvContext* c = w.context;
+    CtmNode* ref = k.label ? CTM_F_CreateVarRefCopy(c, nullptr, 0, CtmNumArabic, k.label, 0)
+                           : CTM_F_CreateVarRef(c, nullptr, 0, static_cast<CtmStdVariable>(k.standardVariable),
+                                                CtmNumArabic, 0);
+    ASSERT_NE(ref, nullptr);
+    // The back end sets the standard variable of a named reference from the label's value.
+    static_cast<CtmVarRef*>(ref->object)->standardVariable = k.standardVariable;
+    CtmNode* root = k.where == 1 ? CTM_F_CreateFootnote(c, ref) : k.where == 2 ? CTM_F_CreateHeaderLevel(c, ref, 1) : ref;
+    std::string got = hex(body(w.write(block(c, {root, text(c, "end")}))));
+    if (k.contains) {
+      EXPECT_NE(got.find(k.contains), std::string::npos) << got;
+    }
+    if (k.absent) {
+      EXPECT_EQ(got.find(k.absent), std::string::npos) << got;
+    }
+  }
+}
+
+// The writer has no picture code: a picture is left out with a warning naming it, and the text around it stays.
+TEST(WpbEmit, PictureIsLeftOutWithAWarning) {
   WpbWrite w;
   CnvContext* c = w.context;
-  std::string big(70000, 'z');
-  CtmNode* under = CTM_F_CreateEnhancement(c, text(c, big.c_str()), CtmEnhUnderline);
-  Bytes file = w.write(CTM_F_CreateFootnote(c, under));
-  Bytes b = body(file);
-  ASSERT_GE(b.size(), 4u);
-  uint32_t length = b[2] | b[3] << 8;
-  // The length word wrapped past 16 bits and the reader lost its place in the file.
-  EXPECT_LE(length, 0xFFFFu);
-  EXPECT_EQ(b[WpVarHead + length - 1], WpCodeFootnote);
-  EXPECT_NE(w.recorder.texts().find("cut"), std::string::npos);
-  // The underline still on at the cut is closed right before the trailer.
-  size_t trailer = WpVarHead + length - RecTrailer;
-  EXPECT_EQ(hex(Bytes(b.begin() + trailer - 3, b.begin() + trailer)), "c4 0e c4");
-  WpRead r;
-  EXPECT_EQ(r.read(file), 0) << r.recorder.texts();
+  Bytes file = w.write(block(c, {text(c, "a"), CTM_F_CreateImageCopy(c, "chart.tif", "TIFF", 72000, 72000, 0), text(c, "b")}));
+  EXPECT_EQ(hex(body(file)), "61 62");
+  ASSERT_EQ(w.recorder.boxes().size(), 1u) << w.recorder.texts();
+  EXPECT_NE(w.recorder.texts().find(", Picture \"chart.tif\" left out: the WordPerfect file is written without it\n"),
+            std::string::npos)
+      << w.recorder.texts();
+  EXPECT_EQ(w.result, 0);
 }
 
 TEST(WpbEmit, MissingValuesStayOutOfTheArithmetic) {

@@ -160,7 +160,8 @@ TEST(WpbOutput, FullDeviceFails) {
   CtmNode* root = oneParagraph(w.context, "Hi");
   // This returned 0 whatever the stream did, so the run ended as if the file were written.
   EXPECT_NE(WPB_F_WriteDocument(full, "full.wp", &root, w.context), 0);
-  EXPECT_NE(w.recorder.texts().find("write error"), std::string::npos) << w.recorder.texts();
+  // The message names the destination.
+  EXPECT_NE(w.recorder.texts().find("full.wp write error ("), std::string::npos) << w.recorder.texts();
   std::fclose(full);
   CTM_F_DisposeTree(w.context, root);
 }
@@ -186,6 +187,11 @@ CtmNode* richTree(CnvContext* c) {
   CtmNode* bold = CTM_F_CreateFont(c, CTM_F_CreateEnhancement(c, CTM_F_CreateTextCopy(c, "caf\xE9"), CtmEnhUnderline),
                                    10000, "Helvetica", 1, 0);
   CTM_F_AppendBlock(c, b, CTM_F_CreateParagraph(c, bold));
+  // A picture, left out with its warning, and a named reference to a page number.
+  CTM_F_AppendBlock(c, b, CTM_F_CreateImageCopy(c, "p.tif", "TIFF", 72000, 72000, 0));
+  CtmNode* ref = CTM_F_CreateVarRefCopy(c, nullptr, 0, CtmNumArabic, "fig", 0);
+  static_cast<CtmVarRef*>(ref->object)->standardVariable = CtmVarPageNumber;
+  CTM_F_AppendBlock(c, b, ref);
   return CTM_F_CreatePageLayout(c, b, 792000, 612000, 72000, 72000, 648000, 468000);
 }
 

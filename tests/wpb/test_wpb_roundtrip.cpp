@@ -1,11 +1,14 @@
 // Round trips through the WordPerfect reader and writer: corpus files, and every character of the three maps.
 #include <dirent.h>
 
+#include <cctype>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "tests/support/golden.h"
 #include "tests/wpb/wpb_fixture.h"
+#include "tests/wpb/wpb_kernel.h"
 #include "tests/wpb/wpb_summary.h"
 
 namespace {
@@ -84,12 +87,12 @@ TEST(WpbRoundTrip, CorpusComesBackTheSame) {
   }
 }
 
-// Every byte 0xA0 to 0xFF of each tree set, written in a layout and read back: the set and byte the reader
+// Every byte 0x20 to 0xFF of each tree set, written in a layout and read back: the set and byte the reader
 // gives, one line each; *same counts those that come back as they went.
 std::string readBackTable(const std::string& version, int* same) {
   std::string table;
   for (int16_t set = 0; set < 3; ++set) {
-    for (int b = 0xA0; b <= 0xFF; ++b) {
+    for (int b = 0x20; b <= 0xFF; ++b) {
       WpbWrite w({version});
       CnvContext* c = w.context;
       char byte = static_cast<char>(b);
@@ -116,10 +119,13 @@ std::string readBackTable(const std::string& version, int* same) {
           for (int32_t i = CTM_F_BlockLength(r.context, n) - 1; i >= 0; --i) todo.push_back(CTM_F_BlockElement(r.context, n, i));
         todo.push_back(n->subTree);
       }
+      // A byte written as plain ASCII is that character in every set, and reads back as Latin-1.
+      WpbChar written = WPB_F_MapChar(set, static_cast<uint8_t>(b));
+      bool plain = written.set == 0 && written.character == b && gotSet == 0;
+      bool kept = gotByte == b && (gotSet == set || plain);
       char line[64];
-      std::snprintf(line, sizeof line, "%d %02x -> %d %02x%s\n", set, b, gotSet, gotByte & 0xFF,
-                    gotSet == set && gotByte == b ? "" : " *");
-      *same += gotSet == set && gotByte == b;
+      std::snprintf(line, sizeof line, "%d %02x -> %d %02x%s\n", set, b, gotSet, gotByte & 0xFF, kept ? "" : " *");
+      *same += kept;
       table += line;
     }
   }
@@ -140,13 +146,87 @@ TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
     // nearest plain character) and three the reader reads into the Symbol set (plus-minus, micro, division).
     // The maps as first drawn gave 23 rows, among them the inverted exclamation mark, the pound sign and y
     // with diaeresis.
-    std::string other;
+    std::string other, symbolLetters;
     for (size_t at = 0; at < table.size(); at = table.find('\n', at) + 1) {
-      if (table[at] == '0' && table.compare(at + 12, 2, " *") == 0) other += table.substr(at + 2, 2) + " ";
+      bool marked = table.compare(at + 12, 2, " *") == 0;
+      int byte = std::stoi(table.substr(at + 2, 2), nullptr, 16);
+      if (table[at] == '0' && byte >= 0xA0 && marked) other += table.substr(at + 2, 2) + " ";
+      // K, Q, W, q, u and x came back as Lambda, Nu, a blank, phi, nu and epsilon.
+      if (table[at] == '2' && std::isalpha(byte) && marked) symbolLetters += table.substr(at, 12) + "\n";
     }
     EXPECT_EQ(other, "a0 a6 a8 ad af b1 b4 b5 b8 b9 d7 f7 ");
-    EXPECT_GE(same, 150);
+    EXPECT_EQ(symbolLetters, "");
+    EXPECT_GE(same, 400);
   }
+}
+
+// The texts of a tree in order, one per line; Text nodes that follow each other are joined.
+std::string textsOf(CnvContext* c, CtmNode* root) {
+  std::string summary;
+  summarize(c, root, {}, summary);
+  std::string out;
+  std::istringstream lines(mergeRuns(summary));
+  for (std::string line; std::getline(lines, line);) {
+    size_t quote = line.find("] \"");
+    if (line.find("text [") != std::string::npos && quote != std::string::npos)
+      out += line.substr(quote + 3, line.size() - quote - 4) + "\n";
+  }
+  return out;
+}
+
+// Tables, cells, index entries, document information and variable definitions have no code in the file:
+// what comes back is their text, in order, as paragraphs of the body.
+TEST(WpbRoundTrip, TablesIndexEntriesAndInformationComeBackAsTheirContent) {
+  WpbWrite w;
+  CnvContext* c = w.context;
+  auto para = [c](const char* t) { return CTM_F_CreateParagraph(c, CTM_F_CreateTextCopy(c, t)); };
+  auto cellOf = [c](CtmNode* sub, int16_t row, int16_t column) {
+    return CTM_F_CreateCell(c, sub, row, column, CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32,
+                            CtmMissing32, CtmMissing32, 1, 1, 1, 1, 0);
+  };
+  CtmNode* cells = CTM_F_CreateBlock(c, CtmBlkCompound);
+  CTM_F_AppendBlock(c, cells, cellOf(para("Alpha"), 0, 0));
+  CTM_F_AppendBlock(c, cells, cellOf(para("Beta"), 0, 1));
+  CTM_F_AppendBlock(c, cells, cellOf(para("Gamma"), 1, 0));
+  CtmNode* body = CTM_F_CreateBlock(c, CtmBlkCompound);
+  CTM_F_AppendBlock(c, body, para("Before"));
+  CTM_F_AppendBlock(c, body, CTM_F_CreateTable(c, cells, CtmMissing32, CtmMissing32, CtmMissing32, 0, 0, 0, 0));
+  CTM_F_AppendBlock(c, body, CTM_F_CreateIndexEntry(c, para("Indexed"), "term", CtmIdxOrdinary, nullptr));
+  CtmNode* def = CTM_F_CreateElement(c, CtmOpVarDef);
+  CTM_F_EntrySubTree(c, def, para("Defined"));
+  CTM_F_AppendBlock(c, body, def);
+  CTM_F_AppendBlock(c, body, para("After"));
+  CtmNode* root = CTM_F_CreateSubtreeDescriptor(c, body, "WP", 0, 0, "WP", "Title", "Subject", "Author", "Op", "1", "k");
+  Bytes file = w.write(root);
+  ASSERT_EQ(w.result, 0);
+  WpRead r;
+  ASSERT_EQ(r.read(file), 0) << r.recorder.texts();
+  EXPECT_EQ(textsOf(r.context, r.root), "Before\nAlpha\nBeta\nGamma\nIndexed\nDefined\nAfter\n");
+}
+
+// An RTF table converted through the kernel into a WordPerfect file: the cells' text is all there, in order.
+TEST(WpbRoundTrip, RtfTableThroughTheKernel) {
+  if (TEST_F_Cdaconv().empty()) GTEST_SKIP() << "cdaconv is not built";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::string source = dir + "/table.rtf", destination = dir + "/table.wp";
+  {
+    FILE* f = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard Before\\par\n"
+               "\\trowd\\cellx2000\\cellx4000\\intbl Alpha\\cell Beta\\cell\\row\n"
+               "\\trowd\\cellx2000\\cellx4000\\intbl Gamma\\cell Delta\\cell\\row\n"
+               "\\pard After\\par}\n",
+               f);
+    std::fclose(f);
+  }
+  std::string output;
+  ASSERT_EQ(TEST_F_RunCdaconv({source, destination}, dir, &output), 0) << output;
+  std::string raw = TEST_F_ReadFile(destination);
+  WpRead r;
+  ASSERT_EQ(r.read(Bytes(raw.begin(), raw.end())), 0) << r.recorder.texts();
+  EXPECT_EQ(textsOf(r.context, r.root), "Before\nAlpha\nBeta\nGamma\nDelta\nAfter\n");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
