@@ -208,6 +208,7 @@ int16_t RTB_F_Release(CnvContext* context) {
   RtbState* s = RTB_F_State(context);
   if (!s) return 0;
   RTB_F_FreeFonts(context);
+  RTB_F_FreePicture(context);
   context->writerState = nullptr;
   FREE(context, s);
   return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "allg/cei.h"
 #include "allg/ctm.h"
 
 struct CnvContext;
@@ -99,6 +100,8 @@ struct RtbState {
   int32_t headingLevel;
   int32_t pictureCount;
   char pictureNames[RtbPictureNames][9];  // the picture files written, to keep their names apart
+  // The picture being converted: the names the conversion allocates are freed also when it unwinds.
+  CeiImage pictureSource, pictureTarget;
   RtbCapture capture[2];  // the header and the footer group
   char headingText[RtbHeadingLevels][RtbCaptureSize];
   uint16_t headingLength[RtbHeadingLevels];
@@ -165,6 +168,7 @@ RtbCharTable RTB_F_PlainTable(CnvContext* context);
 void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
 void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
 void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
+void RTB_F_FreePicture(CnvContext* context);
 void RTB_F_Table(CnvContext* context, const CtmNode* node, RtbFrame* frame);
 void RTB_F_Footnote(CnvContext* context, const CtmNode* node, RtbFrame* frame);
 void RTB_F_IndexEntry(CnvContext* context, const CtmNode* node, const RtbFrame* frame);

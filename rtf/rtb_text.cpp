@@ -362,6 +362,7 @@ static void freeImage(CnvContext* context, CeiImage* image) {
   if ((image->flags & CeiOwnsFormatName) && image->formatName)
     CBO_F_Free(context, image->formatName, __FILE__, __LINE__);
   image->fileName = image->formatName = nullptr;
+  image->flags = 0;
 }
 
 // A Macintosh picture is written into the document: the bytes after the two headers, in hexadecimal.
@@ -410,12 +411,14 @@ void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* fra
     CMS_F_Signal(context, &RTB__IMGNOTCONV, "(picture data)");
     return;
   }
-  CeiImage source{const_cast<char*>(image->fileName), const_cast<char*>(image->formatName), nullptr, image->height,
-                  image->width, image->value3, image->value4, 0};
+  CeiImage& source = s->pictureSource;
+  CeiImage& target = s->pictureTarget;
+  source = CeiImage{const_cast<char*>(image->fileName), const_cast<char*>(image->formatName), nullptr, image->height,
+                    image->width, image->value3, image->value4, 0};
+  target = CeiImage{};
   char name[16];
   pictureName(s, image->fileName, name);
   char error[256] = "";
-  CeiImage target{};
   if (s->target == RtbMacintosh) {
     std::string converted = std::string(name) + ".pct";
     target.fileName = const_cast<char*>(converted.c_str());
@@ -424,8 +427,7 @@ void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* fra
     if (result == CeiConverted) inlinePicture(context, image, &target, temporary);
     else CMS_F_Signal(context, &RTB__IMGNOTCONV, image->fileName);
     if (target.fileName == converted.c_str()) target.fileName = nullptr;
-    freeImage(context, &target);
-    if (source.fileName != image->fileName) freeImage(context, &source);
+    RTB_F_FreePicture(context);
     return;
   }
   std::string wanted = std::string(name) + ".tif";
@@ -452,6 +454,11 @@ void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* fra
     }
   }
   if (target.fileName == wanted.c_str()) target.fileName = nullptr;
-  freeImage(context, &target);
-  if (source.fileName != image->fileName) freeImage(context, &source);
+  RTB_F_FreePicture(context);
+}
+
+void RTB_F_FreePicture(CnvContext* context) {
+  RtbState* s = RTB_F_State(context);
+  freeImage(context, &s->pictureTarget);
+  freeImage(context, &s->pictureSource);
 }

@@ -23,7 +23,23 @@ struct Trip {
   std::vector<std::string> before, after;
   std::string textBefore, textAfter;
   bool read = false;
+  bool balanced = false;
 };
+
+// Every group that opens closes, and none closes that did not open, outside escapes and picture data.
+bool balanced(const std::string& rtf) {
+  long depth = 0;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (rtf[i] == '{') ++depth;
+    if (rtf[i] == '}' && --depth < 0) return false;
+    if (depth == 0 && i + 1 < rtf.size()) return false;
+  }
+  return depth == 0;
+}
 
 Trip trip(const std::string& source) {
   Trip t;
@@ -34,6 +50,7 @@ Trip trip(const std::string& source) {
   treeText(first.root, t.textBefore);
   RtbWrite w;
   std::string rtf = w.write(first.root, false);
+  t.balanced = balanced(rtf);
   RtfRead second;
   second.read(rtf);
   if (second.root) {
@@ -76,6 +93,7 @@ TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
     if (!t.read) continue;
     ++read;
     std::string name = file.substr(file.rfind('/') + 1);
+    EXPECT_TRUE(t.balanced) << name << ": the groups written do not balance";
     auto expected = expectedDifferences.find(name);
     if (t.before == t.after) {
       ++same;
