@@ -193,6 +193,12 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   const CtmPageLayout* page = s->currentLayout;
   bool footer = isFooter(w, page);
   int32_t lines = linesOf(node->subTree, 0);
+  if (lines == 0 && s->target == RtbMacintosh) {
+    // A window without lines only places the page number, which the Macintosh target can say.
+    if (!missing(w->horizontal)) RTB_F_PutNumber(context, "\\pgnx", twips(w->horizontal));
+    if (!missing(w->vertical)) RTB_F_PutNumber(context, "\\pgny", twips(w->vertical));
+    return;
+  }
   if (lines < 1) lines = 1;
   int32_t pageHeight = page && !missing(page->pageHeight) ? twips(page->pageHeight) : 15840;
   if (!missing(w->vertical)) {

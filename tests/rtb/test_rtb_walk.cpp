@@ -185,6 +185,11 @@ TEST(RtbWalk, PagesHeadersAndFooters) {
     EXPECT_EQ(written(w, r.make(w.context)), r.body) << r.what;
     EXPECT_EQ(w.messages(), "") << r.what;
   }
+  // On the Macintosh a window without lines places the page number.
+  RtbWrite mac({"Version=MACWORD 5.0"});
+  CnvContext* c = mac.context;
+  std::string body = written(mac, section(c, {window(c, CTM_F_CreateEmpty(c), 36000, 1)}, nullptr));
+  EXPECT_NE(body.find("\\endnhere\\pgnx1440\\pgny720}"), std::string::npos) << body;
 }
 
 TEST(RtbWalk, Breaks) {
