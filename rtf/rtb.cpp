@@ -200,6 +200,7 @@ void RTB_F_PutText(CnvContext* context, const char* text, uint32_t length, RtbCh
     headingCopy(s, piece, n);
   }
   s->textSincePar = 1;
+  s->markWritten = 0;
 }
 
 // ---- The write callback ----

@@ -96,6 +96,7 @@ struct RtbState {
   const CtmParagraph* lastBodyParagraph;
   // Text, tables, notes and headings.
   int16_t noteWritten;  // the note position was written
+  int16_t markWritten;  // a note's number was written in the text and no text since
   int32_t headingCounters[RtbHeadingLevels];
   int32_t headingLevel;
   int32_t pictureCount;

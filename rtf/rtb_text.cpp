@@ -105,12 +105,14 @@ void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* fr
       s->delimit = 0;
       break;
     }
-    case CtmVarFootnoteNumber: RTB_F_PutString(context, "\\chftn"); break;
+    case CtmVarFootnoteNumber:
+      RTB_F_PutString(context, "\\chftn");
+      if (!frame->inNote) s->markWritten = 1;
+      break;
     case CtmVarPrintDate: RTB_F_PutString(context, "\\chdate"); break;
     case CtmVarPrintTime: RTB_F_PutString(context, "\\chtime"); break;
     default: break;
   }
-  (void)frame;
 }
 
 // ---- Tables ----
@@ -239,6 +241,9 @@ void RTB_F_Table(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
 void RTB_F_Footnote(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   RtbState* s = RTB_F_State(context);
   auto* f = static_cast<const CtmFootnote*>(node->object);
+  // A note needs its mark in the text: the number goes there unless the tree put one just before.
+  if (!s->markWritten && !frame->inNote) RTB_F_PutString(context, "{\\up6\\chftn}");
+  s->markWritten = 0;
   if (!s->noteWritten) {
     s->noteWritten = 1;
     int16_t placement = f ? f->placement : 1;

@@ -296,8 +296,17 @@ TEST(RtbWalk, Footnotes) {
   CtmNode* two = CTM_F_CreateFootnote(c, para(c, {text(c, "n3")}));
   static_cast<CtmFootnote*>(two->object)->placement = 3;
   EXPECT_EQ(written(w, para(c, {text(c, "a"), one, text(c, "b"), two})),
-            "\\pard\\plain a\\enddoc{\\footnote\\pard\\plain n1\\par\\pard\\plain n2}b{\\footnote\\pard\\plain n3}"
-            "\\par}");
+            "\\pard\\plain a{\\up6\\chftn}\\enddoc{\\footnote\\pard\\plain n1\\par\\pard\\plain n2}b{\\up6\\chftn}"
+            "{\\footnote\\pard\\plain n3}\\par}");
+  // A mark the tree gives is the note's mark.
+  RtbWrite m;
+  c = m.context;
+  CtmNode* marked = CTM_F_CreateFootnote(c, para(c, {text(c, "n")}));
+  EXPECT_EQ(written(m, para(c, {text(c, "a"),
+                                CTM_F_CreateEnhancement(c, CTM_F_CreateVarRef(c, nullptr, 0, CtmVarFootnoteNumber, 0, 0),
+                                                        CtmEnhSuperscript),
+                                marked})),
+            "\\pard\\plain a{\\up6\\chftn}\\endnotes{\\footnote\\pard\\plain n}\\par}");
 }
 
 TEST(RtbWalk, IndexEntries) {
