@@ -81,6 +81,8 @@ const std::map<std::string, std::string> expectedDifferences = {
     {"RtfPipe.Tests_Files_rtf2xml_old3_from_web.rtf", "a font size under half a point is written as half a point"},
     {"tests_rtf_bytes.rtf", "the reader takes the table's Helvetica Condensed for Helvetica"},
     {"tests_rtf_calcium_score.rtf", "adjacent tables join: RTF has no mark between two tables"},
+    {"RtfPipe.Tests_Files_Issue39.rtf",
+     "the source's \\deftab0 leaves no default stops in the tree; read again, the reader supplies its own"},
 };
 
 TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
@@ -107,8 +109,8 @@ TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
     }
     ADD_FAILURE() << name << ": " << firstDifference(t.before, t.after);
   }
-  std::printf("%d files read, %d come back with the same text, fonts, enhancements, paragraphs, breaks, cells and "
-              "notes\n",
+  std::printf("%d files read, %d come back with the same text, fonts, enhancements, paragraphs, tabs, breaks, "
+              "cells and notes\n",
               read, same);
   EXPECT_GT(read, 0);
 }
