@@ -1,5 +1,6 @@
 // RTF writer: the document header, the font table, the FontMap option and the information group.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -122,14 +123,24 @@ static int32_t lookUp(const RtbState* s, const char* name) {
   return -1;
 }
 
+// An entry of the font table, written as one piece: a line end inside a name would become part of it.
 static void putTableEntry(CnvContext* context, const char* family, const char* name, int32_t number) {
   RtbState* s = RTB_F_State(context);
-  RTB_F_PutString(context, "{");
-  RTB_F_PutNumber(context, "\\f", number);
-  RTB_F_PutString(context, family);
-  // The name is text of the table: its braces and backslashes are escaped like body text.
-  RTB_F_PutText(context, name, static_cast<uint32_t>(std::strlen(name)), nullptr);
-  RTB_F_PutString(context, ";}");
+  char entry[RtbCaptureSize];
+  int n = std::snprintf(entry, sizeof entry, "{\\f%ld%s ", static_cast<long>(number), family);
+  size_t at = n > 0 ? static_cast<size_t>(n) : 0;
+  RtbCharTable table = RTB_F_PlainTable(context);
+  for (const char* p = name; *p && at + 8 < sizeof entry; ++p) {
+    uint8_t b = static_cast<uint8_t>(*p);
+    if (b >= 0x80) b = table[b - 0x80];
+    // Braces, backslashes and the semicolon that ends a name are escaped, as are bytes beyond ASCII.
+    if (b >= 0x80 || b < 0x20 || b == '\\' || b == '{' || b == '}' || b == ';')
+      at += static_cast<size_t>(std::snprintf(entry + at, sizeof entry - at, "\\'%02x", b));
+    else
+      entry[at++] = static_cast<char>(b);
+  }
+  std::memcpy(entry + at, ";}", 3);
+  RTB_F_PutString(context, entry);
   s->tableCount = number + 1;
 }
 
