@@ -1,6 +1,7 @@
 // Round trip of the corpus: each RTF file KIVN reads is written by KIMX and read back by KIVN, and the
 // two trees are compared.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -41,9 +42,10 @@ bool balanced(const std::string& rtf) {
   return depth == 0;
 }
 
-Trip trip(const std::string& source) {
+// Pictures the reader takes out of a document go into dir.
+Trip trip(const std::string& source, const std::string& dir) {
   Trip t;
-  RtfRead first;
+  RtfRead first({"ImagePath=" + dir});
   if (first.read(source) != 0 || !first.root) return t;
   t.read = true;
   t.before = TreeSummary::of(first.root);
@@ -51,7 +53,7 @@ Trip trip(const std::string& source) {
   RtbWrite w;
   std::string rtf = w.write(first.root, false);
   t.balanced = balanced(rtf);
-  RtfRead second;
+  RtfRead second({"ImagePath=" + dir});
   second.read(rtf);
   if (second.root) {
     t.after = TreeSummary::of(second.root);
@@ -90,8 +92,10 @@ TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
   std::vector<std::string> files = corpusFiles("rtf", &present);
   if (!present) GTEST_SKIP() << "no corpus at ../shared/corpus/rtf";
   int read = 0, same = 0;
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
   for (const std::string& file : files) {
-    Trip t = trip(fileText(file));
+    Trip t = trip(fileText(file), dir);
     if (!t.read) continue;
     ++read;
     std::string name = file.substr(file.rfind('/') + 1);
@@ -113,6 +117,7 @@ TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
               "cells and notes\n",
               read, same);
   EXPECT_GT(read, 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
