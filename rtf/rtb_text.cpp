@@ -44,8 +44,8 @@ void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbFrame* frame)
     RTB_F_FormattingInForce(context, &again);
     s->afterTable = 0;
   }
-  if (isDecTech(frame->table)) {
-    // DEC technical characters are Symbol-font characters.
+  if (isDecTech(frame->table) || (frame->charSet == CtmCharSetSymbol && s->currentFont != RtbSymbolFont)) {
+    // DEC technical characters and those of the symbol set are Symbol-font characters.
     RTB_F_PutString(context, "{");
     RTB_F_PutNumber(context, "\\f", RtbSymbolFont);
     RTB_F_PutText(context, t->text, static_cast<uint32_t>(t->length), frame->table);
