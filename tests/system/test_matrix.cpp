@@ -72,6 +72,10 @@ const std::vector<KnownLow> knownLow = {
     {"RtfPipe.Tests_Files_rtf2xml_char_upper_ranges.rtf", W5, false, 0.80, "Latin-1 letters code page 437 lacks"},
     // Ukrainian in code page 1251, taken for Latin-1 letters: nearly every word has one (measured 69.5%).
     {"tests_rtf_issue_29_good.rtf", W5, false, 0.65, "Latin-1 letters code page 437 lacks"},
+    // pandoc prints this table as a placeholder in plain text, from the source file as from the written one.
+    {"tests_rtf_issue_29_good.rtf", Rtf, true, 0.0, "pandoc prints the table as a placeholder"},
+    // A note inside a table inside a note, which pandoc drops (measured 87.7%).
+    {"RtfPipe.Tests_Files_phprtflite_footnotes.rtf", Rtf, true, 0.85, "pandoc drops a note in a table in a note"},
 };
 
 std::vector<std::string> filesOf(const std::string& dir, const char* extension) {
