@@ -29,7 +29,10 @@ void CBO_F_FreeContext(CnvContext* context) { CDAFREE(context); }
 
 void* CBO_F_Malloc(CnvContext* context, int32_t, uint32_t size) {
   void* block = CDAMALLOC(size);
-  if (!block) CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
+  if (!block) {
+    if (context) context->memoryFailed = 1;
+    CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
+  }
   Yield();
   return block;
 }
@@ -44,7 +47,10 @@ void* CBO_F_Realloc(CnvContext* context, void* pointer, uint32_t size, const cha
   if (size == 0) return CBO_F_Free(context, pointer, "allg/cbo", 685);
   // The toolkit keeps the old block when it cannot grow it, so the caller still owns it.
   void* block = CDAREALLOC(pointer, size);
-  if (!block) CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
+  if (!block) {
+    if (context) context->memoryFailed = 1;
+    CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
+  }
   Yield();
   return block;
 }

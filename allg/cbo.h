@@ -16,6 +16,7 @@ struct CnvContext {
   CboOption** optionTable;  // 75 slots, indexed by keyword
   void* recoveryPoint;      // set only while a framework's catch is in place
   CeiState* ceiState;       // image conversion
+  uint8_t memoryFailed;     // 1 once an allocation of the conversion was refused
 };
 
 // Facility numbers: the high part of a position code and the facility of a message key.

@@ -169,15 +169,20 @@ void CTM_F_RegisterStyle(CnvContext* context, const char* key, CtmNode* node) {
   int32_t slot = registeredCount(state);
   if (slot >= state->styleCapacity) {
     int32_t capacity = state->styleCapacity + StyleTableStep;
-    auto* keys = static_cast<char*>(
+    // The new keys are given back when the second allocation fails, whether or not it unwinds.
+    struct Held {
+      CnvContext* context;
+      char* keys;
+      ~Held() { ctmRelease(context, keys); }
+    } held{context, nullptr};
+    held.keys = static_cast<char*>(
         CBO_F_Malloc(context, CBO_POS(FacCTM), static_cast<uint32_t>(capacity) * CtmStyleKeyLength + 1));
+    if (!held.keys) return;
     auto* nodes = static_cast<CtmNode**>(
         CBO_F_Malloc(context, CBO_POS(FacCTM), static_cast<uint32_t>(capacity) * sizeof(CtmNode*)));
-    if (!keys || !nodes) {
-      ctmRelease(context, keys);
-      ctmRelease(context, nodes);
-      return;
-    }
+    if (!nodes) return;
+    char* keys = held.keys;
+    held.keys = nullptr;
     CSI_F_HugeMemCpy(keys, state->styleKeys, static_cast<uint32_t>(slot) * CtmStyleKeyLength + 1);
     CSI_F_HugeMemCpy(nodes, state->styleNodes, static_cast<uint32_t>(slot) * sizeof(CtmNode*));
     ctmRelease(context, state->styleKeys);
@@ -221,18 +226,21 @@ CtmNode* CTM_F_DefineStyle(CnvContext* context, CtmNode* subTree, int32_t styleN
   }
   CtmNode* node = ctmNewNode(context, CtmOpStyleDescriptor);
   if (!node) return subTree;
+  // A fatal message while the definition is made unwinds past it: the guard gives the node back.
+  CtmNodeGuard guard{context, node};
   auto* o = static_cast<CtmStyleDescriptor*>(ctmNewObject(context, CtmOpStyleDescriptor));
+  node->object = o;
   if (o) {
     o->styleNumber = styleNumber;
-    o->name = ctmCopyText(context, name);
     o->styleKind = styleKind;
     o->value1 = value1;
     o->value2 = value2;
+    o->name = ctmCopyText(context, name);
     if (o->name) o->flags |= CtmStyleNameOwned;
   }
-  node->object = o;
   char key[CtmStyleKeyLength + 1];
   CTM_F_RegisterStyle(context, CTM_F_EncodeKey(styleNumber, key), node);
+  guard.release();
   if (subTree) CTM_F_EntrySubTree(context, node, subTree);
   return node;
 }

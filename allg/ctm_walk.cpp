@@ -235,34 +235,59 @@ static CtmText* copyData(CnvContext* context, const CtmText* data) {
   auto* copy = static_cast<CtmText*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmText)));
   if (!copy) return nullptr;
   *copy = *data;
+  copy->text = nullptr;
+  struct Held {
+    CnvContext* context;
+    CtmText* copy;
+    ~Held() {
+      if (copy) ctmRelease(context, copy);
+    }
+  } held{context, copy};
   copy->text = copyCounted(context, data);
+  held.copy = nullptr;
   copy->flags = static_cast<uint16_t>(copy->text ? (copy->flags | CtmTextOwned) : (copy->flags & ~CtmTextOwned));
   return copy;
 }
 
-static CtmTabStop* copyStops(CnvContext* context, CtmTabLayout* tabs) {
-  uint32_t bytes = static_cast<uint32_t>(tabs->count > 0 ? tabs->count : 0) * sizeof(CtmTabStop);
+// The source's stops for the copy; a copy without them has none.
+static CtmTabStop* copyStops(CnvContext* context, const CtmTabLayout* source, CtmTabLayout* copy) {
+  uint32_t bytes = static_cast<uint32_t>(source->count > 0 ? source->count : 0) * sizeof(CtmTabStop);
   auto* stops = static_cast<CtmTabStop*>(CBO_F_Malloc(context, CBO_POS(FacCTM), bytes));
-  if (stops && bytes) CSI_F_HugeMemCpy(stops, tabs->stops, bytes);
-  if (!stops) tabs->count = 0;
+  if (stops && bytes) CSI_F_HugeMemCpy(stops, source->stops, bytes);
+  if (!stops) copy->count = 0;
   return stops;
 }
 
-// Replaces every text and array that the byte copy shares with the source by a copy of its own.
-static void deepCopy(CnvContext* context, int16_t opcode, void* object) {
+// Replaces every text and array that the byte copy shares with the source by a copy of its own. The
+// shared ones are dropped first, so that a copy an allocation failure unwinds past owns only its own.
+static void deepCopy(CnvContext* context, int16_t opcode, const void* source, void* object) {
   for (const OwnedField& f : ownedFields) {
     if (f.opcode != opcode) continue;
-    const void*& part = pointerAt(object, f.field);
-    if (part) {
-      switch (f.kind) {
-        case Owned::Text: part = ctmCopyText(context, static_cast<const char*>(part)); break;
-        case Owned::Counted: part = copyCounted(context, static_cast<CtmText*>(object)); break;
-        case Owned::Data: part = copyData(context, static_cast<const CtmText*>(part)); break;
-        case Owned::Stops: part = copyStops(context, static_cast<CtmTabLayout*>(object)); break;
+    pointerAt(object, f.field) = nullptr;
+    uint16_t& flags = flagsAt(object, f.flags);
+    flags = static_cast<uint16_t>(flags & ~f.bit);
+    if (f.kind == Owned::Stops) static_cast<CtmTabLayout*>(object)->count = 0;
+  }
+  void* from = const_cast<void*>(source);
+  for (const OwnedField& f : ownedFields) {
+    if (f.opcode != opcode) continue;
+    const void* part = pointerAt(from, f.field);
+    if (!part) continue;
+    const void* made = nullptr;
+    switch (f.kind) {
+      case Owned::Text: made = ctmCopyText(context, static_cast<const char*>(part)); break;
+      case Owned::Counted: made = copyCounted(context, static_cast<const CtmText*>(source)); break;
+      case Owned::Data: made = copyData(context, static_cast<const CtmText*>(part)); break;
+      case Owned::Stops: {
+        auto* tabs = static_cast<CtmTabLayout*>(object);
+        made = copyStops(context, static_cast<const CtmTabLayout*>(source), tabs);
+        if (made) tabs->count = static_cast<const CtmTabLayout*>(source)->count;
+        break;
       }
     }
+    pointerAt(object, f.field) = made;
     uint16_t& flags = flagsAt(object, f.flags);
-    flags = static_cast<uint16_t>(part ? (flags | f.bit) : (flags & ~f.bit));
+    if (made) flags = static_cast<uint16_t>(flags | f.bit);
   }
 }
 
@@ -272,15 +297,17 @@ CtmNode* CTM_F_CopyElement(CnvContext* context, const CtmNode* node) {
   int16_t opcode = node->opcode;
   CtmNode* copy = ctmNewNode(context, opcode);
   if (!copy) return nullptr;
+  // A fatal message while the copy is filled unwinds past it: the guard then gives back what it holds.
+  CtmNodeGuard guard{context, copy};
   if (opcode == CtmOpBlock || opcode == CtmOpLabelReference || opcode <= CtmOpNull || opcode > CtmOpLast) {
     CMS_F_Signal(context, &CTM__InvOpCd, name, static_cast<int>(opcode));
   } else if (uint32_t size = ctmObjectSize(opcode); size && node->object) {
     void* object = CBO_F_Malloc(context, CBO_POS(FacCTM), size);
     if (object) {
       std::memcpy(object, node->object, size);
-      deepCopy(context, opcode, object);
+      copy->object = object;
+      deepCopy(context, opcode, node->object, object);
     }
-    copy->object = object;
   }
   if (const CtmAnnotation* source = node->annotation) {
     auto* annotation = static_cast<CtmAnnotation*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmAnnotation)));
@@ -292,7 +319,7 @@ CtmNode* CTM_F_CopyElement(CnvContext* context, const CtmNode* node) {
       if (source->label) CTM_F_ReplaceLabel(context, copy, source->label);
     }
   }
-  return copy;
+  return guard.release();
 }
 
 // One node of the source still to be copied, and where its copy goes.
@@ -323,19 +350,38 @@ CtmNode* CTM_F_CopyTree(CnvContext* context, const CtmNode* node) {
   if (!node) return nullptr;
   CtmNode* root = copyOne(context, node);
   if (!root) return nullptr;
+  // What a fatal message unwinds past: the copy made so far and the stack.
+  struct Held {
+    CnvContext* context;
+    CtmNode* root;
+    WorkStack<CopyTask>* stack;
+    ~Held() {
+      stack->release(context);
+      if (root) CTM_F_DisposeTree(context, root);
+    }
+  };
   WorkStack<CopyTask> stack;
+  Held held{context, root, &stack};
   bool ok = queueChildren(context, stack, node, root);
   while (ok && stack.count) {
     CopyTask task = stack.pop();
     CtmNode* copy = task.source ? copyOne(context, task.source) : nullptr;
+    // Until it has its place the copy is nobody's: a failure to place it gives it back.
+    CtmNodeGuard placing{context, copy};
     // The copy was made just now, so placing it can close no cycle.
     if (task.asSubTree)
       ctmEntrySubTreeFresh(context, task.target, copy);
     else
       ctmAppendBlockFresh(context, task.target, copy);
-    if (copy) ok = queueChildren(context, stack, task.source, copy);
+    if (!copy) continue;
+    if (copy->superTree != task.target) {
+      ok = false;
+      continue;
+    }
+    placing.release();
+    ok = queueChildren(context, stack, task.source, copy);
   }
-  stack.release(context);
+  held.root = nullptr;
   return root;
 }
 
@@ -372,8 +418,24 @@ static void releaseNode(CnvContext* context, CtmNode* node) {
   ctmRelease(context, node);
 }
 
+// Nodes waiting for their release, chained through their superTree links: a node being released needs
+// its link no more, so releasing a tree takes no memory, even when none is left.
+struct DisposeQueue {
+  CtmNode* top = nullptr;
+  void push(CtmNode* node) {
+    node->superTree = top;
+    top = node;
+  }
+  CtmNode* pop() {
+    CtmNode* node = top;
+    top = node->superTree;
+    node->superTree = nullptr;
+    return node;
+  }
+};
+
 // Releases a block's entries and list parameters, and the record; queues the entry nodes when asked.
-static void releaseBlock(CnvContext* context, CtmBlock* block, WorkStack<CtmNode*>* queue) {
+static void releaseBlock(CnvContext* context, CtmBlock* block, DisposeQueue* queue) {
   CtmEntry* entry = block->head;
   while (entry) {
     CtmEntry* next = entry->next;
@@ -381,7 +443,7 @@ static void releaseBlock(CnvContext* context, CtmBlock* block, WorkStack<CtmNode
     // A node already queued (held twice by a damaged tree) has lost its magic and is not queued again.
     if (queue && node && node->magic == CtmNodeMagic) {
       node->magic = 0;
-      queue->push(context, node);
+      queue->push(node);
     }
     ctmRelease(context, entry);
     entry = next;
@@ -404,12 +466,12 @@ static bool checkBlockRecord(CnvContext* context, const CtmBlock* block, const c
 }
 
 // Releases every queued node with its SubTree chain and entries, without recursion.
-static void disposeQueued(CnvContext* context, WorkStack<CtmNode*>& queue) {
-  while (queue.count) {
+static void disposeQueued(CnvContext* context, DisposeQueue& queue) {
+  while (queue.top) {
     CtmNode* node = queue.pop();
     if (CtmNode* sub = node->subTree; sub && sub->magic == CtmNodeMagic) {
       sub->magic = 0;
-      queue.push(context, sub);
+      queue.push(sub);
     }
     if (node->opcode == CtmOpBlock) {
       auto* block = static_cast<CtmBlock*>(node->object);
@@ -420,12 +482,11 @@ static void disposeQueued(CnvContext* context, WorkStack<CtmNode*>& queue) {
     }
     releaseNode(context, node);
   }
-  queue.release(context);
 }
 
 void CTM_F_DisposeBlockNode(CnvContext* context, CtmBlock* block) {
   if (!checkBlockRecord(context, block, "CTM_F_DisposeBlockNode")) return;
-  WorkStack<CtmNode*> queue;
+  DisposeQueue queue;
   releaseBlock(context, block, &queue);
   disposeQueued(context, queue);
 }
@@ -467,9 +528,9 @@ int16_t CTM_F_DisposeTree(CnvContext* context, CtmNode* node) {
   if (!node) return 0;
   if (!ctmCheckNode(context, node, "CTM_F_DisposeTree")) return 0;
   if (node->superTree) CTM_F_UpdateSuperTree(context, node, nullptr, CtmNotInBlock);
-  WorkStack<CtmNode*> queue;
+  DisposeQueue queue;
   node->magic = 0;
-  queue.push(context, node);
+  queue.push(node);
   disposeQueued(context, queue);
   return 0;
 }

@@ -237,6 +237,9 @@ CdaStatus DDB_F_Start(const ItemListEntry* items, void** handleSlot, ReadCallbac
 
   if (state->status == ConvNormal && !aborted) return ConvNormal;
   if (aborted && state->status == ConvNormal) state->status = ConvAborted;
+  // A refused allocation makes the name or the document look bad: it is reported as what it is.
+  if (context->memoryFailed && (state->status == ConvParseFailed || state->status == ConvFileError))
+    state->status = ConvNoMemory;
   CdaStatus kept = state->status;
   DDB_F_CLOSE(handleSlot);
   return kept;
@@ -301,7 +304,9 @@ extern "C" CdaStatus DDB_F_GETAGGR(void** handleSlot, CdaHandle* aggregate, uint
       *aggregate = 0;
       *type = TypeEndOfSegment;
       state->phase = PhaseFinished;
-      state->status = ConvEndOfDocument;
+      // A content that failed keeps answering its failure: it never reads as a whole document.
+      if (state->status == ConvNormal || state->status == ConvConvertNote1 || state->status == ConvConvertNote2)
+        state->status = ConvEndOfDocument;
       break;
   }
   return state->status;

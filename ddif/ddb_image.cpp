@@ -9,6 +9,7 @@
 #include "allg/csi.h"
 #include "allg/ctm.h"
 #include "ddif/ddb_int.h"
+#include "ddif/ddx.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 
@@ -155,8 +156,10 @@ void DDB_F_PreDescriptor(CtmNode* node, FrontEndState* s) {
   const char* second[2] = {d->title && *d->title ? d->title : nullptr, nullptr};
   const char* third[2] = {d->subject && *d->subject ? d->subject : nullptr, nullptr};
   char* date = DDU_F_TimeStamp(s->context, static_cast<time_t>(d->creationTime));
+  auto held = DDX_F_Hold([&] {
+    if (date) CBO_F_Free(s->context, date, sourceFile, __LINE__);
+  });
   DDI_F_HeaderInfo(s->builder, first, date, second, third);
-  if (date) CBO_F_Free(s->context, date, sourceFile, __LINE__);
 }
 
 // ---- Variable references ----

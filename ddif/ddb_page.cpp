@@ -2,6 +2,7 @@
 #include "allg/cbo.h"
 #include "allg/ctm.h"
 #include "ddif/ddb_int.h"
+#include "ddif/ddx.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 
@@ -109,9 +110,11 @@ void DDB_F_PageBlockWindows(CtmNode* block, FrontEndState* s) {
     DDB_F_PreNode(window->subTree, s);
     DdifBuilder* outer = s->savedBuilder;
     DdifBuilder* saved = DDB_F_SaveBuilder(s);
+    auto held = DDX_F_Hold([&] { DDB_F_RestoreBuilder(s, saved, outer); });
     DDB_F_InlineNode(s, nullptr);
     DDB_F_InlineNode(s, window->subTree);
     CdaHandle content = s->prePassList;
+    held.keep();
     DDB_F_RestoreBuilder(s, saved, outer);
     if (content && w->definition) DDI_F_StoreHandle(b, content, w->definition, DdifItemSegmentContent);
     s->subPass = outerSubPass;

@@ -6,6 +6,7 @@
 #include "allg/cbo.h"
 #include "allg/ctm.h"
 #include "ddif/ddb_int.h"
+#include "ddif/ddx.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
 
@@ -433,6 +434,9 @@ static void afterSubTree(FrontEndState* s, PreFrame* f) {
 CtmNode* DDB_F_PreNode(CtmNode* node, FrontEndState* s) {
   if (!node) return nullptr;
   PreStack st{};
+  auto held = DDX_F_Hold([&] {
+    if (st.frames) CBO_F_Free(s->context, st.frames, sourceFile, __LINE__);
+  });
   push(s, &st, node);
   while (st.count > 0) {
     PreFrame* f = &st.frames[st.count - 1];
@@ -447,7 +451,6 @@ CtmNode* DDB_F_PreNode(CtmNode* node, FrontEndState* s) {
         break;
     }
   }
-  if (st.frames) CBO_F_Free(s->context, st.frames, sourceFile, __LINE__);
   return node;
 }
 

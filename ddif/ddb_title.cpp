@@ -6,6 +6,7 @@
 #include "allg/cms.h"
 #include "allg/ctm.h"
 #include "ddif/ddb_int.h"
+#include "ddif/ddx.h"
 #include "ddif/ddb_cont.h"
 #include "ddif/ddi.h"
 #include "ddif/ddu.h"
@@ -263,10 +264,12 @@ void DDB_F_TitleDefinition(CtmNode* node, FrontEndState* s) {
   if (s->headerLevelsSeen & bit) return;
   s->headerLevelsSeen |= bit;
   TitlePiece* pieces = nullptr;
+  auto heldPieces = DDX_F_Hold([&] { DDU_F_FreeTitle(s->context, pieces); });
   DDU_F_CollectTitle(s, node->subTree, &pieces);
   DdifBuilder* outer = s->savedBuilder;
   int32_t outerSubPass = s->subPass;
   DdifBuilder* saved = DDB_F_SaveBuilder(s);
+  auto held = DDX_F_Hold([&] { DDB_F_RestoreBuilder(s, saved, outer); });
   DDB_F_ResetBuilder(s);
   uint32_t level = static_cast<uint32_t>(h->level);
   CdaHandle type = DDI_F_TitleDefinition(b, level, nullptr);
@@ -274,10 +277,10 @@ void DDB_F_TitleDefinition(CtmNode* node, FrontEndState* s) {
   DDB_F_TitleNode(s, node->subTree);
   DDI_F_TitleDefinition(b, level, pieces);
   insertTypeDef(b, type);
+  held.keep();
   DDB_F_RestoreBuilder(s, saved, outer);
   s->subPass = outerSubPass;
   s->prePassList = 0;
-  DDU_F_FreeTitle(s->context, pieces);
 }
 
 void DDB_F_FootnoteDefinition(CtmNode* node, FrontEndState* s) {
@@ -289,11 +292,13 @@ void DDB_F_FootnoteDefinition(CtmNode* node, FrontEndState* s) {
   DdifBuilder* outer = s->savedBuilder;
   int32_t outerSubPass = s->subPass;
   DdifBuilder* saved = DDB_F_SaveBuilder(s);
+  auto held = DDX_F_Hold([&] { DDB_F_RestoreBuilder(s, saved, outer); });
   DDB_F_ResetBuilder(s);
   CdaHandle type = DDI_F_FootnoteDefinition(b);
   s->subPass = SubPassFootnotes;
   DDB_F_TitleNode(s, node->subTree);
   insertTypeDef(b, type);
+  held.keep();
   DDB_F_RestoreBuilder(s, saved, outer);
   s->subPass = outerSubPass;
   s->prePassList = 0;

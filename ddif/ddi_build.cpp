@@ -6,6 +6,7 @@
 #include "allg/cms.h"
 #include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
+#include "ddif/ddx.h"
 #include "ddif/ddu.h"
 
 static const char sourceFile[] = "ddif/ddi";
@@ -117,8 +118,8 @@ void DDI_F_Header(DdifBuilder* b) {
   b->header = DDI_F_CreateAggregate(b, DdifAggHeader);
   char* stamp = DDU_F_TimeStamp(b->context, 0);
   if (stamp) {
+    auto held = DDX_F_Hold([&] { CBO_F_Free(b->context, stamp, sourceFile, __LINE__); });
     DDI_F_StoreText(b, b->header, stamp, DdifItemHeaderDate);
-    CBO_F_Free(b->context, stamp, sourceFile, __LINE__);
   }
   uint16_t i = 0;
   for (const LocaleRow& row : locales) DDI_F_StoreUnsignedArray(b, b->header, row.number, DdifItemHeaderLanguageCodes, i++);
@@ -188,6 +189,7 @@ enum : int32_t { A4Width = 59514, A4Height = 84189, DefaultMargin = 7200, Defaul
 static void defaultPage(DdifBuilder* b, CdaHandle layoutHolder) {
   PageSetEntry* page = DDU_F_NewPageSetEntry(b->context);
   if (!page) return;
+  auto held = DDX_F_Hold([&] { DDU_F_FreePageSetEntry(b->context, page); });
   std::snprintf(page->name, sizeof page->name, "%s", "VNDRpage");
   std::snprintf(page->geometryName, sizeof page->geometryName, "%s", "VNDRpage.default");
   std::snprintf(page->galleyText, sizeof page->galleyText, "%s", "GLY$VNDRpage.default");
@@ -202,7 +204,6 @@ static void defaultPage(DdifBuilder* b, CdaHandle layoutHolder) {
   CdaHandle layout = DDI_F_PageLayout(b, page, 1);
   b->lastPageLayout = layout;
   DDI_F_StoreHandle(b, layout, layoutHolder, DdifItemLayoutPage);
-  DDU_F_FreePageSetEntry(b->context, page);
 }
 
 void DDI_F_Definitions(DdifBuilder* b) {

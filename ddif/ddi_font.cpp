@@ -5,6 +5,7 @@
 #include "allg/cbo.h"
 #include "ddif/ddb_int.h"
 #include "ddif/ddi.h"
+#include "ddif/ddx.h"
 
 static const char sourceFile[] = "ddif/ddi_font";
 
@@ -220,6 +221,9 @@ int32_t DDI_F_DefineFont(DdifBuilder* b, AttributeBlock* block, int32_t size, co
   if (f->maxSize != 0 && sizeClass >= f->maxSize) sizeClass = f->maxSize;
   if (int32_t id = DDI_F_FindVariant(f, style, sizeClass)) return id;
   char* fontName = DDI_F_FontName(b, f, style, sizeClass);
+  auto held = DDX_F_Hold([&] {
+    if (fontName) CBO_F_Free(b->context, fontName, sourceFile, __LINE__);
+  });
   int32_t slot = slotOf(style, sizeClass);
   f->variants |= 1u << slot;
   int32_t id = f->idBase + slot;
@@ -229,7 +233,6 @@ int32_t DDI_F_DefineFont(DdifBuilder* b, AttributeBlock* block, int32_t size, co
     DDI_F_StoreUnsigned(b, b->lastFontDef, static_cast<uint32_t>(id), DdifItemFontId);
     DDI_F_StoreText(b, b->lastFontDef, fontName ? fontName : "", DdifItemFontName);
   }
-  if (fontName) CBO_F_Free(b->context, fontName, sourceFile, __LINE__);
   return id;
 }
 

@@ -160,12 +160,14 @@ void DDU_F_LowerText(CnvContext* context, CtmNode* node);
 // ---- Walks over SubTree chains and block entries, with a stack of their own ----
 
 enum : int32_t { DduWalkLocal = 32 };
-// Shallow walks use the local slots and need no memory.
+// Shallow walks use the local slots and need no memory. A walk a fatal message unwinds past gives
+// its stack back on its own.
 struct DduWalk {
   CtmNode** nodes;
   int32_t count;
   int32_t capacity;
   CtmNode* local[DduWalkLocal];
+  ~DduWalk();
 };
 void DDU_F_WalkPush(CnvContext* context, DduWalk* walk, CtmNode* node);
 CtmNode* DDU_F_WalkPop(DduWalk* walk);

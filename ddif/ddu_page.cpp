@@ -7,6 +7,7 @@
 #include "allg/ctm.h"
 #include "ddif/ddb_int.h"
 #include "ddif/ddu.h"
+#include "ddif/ddx.h"
 
 CMS_MESSAGE(DDU__OpCd, SevError, CmsScreenLog, 0, "Undefined OpCode: %d");
 
@@ -32,8 +33,12 @@ PageSetEntry* DDU_F_NewPageSetEntry(CnvContext* context) {
   auto* entry = static_cast<PageSetEntry*>(CBO_F_Malloc(context, CBO_POS(FacDDU), sizeof(PageSetEntry)));
   if (!entry) return nullptr;
   *entry = PageSetEntry{};
+  auto held = DDX_F_Hold([&] { CBO_F_Free(context, entry, sourceFile, __LINE__); });
   entry->frame = static_cast<WindowRecord*>(CBO_F_Malloc(context, CBO_POS(FacDDU), sizeof(WindowRecord)));
-  if (entry->frame) *entry->frame = WindowRecord{};
+  // Every user of an entry draws in its frame: an entry without one is none.
+  if (!entry->frame) return nullptr;
+  *entry->frame = WindowRecord{};
+  held.keep();
   return entry;
 }
 

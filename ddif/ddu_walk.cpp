@@ -50,6 +50,10 @@ void DDU_F_WalkEntriesFirst(CnvContext* context, DduWalk* walk, CtmNode* node) {
   }
 }
 
+DduWalk::~DduWalk() {
+  if (nodes && nodes != local) CBO_F_Free(nullptr, nodes, sourceFile, __LINE__);
+}
+
 void DDU_F_WalkFree(CnvContext* context, DduWalk* walk) {
   if (walk->nodes && walk->nodes != walk->local) CBO_F_Free(context, walk->nodes, sourceFile, __LINE__);
   *walk = DduWalk{};

@@ -31,6 +31,22 @@ int DDX_F_Guarded(CnvContext* context, void* recoveryPoint, Work&& work) {
   return value;
 }
 
+// What a caller holds while it calls what may signal a fatal message: given back when the message
+// unwinds past the caller as well as when the caller is done, unless it was kept.
+template <typename Give>
+struct DdxHeld {
+  Give give;
+  bool held = true;
+  ~DdxHeld() {
+    if (held) give();
+  }
+  void keep() { held = false; }
+};
+template <typename Give>
+DdxHeld<Give> DDX_F_Hold(Give give) {
+  return DdxHeld<Give>{give};
+}
+
 // The trace and dump names beside a conversion's full file name, their types replaced (the files lie
 // in the current directory), and the log name given by the options completed with ".log"; the log
 // name's old text is released.

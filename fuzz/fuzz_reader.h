@@ -18,7 +18,7 @@
 inline void FUZZ_F_QuietReaderSink(const char*, const char*, unsigned) {}
 
 // option: one option text set before the read, or null. write: the writer the tree goes to after the
-// reader is released, into a temporary file named destination (pictures go beside it), or null.
+// read, into a temporary file named destination (pictures go beside it), or null.
 inline int FUZZ_F_Reader(ReadCallback read, DisposeCallback release, const char* sourceName, const char* option,
                          const uint8_t* data, size_t size, WriteCallback write = nullptr,
                          const char* destination = nullptr) {
@@ -39,18 +39,15 @@ inline int FUZZ_F_Reader(ReadCallback read, DisposeCallback release, const char*
     read(stream, sourceName, &root, context);
     std::fclose(stream);
   }
-  if (write) {
-    release(context);
-    FILE* out = root ? std::tmpfile() : nullptr;
-    if (out) {
-      write(out, destination, &root, context);
-      std::fclose(out);
-    }
-    if (root) CTM_F_DisposeTree(context, root);
-  } else {
-    if (root) CTM_F_DisposeTree(context, root);
-    release(context);
+  // The tree may borrow what the reader holds (the RTF reader's document information): it is written
+  // before the reader is released.
+  FILE* out = write && root ? std::tmpfile() : nullptr;
+  if (out) {
+    write(out, destination, &root, context);
+    std::fclose(out);
   }
+  if (root) CTM_F_DisposeTree(context, root);
+  release(context);
   CEI_F_Exit(context);
   CTM_F_Exit(context);
   CBO_F_FreeOptions(context, 0);

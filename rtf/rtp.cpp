@@ -384,14 +384,14 @@ static CtmNode* topOf(CtmNode* node) {
 // After an interrupted read: every tree part the state still holds that the root slot's tree does not.
 static void sweepUnlinked(CnvContext* context, RtpState* s) {
   CtmNode* rootTop = topOf(s->rootSlot ? *s->rootSlot : s->root);
-  enum : int32_t { FixedCandidates = 16 + 2 * RtpHeaderKinds };
+  enum : int32_t { FixedCandidates = 16 + 2 * RtpHeaderKinds, TreesPerGroup = 3 };
   int32_t groups = 0;
   for (RtpGroup* g = s->group; g; g = g->parent) ++groups;
   int32_t waiting = 0;
   for (RtpIndexWait* w = s->waiting; w; w = w->next) ++waiting;
-  uint32_t capacity = static_cast<uint32_t>(FixedCandidates + 2 * groups + waiting);
+  uint32_t capacity = static_cast<uint32_t>(FixedCandidates + TreesPerGroup * groups + waiting);
   // No memory is asked for here: the sweep may run after the toolkit refused memory.
-  CtmNode* fixed[FixedCandidates + 2 * 64];
+  CtmNode* fixed[FixedCandidates + TreesPerGroup * 64];
   CtmNode** tops = capacity <= sizeof fixed / sizeof fixed[0]
                        ? fixed
                        : static_cast<CtmNode**>(std::calloc(capacity, sizeof(CtmNode*)));

@@ -406,6 +406,8 @@ void RTP_F_DefineStyle(int32_t length, CnvContext* context) {
   name[n] = 0;
   auto* style = static_cast<RtpStyle*>(RTP_F_Alloc(context, sizeof(RtpStyle)));
   if (!style) return;
+  // The table holds the style from the start, so the release finds it if keeping its name fails.
+  s->styles[number] = style;
   style->name = RTP_F_KeepName(context, name, static_cast<uint32_t>(n));
   style->kind = g->styleKind ? g->styleKind : static_cast<int16_t>(RcS);
   if (style->kind == RcS) {

@@ -183,8 +183,16 @@ CtmNode* RTP_F_EndParagraph(CnvContext* context) {
     if (s->content) RTP_F_FreeNode(context, s->content);
     s->content = nullptr;
     CtmNode* empty = CTM_F_CreateEmpty(context);
+    // Until the font node takes it, the empty node is held here alone, also when a fatal message unwinds.
+    struct Held {
+      CnvContext* context;
+      CtmNode* node;
+      ~Held() {
+        if (node) RTP_F_FreeNode(context, topOf(node));
+      }
+    } held{context, empty};
     below = RTP_F_FontNode(context, &g->chr, empty);
-    if (!below) RTP_F_FreeNode(context, topOf(empty));
+    if (below) held.node = nullptr;
   }
   if (below) CTM_F_EntrySubTree(context, para, below);
   // A content Block the paragraph did not take stays for RTP_F_NewContent to free.
@@ -545,6 +553,9 @@ void RTP_F_FinishTable(CnvContext* context) {
   else
     s->group = x->parent;
   --s->depth;
+  // Out of the chain, the group is nobody's: it goes before anything below may ask for memory.
+  RTP_F_Free(context, x);
+  x = nullptr;
   for (RtpGroup* g = s->group; g; g = g->parent)
     if (inTable(g)) g->destination = DestBody;
   if (table) {
@@ -573,7 +584,6 @@ void RTP_F_FinishTable(CnvContext* context) {
     RTP_F_FreeNode(context, leftoverContent);
   }
   s->held[1] = s->held[2] = s->held[3] = nullptr;
-  RTP_F_Free(context, x);
   // The rows of the table around this one, set aside when it opened, are still being filled.
   if (!s->rowBlock) s->rowBlock = CTM_F_CreateBlock(context, CtmBlkCompound);
   RTP_F_DefaultRow(&s->row);

@@ -406,9 +406,10 @@ void RTP_F_EndIndexEntry(CnvContext* context, RtpGroup* g) {
   if (s->bookmarkNameLength > 0) {
     auto* wait = static_cast<RtpIndexWait*>(RTP_F_Alloc(context, sizeof(RtpIndexWait)));
     if (!wait) return;
-    wait->name = RTP_F_KeepName(context, s->bookmarkName, static_cast<uint32_t>(s->bookmarkNameLength));
+    // Waiting from the start, so the release finds it if keeping the name fails.
     wait->next = s->waiting;
     s->waiting = wait;
+    wait->name = RTP_F_KeepName(context, s->bookmarkName, static_cast<uint32_t>(s->bookmarkNameLength));
     wait->entry = indexEntry(context, s, nullptr, IndexBookmarked);
     s->bookmarkNameLength = 0;
     return;
@@ -426,7 +427,11 @@ void RTP_F_EndIndexEntry(CnvContext* context, RtpGroup* g) {
     if (entry->superTree != block) RTP_F_FreeNode(context, entry);
     return;
   }
-  RTP_F_AppendContent(context, indexEntry(context, s, CTM_F_CreateEmpty(context), s->indexKind));
+  // The empty node is pending while the entry around it is made, so a failure there does not lose it.
+  s->pending = CTM_F_CreateEmpty(context);
+  CtmNode* entry = indexEntry(context, s, s->pending, s->indexKind);
+  s->pending = nullptr;
+  RTP_F_AppendContent(context, entry);
 }
 
 // ---- Bookmarks ----

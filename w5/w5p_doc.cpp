@@ -107,11 +107,12 @@ static void pageNumberWindow(CnvContext* c, W5pState* s, W5pSection& sec, CtmNod
   if (!W5P_F_AppendTo(c, s, pageBlock, window)) return;
   sec.pageNumberWindow = window;
   CtmNode* body = blockBelow(c, s, window);
+  // Placing into no block gives the node back, so nothing made here is left unplaced.
   CtmNode* para = CTM_F_CreateParagraph(c, nullptr);
-  if (!body || !W5P_F_AppendTo(c, s, body, para)) return;
+  if (!W5P_F_AppendTo(c, s, body, para)) return;
   CtmNode* paraBlock = blockBelow(c, s, para);
   CtmNode* font = CTM_F_CreateFont(c, nullptr, PageNumberSize, pageNumberFont, 0, 0);
-  if (!paraBlock || !W5P_F_AppendTo(c, s, paraBlock, font)) return;
+  if (!W5P_F_AppendTo(c, s, paraBlock, font)) return;
   CtmNode* fontBlock = blockBelow(c, s, font);
   int16_t style = static_cast<int16_t>((sec.sep[W5SepStart] >> W5SepFormatShift) & W5SepFormatMask);
   if (style > CtmNumLowerLetters) style = CtmNumArabic;

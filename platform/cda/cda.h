@@ -90,6 +90,9 @@ CDA_API unsigned long CDA_F_LiveBlocks();
 CDA_API unsigned long CDA_F_LiveBytes();
 // The Nth allocation from now (1 = the next one) fails; 0 turns failures off.
 CDA_API void CDA_F_FailAllocation(unsigned long nth);
+// Allocation requests so far (CDAMALLOC, and CDAREALLOC of a block), failed ones included: the
+// difference across a run is the number of allocations a failure can be injected into.
+CDA_API unsigned long CDA_F_Allocations();
 
 // One recorded CDACONVERT call: the item list as (code, text) pairs.
 struct CdaConvertCall {

@@ -12,8 +12,11 @@
 static unsigned long liveBlocks;
 static unsigned long liveBytes;
 static unsigned long failCountdown;
+static unsigned long allocations;
 
+// Every request that may fail is counted, so a test knows how many failures a run can meet.
 static bool failNow() {
+  ++allocations;
   if (failCountdown == 0) return false;
   return --failCountdown == 0;
 }
@@ -99,6 +102,7 @@ extern "C" CDA_API void CDAFREE(void* block) {
 CDA_API unsigned long CDA_F_LiveBlocks() { return liveBlocks; }
 CDA_API unsigned long CDA_F_LiveBytes() { return liveBytes; }
 CDA_API void CDA_F_FailAllocation(unsigned long nth) { failCountdown = nth; }
+CDA_API unsigned long CDA_F_Allocations() { return allocations; }
 
 static std::vector<CdaConvertCall> convertCalls;
 static CdaStatus convertStatus = ConvParseFailed;

@@ -7,6 +7,7 @@
 
 #include "allg/cbo.h"
 #include "allg/csi.h"
+#include "allg/cms.h"
 #include "allg/ctm.h"
 #include "platform/cda/cda.h"
 #include "tests/support/message_recorder.h"
@@ -274,6 +275,53 @@ TEST_F(State, FormatNumber) {
   EXPECT_STREQ(first, "6");
   EXPECT_EQ(CTM_F_DumpTree(context, nullptr, "t"), 0);
   CTM_F_EndDump(context);
+}
+
+}  // namespace
+
+namespace {
+
+// A definition whose allocations fail, returning or unwinding, leaves neither a node nor a table entry.
+TEST_F(Styles, AFailingAllocationOfADefinitionLeavesNothing) {
+  // Enough definitions that the table grows on the way.
+  auto defineAll = [&](std::vector<CtmNode*>& made) {
+    for (int32_t i = 0; i < 70; ++i) {
+      CtmNode* n = CTM_F_DefineStyle(context, nullptr, i, "Style", CtmOpParagraph, 0, 0);
+      if (n) made.push_back(n);
+    }
+  };
+  CTM_F_Exit(context);
+  unsigned long before = CDA_F_LiveBlocks();
+  unsigned long first = CDA_F_Allocations();
+  CTM_F_Init(context);
+  {
+    std::vector<CtmNode*> made;
+    defineAll(made);
+    for (CtmNode* n : made) CTM_F_DisposeTree(context, n);
+  }
+  CTM_F_Exit(context);
+  unsigned long count = CDA_F_Allocations() - first;
+  ASSERT_EQ(CDA_F_LiveBlocks(), before);
+  for (int recover = 0; recover < 2; ++recover) {
+    for (unsigned long nth = 1; nth <= count; ++nth) {
+      SCOPED_TRACE(nth);
+      CTM_F_Init(context);
+      std::vector<CtmNode*> made;
+      int point = 0;
+      if (recover) context->recoveryPoint = &point;
+      CDA_F_FailAllocation(nth);
+      try {
+        defineAll(made);
+      } catch (const CmsRecovery&) {
+      }
+      CDA_F_FailAllocation(0);
+      context->recoveryPoint = nullptr;
+      for (CtmNode* n : made) CTM_F_DisposeTree(context, n);
+      CTM_F_Exit(context);
+      ASSERT_EQ(CDA_F_LiveBlocks(), before) << (recover ? "unwinding" : "returning");
+    }
+  }
+  CTM_F_Init(context);
 }
 
 }  // namespace

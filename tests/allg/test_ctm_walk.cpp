@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "allg/cms.h"
 #include "allg/ctm.h"
 #include "platform/cda/cda.h"
 #include "tests/support/message_recorder.h"
@@ -246,6 +247,85 @@ TEST_F(Walk, DeepTreesNeedNoStack) {
 TEST_F(Walk, DumpComposesNothingVisible) {
   EXPECT_EQ(CTM_F_DumpTree(context, tree, "After Parsing"), 0);
   EXPECT_TRUE(recorder.boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs work with a recovery point armed, as a framework does: a failed allocation's fatal message
+// unwinds out of it. Answers 1 when it did.
+template <typename Work>
+int unwinding(CnvContext* context, Work work) {
+  int point = 0;
+  context->recoveryPoint = &point;
+  int unwound = 0;
+  try {
+    work();
+  } catch (const CmsRecovery&) {
+    unwound = 1;
+  }
+  context->recoveryPoint = nullptr;
+  return unwound;
+}
+
+// A tree with something of every kind a copy must make its own: texts, a font name, tab stops, a label.
+CtmNode* richTree(CnvContext* context) {
+  CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);
+  for (int i = 0; i < 40; ++i) CTM_F_AppendBlock(context, block, CTM_F_CreateTextCopy(context, "word"));
+  CtmNode* tabs = CTM_F_CreateTabLayout(context, 3, CTM_F_CreateTextCopy(context, "tabbed"), "stops");
+  for (int32_t i = 0; i < 3; ++i) CTM_F_SetTab(context, tabs, i, 720 * (i + 1), CtmAlignLeft, ' ');
+  CTM_F_AppendBlock(context, block, tabs);
+  CtmNode* para = CTM_F_CreateParagraph(context, CTM_F_CreateFont(context, block, 240, "Times", 0, 0));
+  CTM_F_ReplaceLabel(context, para, "label");
+  return para;
+}
+
+TEST_F(Walk, CopyTreeLeavesNothingWhenAnAllocationFails) {
+  CtmNode* source = richTree(context);
+  unsigned long before = CDA_F_LiveBlocks();
+  unsigned long first = CDA_F_Allocations();
+  CTM_F_DisposeTree(context, CTM_F_CopyTree(context, source));
+  unsigned long count = CDA_F_Allocations() - first;
+  ASSERT_GT(count, 100u);
+  const std::string printed = TEST_F_PrintTree(source);
+  int unwound = 0;
+  for (int recover = 0; recover < 2; ++recover) {
+    for (unsigned long nth = 1; nth <= count; ++nth) {
+      SCOPED_TRACE(nth);
+      CtmNode* copy = nullptr;
+      CDA_F_FailAllocation(nth);
+      if (recover)
+        unwound += unwinding(context, [&] { copy = CTM_F_CopyTree(context, source); });
+      else
+        copy = CTM_F_CopyTree(context, source);
+      CDA_F_FailAllocation(0);
+      if (copy) CTM_F_DisposeTree(context, copy);
+      ASSERT_EQ(CDA_F_LiveBlocks(), before) << (recover ? "unwinding" : "returning");
+    }
+  }
+  EXPECT_GT(unwound, 0);
+  // The source lent nothing to a copy that went: it is whole.
+  EXPECT_EQ(TEST_F_PrintTree(source), printed);
+  CTM_F_DisposeTree(context, source);
+}
+
+TEST_F(Walk, DisposingNeedsNoMemory) {
+  unsigned long empty = CDA_F_LiveBlocks();
+  // Wide and deep enough that a stack of pending nodes would outgrow any fixed room.
+  CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);
+  for (int i = 0; i < 5000; ++i) {
+    CtmNode* inner = CTM_F_CreateBlock(context, CtmBlkCompound);
+    CTM_F_AppendBlock(context, inner, CTM_F_CreateTextCopy(context, "x"));
+    CTM_F_AppendBlock(context, inner, CTM_F_CreateTextCopy(context, "y"));
+    CTM_F_AppendBlock(context, block, inner);
+  }
+  unsigned long first = CDA_F_Allocations();
+  CDA_F_FailAllocation(1);
+  CTM_F_DisposeTree(context, block);
+  CDA_F_FailAllocation(0);
+  EXPECT_EQ(CDA_F_Allocations(), first) << "releasing a tree asked for memory";
+  EXPECT_EQ(CDA_F_LiveBlocks(), empty);
 }
 
 }  // namespace

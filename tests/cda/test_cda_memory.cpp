@@ -146,3 +146,21 @@ TEST_F(Memory, TheNthAllocationFailsWithoutCounting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every request that a failure could be injected into is counted, the failed one too; freeing is not.
+TEST_F(Memory, AllocationsCountEveryRequestThatMayFail) {
+  unsigned long first = CDA_F_Allocations();
+  void* a = CDAMALLOC(10);
+  void* b = CDAREALLOC(a, 5000);
+  ASSERT_NE(b, nullptr);
+  void* c = CDAREALLOC(nullptr, 8);  // a new block: one request
+  CDA_F_FailAllocation(1);
+  EXPECT_EQ(CDAMALLOC(8), nullptr);
+  CDAFREE(b);
+  CDAFREE(c);
+  EXPECT_EQ(CDA_F_Allocations() - first, 4u);
+}
+
+}  // namespace

@@ -28,7 +28,9 @@ int16_t readCallback(FILE*, const char*, CtmNode** root, CnvContext* context) {
     case ReadFatal: CMS_F_Signal(context, &TST__Fatal); return 0;
     case ReadParagraph: break;
   }
-  *root = CTM_F_CreateParagraph(context, CTM_F_CreateTextCopy(context, "hello"));
+  // The text is in the root slot while the paragraph is made, so the framework frees it if that fails.
+  *root = CTM_F_CreateTextCopy(context, "hello");
+  if (CtmNode* paragraph = CTM_F_CreateParagraph(context, *root)) *root = paragraph;
   return 0;
 }
 
@@ -327,6 +329,65 @@ TEST_F(Run, DateTextsFollowTheWallClock) {
   EXPECT_STREQ(state->timeText, " 3: 4: 5");
   DDB_F_CLOSE(&handle);
   WIN_F_SetWallClock(old);
+}
+
+}  // namespace
+
+namespace {
+
+// However early memory runs out, even before the recovery point is armed or while the file name is
+// made, the start answers what happened: never a bad file or a bad document, and nothing is left.
+TEST_F(Run, EveryFailingAllocationOfTheStart) {
+  unsigned long first = CDA_F_Allocations();
+  {
+    Items items;
+    items.add(ItemSourceName, source);
+    void* handle = nullptr;
+    ASSERT_EQ(start(items, &handle), ConvNormal);
+    DDB_F_CLOSE(&handle);
+  }
+  unsigned long count = CDA_F_Allocations() - first;
+  ASSERT_GT(count, 5u);
+  for (unsigned long nth = 1; nth <= count; ++nth) {
+    SCOPED_TRACE(nth);
+    unsigned long live = CDA_F_LiveBlocks();
+    Items items;
+    items.add(ItemSourceName, source);
+    void* handle = nullptr;
+    CDA_F_FailAllocation(nth);
+    CdaStatus status = start(items, &handle);
+    CDA_F_FailAllocation(0);
+    EXPECT_TRUE(status == ConvNormal || status == ConvNoMemory || status == ConvAborted)
+        << CDA_F_StatusName(status);
+    if (handle) DDB_F_CLOSE(&handle);
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
+}
+
+// Once the content has failed, every later call answers the failure again: the back end that asks
+// once more never takes an end of document for a whole one.
+TEST_F(Run, AFailedContentKeepsAnsweringItsFailure) {
+  Items items;
+  items.add(ItemSourceName, source);
+  void* handle = nullptr;
+  ASSERT_EQ(start(items, &handle), ConvNormal);
+  CDA_F_FailCall(CdaOpCreate, 1, ConvNoMemory);
+  CdaStatus status = ConvNormal;
+  for (int i = 0; i < 1000 && status == ConvNormal; ++i) {
+    CdaHandle aggregate = 0;
+    uint32_t type = 0;
+    status = DDB_F_GETAGGR(&handle, &aggregate, &type);
+  }
+  CDA_F_ClearFailures();
+  ASSERT_FALSE(CDA_F_Success(status));
+  ASSERT_NE(status, ConvEndOfDocument);
+  for (int i = 0; i < 3; ++i) {
+    CdaHandle aggregate = 0;
+    uint32_t type = 0;
+    EXPECT_EQ(DDB_F_GETAGGR(&handle, &aggregate, &type), status) << "call " << i << " after the failure";
+    EXPECT_EQ(aggregate, 0u);
+  }
+  DDB_F_CLOSE(&handle);
 }
 
 }  // namespace

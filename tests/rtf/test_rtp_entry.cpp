@@ -191,8 +191,8 @@ TEST(RtfFailure, EveryAllocationFailureIsReleased) {
       CDA_F_FailAllocation(0);
       EXPECT_TRUE(result == 0 || result == 4);
     }
-    // A tree-manager copy or constructor whose later allocation fails keeps what it made first.
-    EXPECT_LE(CDA_F_LiveBlocks() - live, 3u);
+    // Nothing of the read outlives its release, whichever allocation failed.
+    EXPECT_EQ(CDA_F_LiveBlocks() - live, 0u);
   }
 }
 
@@ -229,8 +229,8 @@ TEST(RtfFailure, EveryAllocationFailureUnwindsToTheRecoveryPoint) {
       CDA_F_FailAllocation(0);
       r.context->recoveryPoint = nullptr;
     }
-    // A tree-manager constructor whose later allocation fails keeps what it made first.
-    EXPECT_LE(CDA_F_LiveBlocks() - live, 3u);
+    // Nothing of the read outlives its release, whichever allocation failed.
+    EXPECT_EQ(CDA_F_LiveBlocks() - live, 0u);
   }
   EXPECT_GT(unwound, 0);
 }
