@@ -1,6 +1,7 @@
 // What the benchmarks share: a quiet message sink, a timer, the peak memory of a run and the timing of an outside program.
 #pragma once
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,11 +39,13 @@ inline double statusMB(const char* field) {
 }
 
 // The peak of one run inside a process that runs many: the kernel's high-water mark is reset before it
-// (writing 5 to clear_refs) and read after it, less what the process held before.
+// (writing 5 to clear_refs) and read after it, less what the process held before. What earlier runs freed
+// is first given back to the system, or a run would reuse it unseen.
 struct PeakMemory {
   double before = 0;
   bool reset = false;
   void start() {
+    malloc_trim(0);
     int fd = open("/proc/self/clear_refs", O_WRONLY);
     reset = fd >= 0 && write(fd, "5", 1) == 1;
     if (fd >= 0) close(fd);

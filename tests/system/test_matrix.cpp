@@ -232,14 +232,15 @@ OwnRead readOwn(Format format, const std::string& path, const std::string& image
     case Rtf: r.status = RTP_F_ReadDocument(f, path.c_str(), &root, context); break;
   }
   std::fclose(f);
+  // The text is taken while the reader still holds what the tree borrows; then, as the framework closes,
+  // the reader's release comes first and the tree's after it.
   if (root) r.text = treeText(context, root);
-  // As the framework closes: the reader's release first (the RTF tree borrows from it only until then).
-  if (root) CTM_F_DisposeTree(context, root);
   switch (format) {
     case Wp: WPP_F_Dispose(context); break;
     case W5: W5P_F_Dispose(context); break;
     case Rtf: RTP_F_Dispose(context); break;
   }
+  if (root) CTM_F_DisposeTree(context, root);
   CTM_F_Exit(context);
   r.messages = recorder.texts();
   return r;
