@@ -52,6 +52,7 @@ const char* const RtfDocument =
     "\\pard\\s1 Title\\par\\pard Text {\\b bold} {\\i\\cf1 red}{\\footnote N\\par} x\\tab y\\par"
     "\\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\pard\\par"
     "\\pard{\\*\\bkmkstart here}Marked{\\*\\bkmkend here} {\\xe {\\v entry}}\\par"
+    "\\pard\\tx720\\tx1440 A\\tab B\\par\\pard\\fi-360\\li720 Hanging\\par"
     "\\pard\\qc Centred\\par}";
 
 w5w::Bytes wordDocument() {
