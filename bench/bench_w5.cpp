@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "allg/cms.h"
+#include "bench/bench_doc_w5.h"
+#include "bench/bench_run.h"
 #include "ddif/ddb_int.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
@@ -21,54 +23,15 @@ const CmsIdentity CMS_Identity = {"SEPVEN", "2.9-9"};
 
 using namespace w5w;
 
-// Paragraphs of ordinary text with bold words, special characters and a footnote now and then. The
-// format's 16-bit page numbers end near 8 MB.
-static Doc document(size_t megabytes) {
-  Doc d;
-  size_t target = megabytes * 1024 * 1024;
-  d.body.reserve(target + 4096);
-  const std::string before = "The quick brown fox jumps over the lazy dog, ";
-  const std::string bold = "bold words";
-  const std::string after = " and page \x01 in caf\x82 style.\tAfter a tab the line goes on for a while.\r\n";
-  Bytes boldChp = chp({{W5ChpStyle, style(true, false, 24), 1}});
-  while (d.body.size() < target) {
-    d.body.insert(d.body.end(), before.begin(), before.end());
-    d.body.insert(d.body.end(), bold.begin(), bold.end());
-    d.body.insert(d.body.end(), after.begin(), after.end());
-    d.chars.push_back({static_cast<uint32_t>(before.size()), {}, true});
-    d.chars.push_back({static_cast<uint32_t>(bold.size()), boldChp, false});
-    d.chars.push_back({static_cast<uint32_t>(after.size()), {}, true});
-  }
-  return d;
-}
-
-static void quietSink(const char*, const char*, unsigned) {}
-
-static double seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// wps2text on the same file in a child process: its time and peak memory, or a negative time when absent.
+// wps2text on the same file: its time and peak memory, or a negative time when absent.
 static void oracle(const char* path, double* time, double* peak) {
-  *time = -1;
-  *peak = 0;
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execlp("wps2text", "wps2text", path, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return;
-  *time = seconds(start);
-  *peak = usage.ru_maxrss / 1024.0;
+  bench::Outside o = bench::runOutside({"wps2text", path}, 600);
+  *time = o.ran ? o.seconds : -1;
+  *peak = o.peakMB;
 }
 
 static int runOne(size_t megabytes) {
-  Bytes file = document(megabytes).bytes();
+  Bytes file = bench::w5Document(megabytes).bytes();
   char path[] = "/tmp/bench-w5-XXXXXX.doc";
   int fd = mkstemps(path, 4);
   if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) return 1;
@@ -77,9 +40,9 @@ static int runOne(size_t megabytes) {
   ItemListEntry items[] = {{static_cast<uint16_t>(name.size()), ItemSourceName, name.data()}, {0, ItemEnd, nullptr}};
   CdaHandle mark = CDA_F_HandleMark();
   void* handle = nullptr;
-  auto start = std::chrono::steady_clock::now();
+  bench::Timer timer;
   CdaStatus status = DDB_F_Start(items, &handle, W5P_F_ReadDocument, W5P_F_Dispose, ".txt", "WORD5", OpenBinary);
-  double readSeconds = seconds(start);
+  double readSeconds = timer.seconds();
   unsigned long aggregates = 0;
   while (status == ConvNormal) {
     CdaHandle aggregate = 0;
@@ -87,7 +50,7 @@ static int runOne(size_t megabytes) {
     status = DDB_F_GETAGGR(&handle, &aggregate, &type);
     ++aggregates;
   }
-  double allSeconds = seconds(start);
+  double allSeconds = timer.seconds();
   bool ok = status == ConvEndOfDocument;
   if (handle) DDB_F_CLOSE(&handle);
   CDA_F_DeleteRootsFrom(mark);
@@ -108,7 +71,7 @@ static int runOne(size_t megabytes) {
 }
 
 int main(int argc, char** argv) {
-  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(quietSink);
+  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(bench::quietSink);
   std::vector<size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
   if (sizes.empty()) sizes = {2, 5};

@@ -14,6 +14,7 @@
 #include "allg/cei.h"
 #include "allg/cms.h"
 #include "allg/ctm.h"
+#include "bench/bench_run.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
 #include "tests/w5/w5_writer.h"
@@ -93,29 +94,11 @@ static Bytes wordPerfect(size_t megabytes) {
   return file;
 }
 
-static void quietSink(const char*, const char*, unsigned) {}
-
-static double seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// wps2text on the written file in a child process: its time and peak memory, or a negative time when absent.
+// wps2text on the written file: its time and peak memory, or a negative time when absent.
 static void oracle(const char* path, double* time, double* peak) {
-  *time = -1;
-  *peak = 0;
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execlp("wps2text", "wps2text", path, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return;
-  *time = seconds(start);
-  *peak = usage.ru_maxrss / 1024.0;
+  bench::Outside o = bench::runOutside({"wps2text", path}, 600);
+  *time = o.ran ? o.seconds : -1;
+  *peak = o.peakMB;
 }
 
 static int runOne(bool fromWordPerfect, size_t megabytes) {
@@ -127,20 +110,20 @@ static int runOne(bool fromWordPerfect, size_t megabytes) {
   CEI_F_Init(context);
   FILE* in = fmemopen(file.data(), file.size(), "rb");
   CtmNode* root = nullptr;
-  auto start = std::chrono::steady_clock::now();
+  bench::Timer timer;
   int16_t read = fromWordPerfect ? WPP_F_ReadDocument(in, "bench.wp", &root, context)
                                  : W5P_F_ReadDocument(in, "bench.doc", &root, context);
   std::fclose(in);
-  double readSeconds = seconds(start);
+  double readSeconds = timer.seconds();
   char path[] = "/tmp/bench-w5b-XXXXXX.w5";
   int fd = mkstemps(path, 3);
   if (fd < 0) return 1;
   FILE* out = fdopen(fd, "wb");
-  auto writeStart = std::chrono::steady_clock::now();
+  bench::Timer writeTimer;
   int16_t written = read == 0 ? W5B_F_WriteDocument(out, path, &root, context) : -1;
   std::fclose(out);
-  double writeSeconds = seconds(writeStart);
-  double allSeconds = seconds(start);
+  double writeSeconds = writeTimer.seconds();
+  double allSeconds = timer.seconds();
   bool ok = read == 0 && written == 0;
   if (root) CTM_F_DisposeTree(context, root);
   if (fromWordPerfect) WPP_F_Dispose(context);
@@ -168,7 +151,7 @@ static int runOne(bool fromWordPerfect, size_t megabytes) {
 }
 
 int main(int argc, char** argv) {
-  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(quietSink);
+  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(bench::quietSink);
   std::vector<size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
   if (sizes.empty()) sizes = {2, 5};

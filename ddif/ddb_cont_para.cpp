@@ -112,6 +112,11 @@ static constexpr LanguageRow languageRows[] = {
     {CtmLangSwedish, 7},          {CtmLangSpanish, 8},        {CtmLangItalian, 9},
     {CtmLangDanish, 10},          {CtmLangNederlands, 12},    {CtmLangDutch, 11},
     {CtmLangPortuguese, 13},      {CtmLangNorwegian, 14},     {CtmLangFinnish, 15},
+    // The header lists locales for these too; without a row each paragraph in them was an internal
+    // error, and the fifth in a row stopped the conversion. Flemish is written as Dutch.
+    {CtmLangSwissFrench, 20},     {CtmLangWalonianFrench, 22}, {CtmLangSwissItalian, 21},
+    {CtmLangFlemishDutch, 11},    {CtmLangJapanese, 16},      {CtmLangChinese, 17},
+    {CtmLangTaiwaneseChinese, 18}, {CtmLangKorean, 19},       {CtmLangHebrew, 23},
     {CtmMissing16, 1},
 };
 

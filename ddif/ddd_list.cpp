@@ -194,6 +194,17 @@ void DDD_F_ReleaseTables(BackEndState* state) {
   releaseText(context, state->layoutFormat);
   releaseText(context, state->layoutNext);
   state->layoutFormat = state->layoutNext = nullptr;
+  state->currentGeometry = nullptr;
+  while (DdpMarker* m = state->markers) {
+    state->markers = m->next;
+    CBO_F_Free(context, m, sourceFile, __LINE__);
+  }
+  state->markerCount = 0;
+  while (DdpKeptText* k = state->keptTexts) {
+    state->keptTexts = k->next;
+    releaseText(context, k->text);
+    CBO_F_Free(context, k, sourceFile, __LINE__);
+  }
   while (DdpExtRef* e = state->extRefs) {
     state->extRefs = e->next;
     releaseText(context, e->name);
@@ -231,6 +242,10 @@ void DDD_F_ReleaseRun(BackEndState* state) {
   state->looseBlock = nullptr;
   if (state->loosePiece) CTM_F_DisposeTree(context, state->loosePiece);
   state->loosePiece = nullptr;
+  for (CtmNode*& node : state->looseNodes) {
+    if (node) CTM_F_DisposeTree(context, node);
+    node = nullptr;
+  }
   for (CtmNode*& chain : state->variableChains) {
     if (chain) CTM_F_DisposeTree(context, chain);
     chain = nullptr;

@@ -172,6 +172,8 @@ DdpPageGeometry* DDD_F_CopyPageDef(BackEndState* state, DdpPageGeometry* source,
   copy->next = nullptr;
   copy->instantiable = 0;
   copy->firstGalley = copy->lastGalley = nullptr;
+  copy->instanceNumber = 0;
+  copy->origin = nullptr;
   copy->name = copy->text = copy->numberTemplate = copy->nextPage = nullptr;
   // Placed in the page sequence by the caller; held here by the state until then.
   copy->next = state->pages;
@@ -188,7 +190,7 @@ DdpPageGeometry* DDD_F_CopyPageDef(BackEndState* state, DdpPageGeometry* source,
     c->next = nullptr;
     c->cachedNext = nullptr;
     c->name = c->nextName = nullptr;
-    c->startMarker = c->endMarker = c->content = nullptr;
+    c->startMarker = c->endMarker = c->content = c->text = nullptr;
     c->used = c->visited = 0;
     c->originContent = g->originContent;
     if (copy->lastGalley)
@@ -224,6 +226,7 @@ void DDD_F_FreeGeometries(BackEndState* state, DdpPageGeometry** list) {
       release(galley->name);
       release(galley->nextName);
       if (galley->content) CTM_F_DisposeTree(context, galley->content);
+      if (galley->text) CTM_F_DisposeTree(context, galley->text);
       CBO_F_Free(context, galley, sourceFile, __LINE__);
     }
     release(g->name);

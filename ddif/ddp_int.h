@@ -158,6 +158,7 @@ struct DdpGalley {
   CtmNode* endMarker;
   CtmNode* content;        // owned until the layout places it
   CtmNode* originContent;  // borrowed: recognises galleys of one origin
+  CtmNode* text;           // owned: the document's text that flowed into it, once the layout split it
   int16_t used, visited;
 };
 
@@ -177,6 +178,24 @@ struct DdpPageGeometry {
   char* nextPage;        // owned, or null
   int32_t noBreak;
   int16_t firstPageCode;
+  int16_t instanceNumber;           // of a numbered instance, else 0
+  const DdpPageGeometry* origin;  // the page template a numbered instance was made from
+};
+
+// A marker node placed in the text where it starts (or stops) flowing into a galley.
+struct DdpMarker {
+  DdpMarker* next;
+  CtmNode* node;  // an Empty node whose user value is serial
+  DdpGalley* galley;
+  DdpPageGeometry* geometry;
+  int32_t serial;
+  int16_t start;
+};
+
+// An owned text that lives until the end of the parse.
+struct DdpKeptText {
+  DdpKeptText* next;
+  char* text;
 };
 
 // A galley found by name: the galley and its geometry; the name is the galley's.
@@ -303,6 +322,10 @@ struct BackEndState {
   DdpPageGeometry* templates;  // the page templates, in reading order
   DdpPageGeometry* pages;      // the page sequence
   DdpHashEntry* currentGalley;  // where the text flows now, or null
+  DdpPageGeometry* currentGeometry;  // the page geometry whose content is being read, or null
+  DdpMarker* markers;      // newest first
+  int32_t markerCount;
+  DdpKeptText* keptTexts;  // galley names that type definitions select
   char* layoutFormat;  // owned: the page number template of the page layout being read
   char* layoutNext;    // owned: the next page layout's name of the page layout being read
   DdpTypeDef* types;  // in the order they were met
@@ -337,6 +360,9 @@ struct BackEndState {
   int32_t variableDepth;
   CtmNode* variableChains[11];  // the parts of a variable being translated, one per nested resolution
   CtmNode* loosePiece;          // a variable's piece on its way into a chain
+  // Markers and pages on their way to their place, and the root header's result while the page layouts
+  // are read; released by an abnormal end.
+  CtmNode* looseNodes[3];
   int32_t footnoteMarkPending;
   char* formatName;
   char* outputKey;
@@ -551,6 +577,34 @@ void DDP_F_FootnoteNode(BackEndState* state, const uint8_t* segmentFlags);
 void DDP_F_HeaderLevelNode(BackEndState* state, const uint8_t* segmentFlags);
 // Whether two attribute states have the same font (number, size, bold, italic, offset, ratio).
 bool DDP_F_SameFont(const AttrState* a, const AttrState* b);
-// The marker nodes of a change of galley; null while the document has no galleys.
+// The marker nodes of a change of galley, in a Block (end marker first), or null.
 CtmNode* DDP_F_Markers(BackEndState* state, void* oldEntry, void* newEntry);
+// The markers of a change of galley appended to the result.
+void DDP_F_AppendMarkers(BackEndState* state, void* oldEntry, void* newEntry);
+// The pass after the parse: the text split among the galleys it flowed into, then one PageLayout per page.
 void DDP_F_Layout(BackEndState* state);
+
+// ---- Page layouts, galleys met in the text, and the changes of galley ----
+
+// Item 0x0405 of the root segment: the page templates.
+void DDP_F_LayoutHolder(BackEndState* state);
+// Item 0x0406 of the root segment: the page sequence given in advance.
+void DDP_F_LayoutArrays(BackEndState* state);
+// Walks a list of page layouts (the current aggregate its first) into a geometry list.
+void DDP_F_PageLayout(BackEndState* state, DdpPageGeometry** list, int16_t instantiable);
+void DDP_F_PageLayoutEntries(BackEndState* state, DdpPageGeometry** list, const char* name, int16_t instantiable);
+DdpPageGeometry* DDP_F_PageGeometry(BackEndState* state, DdpPageGeometry** list, const char* name, int32_t side,
+                                    int16_t instantiable);
+// A galley aggregate met in a segment's content.
+void DDP_F_Galley(BackEndState* state);
+// A galley of a table frame: links the open cell of its name.
+void DDP_F_FrameGalley(BackEndState* state);
+// Makes the galley of that name current; 1 when a galley is current afterwards.
+int16_t DDP_F_SelectPage(BackEndState* state, const char* name, uint32_t length);
+// Directive 3 and directive 1: the text moves on to the next galley, or to the next page geometry.
+void DDP_F_NextGalley(BackEndState* state, int16_t hard);
+void DDP_F_NextPage(BackEndState* state, int16_t hard);
+// Keeps a copy of a counted text until the end of the parse.
+const char* DDD_F_KeepText(BackEndState* state, const char* text, uint32_t length);
+// Disposes of a tree, and first of the label references that point into it.
+void DDD_F_DisposeContent(BackEndState* state, CtmNode* tree);

@@ -42,7 +42,9 @@ void DDP_F_Parse(BackEndState* state) {
   // Aggregates out of order fail the parse; a stream that failed keeps the toolkit's status.
   if (!wellFormed && goesOn(state->status)) state->status = ConvParseFailed;
   // What was read is laid out and written all the same.
-  state->result = DDD_F_Append(state, state->result, DDP_F_Markers(state, nullptr, nullptr));
+  // The text ends in the galley it last flowed into.
+  DDP_F_AppendMarkers(state, state->currentGalley, nullptr);
+  state->currentGalley = nullptr;
   DDP_F_Layout(state);
   DDD_F_FreeReported(state);
   CTM_F_EntrySubTree(context, state->rootNode, state->result);
@@ -51,15 +53,4 @@ void DDP_F_Parse(BackEndState* state) {
   DDD_F_ReleaseTables(state);
   state->parseAttributes = DDD_F_FreeAttr(state, state->parseAttributes);
   state->attributes = nullptr;
-}
-
-CtmNode* DDP_F_Markers(BackEndState*, void* oldEntry, void* newEntry) {
-  // Without galleys there is no change of galley to mark.
-  (void)oldEntry;
-  (void)newEntry;
-  return nullptr;
-}
-
-void DDP_F_Layout(BackEndState*) {
-  // Without page geometries the document has no markers: it stays the plain content, without pages.
 }

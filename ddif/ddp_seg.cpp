@@ -184,7 +184,14 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
     state->firstContentPending = 0;
   }
   state->alignmentSeen = DdpAlignmentUndefined;
-  if (holder) {
+  DdpHashEntry* selected = state->currentGalley;
+  if (state->layoutMode && page && selected && selected->galley) {
+    // A page's segment that names a galley is that galley's own content.
+    DdpGalley* g = selected->galley;
+    g->content = DDD_F_Append(state, g->content, state->result);
+    if (selected->geometry && selected->geometry->instantiable) g->originContent = g->content;
+    state->result = nullptr;
+  } else if (holder) {
     CtmNode* old = CTM_F_SubTree(context, holder);
     // The content stays in the result field while its property nodes are made, so an abnormal end finds it.
     if (state->result) {
@@ -286,6 +293,12 @@ CtmNode* DDP_F_SegmentHeader(BackEndState* state, int16_t* pageSlot, CtmNode** h
   if (inherited.alignment != DdpAlignmentUndefined && object && object->alignment == DdpAlignmentUndefined)
     object->alignment = inherited.alignment;
   listIndents(state, seg, inherited);
+  // Only the root segment holds page layouts; a page's own content never does.
+  bool root = state->nestingDepth == 1 && !state->currentGeometry;
+  if (root && DDA_F_LocateAggregate(state, DdifItemSegmentLayout)) DDP_F_LayoutHolder(state);
+  state->aggregate = segment;
+  if (root && DDA_F_LocateAggregate(state, DdifItemSegmentItem6)) DDP_F_LayoutArrays(state);
+  state->aggregate = segment;
   return state->result;
 }
 
@@ -310,7 +323,7 @@ static bool measure(BackEndState* state, uint32_t kindItem, int32_t* field) {
 // Paragraph marks of item 0x2804: the value 2 keeps the paragraph's lines.
 enum : int32_t { ParagraphMarkKeep = 2 };
 
-static int16_t paragraphFormat(BackEndState* state, CtmNode**) {
+static int16_t paragraphFormat(BackEndState* state, CtmNode** holderSlot) {
   AttrState* a = state->attributes;
   if (DDA_F_GetLong(state, DdifItemParagraphValue4)) a->lineValue = state->number == ParagraphMarkKeep ? 1 : 0;
   bool left = measure(state, DdifItemParagraphKind8, &a->leftIndent);
@@ -328,7 +341,15 @@ static int16_t paragraphFormat(BackEndState* state, CtmNode**) {
   CdaHandle format = state->aggregate;
   if (DDA_F_LocateAggregate(state, DdifItemParagraphTabs)) DDA_F_ReadTabStops(state);
   state->aggregate = format;
-  // A format name selects a galley of the page layout, which the page layout pass reads.
+  if (!DDA_F_GetString(state, DdifItemParagraphName)) return 0;
+  // A type keeps the name until it is used; a segment selects the galley, or in a table's frame the cell.
+  if (state->typeDefinition) {
+    a->formatText = DDD_F_KeepText(state, state->value, state->length);
+    return 0;
+  }
+  if (!a->frame) return DDP_F_SelectPage(state, state->value, state->length);
+  auto length = static_cast<uint16_t>(state->length > 0xFFFF ? 0xFFFF : state->length);
+  if (CtmNode* cell = DDD_F_FrameGalleyNode(state, state->value, length)) *holderSlot = cell;
   return 0;
 }
 
@@ -417,7 +438,7 @@ int16_t DDP_F_Content(BackEndState* state, CtmNode** segmentResult, int16_t* cen
     case DdifAggHardDirective: DDP_F_HardDirective(state, segmentResult); return 1;
     case DdifAggSoftDirective: DDP_F_SoftDirective(state, segmentResult); return 1;
     case DdifAggComputedContent: DDP_F_ComputedContent(state); return 1;
-    case DdifAggGalley: return 1;  // galleys belong to the page layout, which reads them itself
+    case DdifAggGalley: DDP_F_Galley(state); return 1;
     default: return 0;
   }
 }
@@ -522,10 +543,11 @@ static void directive(BackEndState* state, CtmNode** segmentResult, uint32_t ite
   switch (action) {
     case DirNothing: return;
     case DirPage:
-      // The page layout pass moves the text to another page; between paragraphs either way.
+      // Between paragraphs either way; the markers of the change are the item's result.
+      DDP_F_NextPage(state, hard ? 1 : 0);
       a->flags[0] |= AttrInterPar;
       return;
-    case DirGalley: return;
+    case DirGalley: DDP_F_NextGalley(state, hard ? 1 : 0); return;
     case DirAlign: a->alignment = value; return;
     case DirCentre:
       if (*segmentResult) DDD_F_Above(state, CTM_F_CreateEnhancement(context, nullptr, CtmEnhCentred), segmentResult);

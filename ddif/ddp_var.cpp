@@ -306,8 +306,15 @@ int16_t DDP_F_TypeLookup(BackEndState* state) {
   if (!t) return 0;
   mergeType(state, t);
   if (t->parentName) mergeType(state, findType(state, t->parentName, static_cast<uint32_t>(std::strlen(t->parentName))));
+  // A type that names a page format selects its galley whenever it is used.
+  const DdpTypeDef* parent =
+      t->parentName ? findType(state, t->parentName, static_cast<uint32_t>(std::strlen(t->parentName))) : nullptr;
+  const char* galley = t->attributes ? t->attributes->formatText : nullptr;
+  if (!galley && parent && parent->attributes) galley = parent->attributes->formatText;
+  int16_t selected = 0;
+  if (galley) selected = DDP_F_SelectPage(state, galley, static_cast<uint32_t>(std::strlen(galley)));
   if (t->attributes && t->attributes->variableName) {
     inFront(state, DDP_F_ResolveVariable(state, t->attributes->variableName));
   }
-  return 0;
+  return selected;
 }

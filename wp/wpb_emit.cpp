@@ -118,6 +118,7 @@ void WPB_F_DoParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
   // The old values of the next margin code are these new ones.
   state->margins[0] = m.newLeft, state->margins[1] = m.newRight;
   f->centring = f->flushRight = 0;
+  state->lineAligned = 0;
   switch (p->alignment) {
     case CtmAlignLeft: WPB_F_PutByte(context, state, WpCodeJustifyOff); break;
     case CtmAlignRight: f->flushRight = 1; break;
@@ -138,6 +139,7 @@ void WPB_F_EndParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
   if (f->parent && f->parent->headerLevel) return;
   WPB_F_PutByte(context, state, WpCodeHardReturn);
   if (f->unjustified || f->centring) WPB_F_PutByte(context, state, WpCodeEndAlign);
+  state->lineAligned = 0;
   auto* p = static_cast<CtmParagraph*>(node->object);
   if (p) spaceLine(context, state, orZero(p->spaceAfter));
 }
@@ -335,6 +337,9 @@ void WPB_F_DoBreak(CnvContext* context, WpbState* state, int16_t code) {
   WpbFrame* f = state->frame;
   // The issued flags belong to the enclosing frame: the break's own frame ends with the break.
   WpbFrame* holder = f->parent ? f->parent : f;
+  // A new line is aligned by its own code; a soft break in an aligned paragraph writes it here.
+  if (code == CtmBrkSoftLine || code == CtmBrkHardLine || code == CtmBrkSoftPage || code == CtmBrkHardPage)
+    state->lineAligned = code == CtmBrkSoftLine && (f->centring || f->flushRight);
   switch (code) {
     case CtmBrkSoftPage: WPB_F_PutByte(context, state, WpCodeSoftPage); break;
     case CtmBrkHardPage: WPB_F_PutByte(context, state, WpCodeHardPage); break;

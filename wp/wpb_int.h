@@ -102,6 +102,7 @@ struct WpbState {
   int16_t deferredCut;      // the body reached its limit: further bytes are dropped
   uint8_t* pendingCode;  // an encoded code being written: freed by the release if a write unwinds
   int8_t deferredAttrs[WpbAttributeSlots];  // attributes turned on inside the deferred body and still on
+  uint8_t lineAligned;   // the current line has its centring or flush-right code; its later texts write none
   CtmFont defaultFont;
   CtmCharSet defaultCharSet;
   CtmFootnote defaultFootnote;

@@ -76,16 +76,19 @@ void WPB_F_CloseFrame(CnvContext* context, WpbState* state) {
 
 // ---- Main walk ----
 
+// One code aligns a whole line: a text after the first (another font or attribute, an accented letter)
+// writes none, or each piece of the line would be centred on its own.
 static void centreOrFlush(CnvContext* context, WpbState* state) {
   WpbFrame* f = state->frame;
   if (f->centring) {
     if (f->centringIssued) f->centringIssued = 0;
-    else WPB_F_Alignment(context, state, WpAlignCentre);
+    else if (!state->lineAligned) WPB_F_Alignment(context, state, WpAlignCentre);
   }
   if (f->flushRight) {
     if (f->flushRightIssued) f->flushRightIssued = 0;
-    else WPB_F_Alignment(context, state, WpAlignFlushRight);
+    else if (!state->lineAligned) WPB_F_Alignment(context, state, WpAlignFlushRight);
   }
+  if (f->centring || f->flushRight) state->lineAligned = 1;
 }
 
 static void dispatch(CnvContext* context, WpbState* state, CtmNode* node, int32_t d) {

@@ -1,5 +1,5 @@
 // End-to-end tests of the back ends through the kernel: WordPerfect documents read by TALVEN arrive
-// whole in the test back end, and cdaconv runs the three back-end libraries to their refusal.
+// whole in the test back end, and cdaconv runs the three back-end libraries.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -125,35 +125,28 @@ Output cdaconv(const std::vector<std::string>& args, std::string* boxes) {
   return {status, TEST_F_ReadBack(out), TEST_F_ReadBack(err)};
 }
 
-TEST(BackEnds, CdaconvRunsEachBackEndToItsRefusal) {
+// The RTF writer writes the text the back end hands it, from a WordPerfect document and from RTF.
+TEST(BackEnds, CdaconvWritesAnRtfFile) {
   setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
   std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
-  struct Row {
-    const char* library;
-    const char* output;
-  };
-  // TALMOX and SEPMOX have their writers: they are tested below.
-  const Row rows[] = {{"KIMX", "y.rtf"}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.library);
-    std::string dir = TEST_F_TempDir();
-    ASSERT_FALSE(dir.empty());
-    unsigned long before = CDA_F_LiveBlocks();
-    std::string boxes;
-    std::string destination = dir + "/" + row.output;
-    Output result = cdaconv({sample, destination}, &boxes);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "cdaconv: conversion ended with status 0x01B48A32 (ConvWriteFailed)\n");
-    EXPECT_EQ(boxes, std::string(row.library) + ": ZENT:E:NOWRITER, No writer for this format yet: nothing written to " +
-                         destination + "\n");
-    // Nothing is left behind but the destination the framework opened.
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{row.output});
-    EXPECT_EQ(std::filesystem::file_size(destination), 0u);
-    EXPECT_EQ(CDA_F_LiveBlocks(), before);
-    std::filesystem::remove_all(dir);
-  }
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  unsigned long before = CDA_F_LiveBlocks();
+  std::string boxes;
+  std::string first = dir + "/y.rtf";
+  Output result = cdaconv({sample, first}, &boxes);
+  EXPECT_EQ(result.exitStatus, 0) << result.err << boxes;
+  std::string rtf = TEST_F_ReadFile(first);
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\deflang1024", 0), 0u) << rtf.substr(0, 80);
+  ASSERT_FALSE(rtf.empty());
+  EXPECT_EQ(rtf.back(), '}');
+  // What KIMX wrote, KIVN reads, and KIMX writes again.
+  std::string second = dir + "/z.rtf";
+  result = cdaconv({first, second}, &boxes);
+  EXPECT_EQ(result.exitStatus, 0) << result.err << boxes;
+  EXPECT_EQ(TEST_F_ReadFile(second).rfind("{\\rtf1", 0), 0u);
+  EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  std::filesystem::remove_all(dir);
 }
 
 // The Word 5 writer writes the text the back end hands it: a file of whole pages with its header.
@@ -197,22 +190,35 @@ TEST(BackEnds, TalmoxWritesAReadableFile) {
   std::filesystem::remove_all(dir);
 }
 
-// A destination that takes no byte (a link to /dev/full): the run ends with ConvWriteFailed.
-TEST(BackEnds, TalmoxOnAFullDeviceFails) {
+// A destination that takes no byte (a link to /dev/full): each writer's run ends with ConvWriteFailed, and
+// what it shows names the file that was not written.
+TEST(BackEnds, EachWriterOnAFullDeviceFails) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
   std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
-  std::string dir = TEST_F_TempDir();
-  ASSERT_FALSE(dir.empty());
-  std::string destination = dir + "/full.wp";
-  std::filesystem::create_symlink("/dev/full", destination);
-  std::string boxes;
-  // The writer returned 0 whatever its writes did, and the run ended as if the file were written.
-  Output result = cdaconv({sample, destination}, &boxes);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "cdaconv: conversion ended with status 0x01B48A32 (ConvWriteFailed)\n");
-  EXPECT_NE(boxes.find("write error"), std::string::npos) << boxes;
-  std::filesystem::remove_all(dir);
+  struct Row {
+    const char* library;
+    const char* output;
+  };
+  const Row rows[] = {{"TALMOX", "full.wp"}, {"SEPMOX", "full.w5"}, {"KIMX", "full.rtf"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.library);
+    std::string dir = TEST_F_TempDir();
+    ASSERT_FALSE(dir.empty());
+    std::string destination = dir + "/" + row.output;
+    std::filesystem::create_symlink("/dev/full", destination);
+    unsigned long before = CDA_F_LiveBlocks();
+    std::string boxes;
+    // TALMOX returned 0 whatever its writes did, and the run ended as if the file were written; then its
+    // message named no file.
+    Output result = cdaconv({sample, destination}, &boxes);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "cdaconv: conversion ended with status 0x01B48A32 (ConvWriteFailed)\n");
+    EXPECT_EQ(boxes.rfind(std::string(row.library) + ": ", 0), 0u) << boxes;
+    EXPECT_NE(boxes.find(destination), std::string::npos) << boxes;
+    EXPECT_EQ(CDA_F_LiveBlocks(), before);
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

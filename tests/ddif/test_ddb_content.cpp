@@ -234,6 +234,36 @@ TEST(ContentAttributes, RenditionsLanguagesTabsAndLineSpacing) {
   EXPECT_EQ(run.blocksAfter, run.blocksBefore);
 }
 
+// Every language of the tree has a locale of the header: Swiss French and the others after Finnish were an
+// internal error per paragraph, and five paragraphs in one of them stopped the conversion.
+TEST(ContentAttributes, EveryLanguageHasALocale) {
+  struct Row {
+    int16_t language;
+    uint32_t locale;  // in the header's list, from 1
+  };
+  const Row rows[] = {
+      {CtmLangGerman, 1},          {CtmLangAmericanEnglish, 2}, {CtmLangFinnish, 15},     {CtmLangSwissFrench, 20},
+      {CtmLangWalonianFrench, 22}, {CtmLangSwissItalian, 21},   {CtmLangFlemishDutch, 11}, {CtmLangJapanese, 16},
+      {CtmLangChinese, 17},        {CtmLangTaiwaneseChinese, 18}, {CtmLangKorean, 19},    {CtmLangHebrew, 23},
+      {CtmLangBusinessEnglish, 25}, {CtmLangMedicalEnglish, 24},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.language);
+    MessageRecorder boxes;
+    int16_t language = row.language;
+    FeRun run = FE_F_Run([language](CnvContext* c) {
+      CtmNode* block = CTM_F_CreateBlock(c, CtmBlkCompound);
+      for (int i = 0; i < 6; ++i)
+        CTM_F_AppendBlock(c, block, CTM_F_CreateParagraph(c, CTM_F_CreateLanguage(c, CTM_F_CreateTextCopy(c, "w"), language)));
+      return block;
+    });
+    EXPECT_NE(run.content.find("DdifItemSegAttrLanguage = " + std::to_string(row.locale) + "\n"), std::string::npos)
+        << run.content;
+    EXPECT_EQ(boxes.texts(), "");
+    EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+  }
+}
+
 // Stops left of the margin (a WordPerfect default set shifted by the margin) are left out: stored
 // as unsigned they gave positions such as 4294960396.
 TEST(ContentAttributes, TabStopsLeftOfTheMarginAreLeftOut) {

@@ -128,6 +128,79 @@ TEST(WpbEmit, Cases) {
   }
 }
 
+// How often the bytes of a code stand in a hex dump.
+size_t occurrences(const std::string& dump, const std::string& code) {
+  size_t n = 0;
+  for (size_t at = dump.find(code); at != std::string::npos; at = dump.find(code, at + 1)) ++n;
+  return n;
+}
+
+CtmNode* aligned(CnvContext* c, int16_t alignment, CtmNode* content) {
+  CtmNode* p = CTM_F_CreateParagraph(c, content);
+  static_cast<CtmParagraph*>(p->object)->alignment = alignment;
+  return p;
+}
+
+// One centring (or flush-right) code per line: every Text node wrote its own, so a line of several texts
+// (a bold word, an accented letter, as the RTF reader gives them) read back as pieces spread by tabs.
+TEST(WpbEmit, OneAlignmentCodePerLine) {
+  const std::string centre = "c1 e0 00 00 00 00 00 00 c1", flush = "c1 60 00 00 00 00 00 00 c1";
+  struct Row {
+    const char* name;
+    Build build;
+    size_t centres, flushes;
+  };
+  const Row rows[] = {
+      {"centred line of three texts",
+       [](CnvContext* c) { return aligned(c, CtmAlignCentred, block(c, {text(c, "a"), bytesText(c, {0xE9}), text(c, "b")})); },
+       1, 0},
+      {"flush-right line of three texts",
+       [](CnvContext* c) { return aligned(c, CtmAlignRight, block(c, {text(c, "a"), bytesText(c, {0xE9}), text(c, "b")})); },
+       0, 1},
+      {"centred texts in fonts",
+       [](CnvContext* c) {
+         return aligned(c, CtmAlignCentred,
+                        block(c, {CTM_F_CreateFont(c, text(c, "a"), 12000, "Courier", 1, 0),
+                                  CTM_F_CreateFont(c, text(c, "b"), 12000, "Courier", 0, 0)}));
+       },
+       1, 0},
+      {"a soft line break writes the next line's code",
+       [](CnvContext* c) {
+         return aligned(c, CtmAlignCentred,
+                        block(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkSoftLine), text(c, "b"), text(c, "c")}));
+       },
+       2, 0},
+      {"a hard line break: the next text writes it",
+       [](CnvContext* c) {
+         return aligned(c, CtmAlignCentred,
+                        block(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkHardLine), text(c, "b"), text(c, "c")}));
+       },
+       2, 0},
+      {"a tab does not end the line",
+       [](CnvContext* c) {
+         return aligned(c, CtmAlignCentred, block(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkTab), text(c, "b")}));
+       },
+       1, 0},
+      {"two centred paragraphs",
+       [](CnvContext* c) {
+         return block(c, {aligned(c, CtmAlignCentred, block(c, {text(c, "a"), text(c, "b")})),
+                          aligned(c, CtmAlignCentred, block(c, {text(c, "c"), text(c, "d")}))});
+       },
+       2, 0},
+      {"a left paragraph after a centred one",
+       [](CnvContext* c) {
+         return block(c, {aligned(c, CtmAlignCentred, text(c, "a")), aligned(c, CtmAlignLeft, text(c, "b"))});
+       },
+       1, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string got = bodyHex({r.name, r.build, nullptr, nullptr, nullptr});
+    EXPECT_EQ(occurrences(got, centre), r.centres) << got;
+    EXPECT_EQ(occurrences(got, flush), r.flushes) << got;
+  }
+}
+
 TEST(WpbEmit, OrientationRows) {
   struct Row {
     int32_t height, width;

@@ -1,0 +1,513 @@
+// The page layout pass after the parse: the document's text is split at the markers among the galleys it
+// flowed into, and each page of the page sequence becomes a PageLayout node with its running heads as
+// Window nodes and the text of its galleys below.
+//
+// A failed allocation may unwind through here: every node taken out of the tree is held by a guard, a
+// galley, the result or the state's loose piece until it has its new place, so nothing is lost or leaked.
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "allg/ctm.h"
+#include "ddif/ddp_int.h"
+
+namespace {
+
+// Page defaults: A4 with one-inch margins, in 1/1000 point.
+enum : int32_t { DefaultHeight = 841890, DefaultWidth = 595280, DefaultMargin = 72270 };
+// Values closer than this count as the same vertical position.
+enum : int32_t { GapTolerance = 50 };
+// Page kinds of the tree.
+enum : int16_t { KindAll = 1, KindRight = 2, KindLeft = 3 };
+// Sides of a page layout entry as the front ends write them.
+enum : int32_t { SideLeft = 1, SideRight = 2 };
+enum : int16_t { RoleNotSet = 4 };
+enum : int32_t { RegionUnusedFirst = 4, RegionUnusedLast = 11 };
+
+int32_t orZero(int32_t v) { return v == DdpUnset32 ? 0 : v; }
+
+bool runningHead(const DdpGalley* g) {
+  return g->attributes.regionType >= DdpRegionHeadFirst && g->attributes.regionType <= DdpRegionHeadLast;
+}
+bool unusedRegion(const DdpGalley* g) {
+  return g->attributes.regionType >= RegionUnusedFirst && g->attributes.regionType <= RegionUnusedLast;
+}
+
+// Orphan trees owned until they are placed; what is still here when the guard ends is disposed of.
+struct Bag {
+  CnvContext* context;
+  std::vector<CtmNode*> nodes;
+  explicit Bag(CnvContext* c) : context(c) {}
+  ~Bag() {
+    for (CtmNode* n : nodes)
+      if (n) CTM_F_DisposeTree(context, n);
+  }
+  Bag(const Bag&) = delete;
+  Bag& operator=(const Bag&) = delete;
+};
+
+// Pieces of text, each with the slot (start marker) it belongs to, in document order.
+struct Piece {
+  int32_t slot;
+  CtmNode* node;
+};
+struct Pieces {
+  CnvContext* context;
+  std::vector<Piece> list;
+  explicit Pieces(CnvContext* c) : context(c) {}
+  ~Pieces() {
+    for (Piece& p : list)
+      if (p.node) CTM_F_DisposeTree(context, p.node);
+  }
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+};
+
+struct Split {
+  BackEndState* state;
+  CnvContext* context;
+  std::unordered_map<int32_t, const DdpMarker*> bySerial;
+  std::unordered_map<const CtmNode*, int32_t> below;  // markers at or below a node of the tree
+  std::vector<const DdpMarker*> slots;                 // the start markers in document order
+  int32_t starts = 0, ends = 0;
+};
+
+const DdpMarker* markerOf(const Split& s, const CtmNode* node) {
+  if (node->opcode != CtmOpEmpty || node->userValue <= 0) return nullptr;
+  auto it = s.bySerial.find(node->userValue);
+  return it != s.bySerial.end() && it->second->node == node ? it->second : nullptr;
+}
+
+CtmBlock* blockOf(CtmNode* node) {
+  return node && node->opcode == CtmOpBlock ? static_cast<CtmBlock*>(node->object) : nullptr;
+}
+
+int32_t countMarkers(Split& s, const CtmNode* node) {
+  if (!node) return 0;
+  int32_t n = 0;
+  if (const DdpMarker* m = markerOf(s, node)) {
+    ++(m->start ? s.starts : s.ends);
+    n = 1;
+  }
+  n += countMarkers(s, node->subTree);
+  if (CtmBlock* b = blockOf(const_cast<CtmNode*>(node)))
+    for (CtmEntry* e = b->head; e; e = e->next) n += countMarkers(s, e->node);
+  if (n) s.below[node] = n;
+  return n;
+}
+
+// Takes away a hard line break that ends the piece (the cut ends the line anyway); null when the piece
+// was that break alone.
+CtmNode* dropTrailingBreak(CnvContext* context, CtmNode* piece) {
+  auto isHardLine = [&](CtmNode* n) {
+    return n && n->opcode == CtmOpBreak && n->object && static_cast<CtmBreak*>(n->object)->code == CtmBrkHardLine;
+  };
+  if (isHardLine(piece)) {
+    CTM_F_DisposeTree(context, piece);
+    return nullptr;
+  }
+  CtmBlock* b = blockOf(piece);
+  if (b && b->length > 0) {
+    CtmNode* last = CTM_F_BlockElement(context, piece, b->length - 1);
+    if (isHardLine(last)) {
+      CTM_F_DeleteBlockEntry(context, piece, b->length - 1);
+      CTM_F_DisposeTree(context, last);
+    }
+  }
+  return piece;
+}
+
+// A Paragraph cut at a change of galley: the part before the cut keeps its start, the part after
+// its end; the spaces and the first-line indent are not repeated at the cut.
+void cutParagraph(CtmNode* paragraph, bool cutBefore, bool cutAfter) {
+  auto* p = static_cast<CtmParagraph*>(paragraph->object);
+  if (!p) return;
+  if (cutBefore) {
+    p->firstIndent = 0;
+    p->spaceBefore = 0;
+  }
+  if (cutAfter) p->spaceAfter = 0;
+}
+
+void distribute(Split& s, CtmNode* node, int32_t& slot, Pieces& out) {
+  CnvContext* context = s.context;
+  Bag mine(context);
+  mine.nodes.push_back(node);
+  if (!s.below.count(node)) {
+    out.list.push_back({slot, node});
+    mine.nodes[0] = nullptr;
+    return;
+  }
+  if (const DdpMarker* m = markerOf(s, node)) {
+    // The marker has done its work; the bag disposes of it.
+    if (m->start) {
+      slot = static_cast<int32_t>(s.slots.size());
+      s.slots.push_back(m);
+    }
+    return;
+  }
+  CtmNode* sub = node->subTree;
+  if (sub) CTM_F_EntrySubTree(context, node, nullptr);
+  if (CtmBlock* b = blockOf(node)) {
+    // A Block is taken apart entry by entry; the Block node itself goes.
+    std::vector<CtmNode*> entries;
+    for (CtmEntry* e = b->head; e; e = e->next)
+      if (e->node) entries.push_back(e->node);
+    mine.nodes[0] = nullptr;
+    CTM_F_DisposeElement(context, node);
+    for (CtmNode* e : entries) mine.nodes.push_back(e);
+    if (sub) mine.nodes.push_back(sub);
+    for (size_t i = 1; i < mine.nodes.size(); ++i) {
+      CtmNode* e = mine.nodes[i];
+      mine.nodes[i] = nullptr;
+      distribute(s, e, slot, out);
+    }
+    return;
+  }
+  // Any other node goes above each piece of its subtree, so that every part keeps its properties.
+  mine.nodes.push_back(sub);
+  mine.nodes[1] = nullptr;
+  Pieces inner(context);
+  if (sub) distribute(s, sub, slot, inner);
+  size_t n = inner.list.size();
+  bool paragraph = node->opcode == CtmOpParagraph;
+  for (size_t i = 0; i < n; ++i) {
+    Piece& piece = inner.list[i];
+    bool cutBefore = paragraph && i > 0, cutAfter = paragraph && i + 1 < n;
+    CtmNode* holder = i == 0 ? node : CTM_F_CopyElement(context, node);
+    if (i == 0) mine.nodes[0] = nullptr;
+    if (!holder) {
+      out.list.push_back({piece.slot, piece.node});
+      piece.node = nullptr;
+      continue;
+    }
+    if (cutAfter) piece.node = dropTrailingBreak(context, piece.node);
+    if (paragraph) cutParagraph(holder, cutBefore, cutAfter);
+    CTM_F_EntrySubTree(context, holder, piece.node);
+    piece.node = nullptr;
+    out.list.push_back({piece.slot, holder});
+  }
+}
+
+// Appends a tree to a chain held in *slot (a galley's text, a page's content), the tree held by the
+// state while its place is made.
+void appendTo(BackEndState* state, CtmNode** slot, CtmNode* tree) {
+  if (!tree) return;
+  state->looseNodes[1] = tree;
+  *slot = DDD_F_Append(state, *slot, tree);
+  state->looseNodes[1] = nullptr;
+}
+
+// Every galley of the page sequence: the galleys a page can take.
+std::unordered_set<const DdpGalley*> pageGalleys(const BackEndState* state) {
+  std::unordered_set<const DdpGalley*> set;
+  for (const DdpPageGeometry* g = state->pages; g; g = g->next)
+    for (const DdpGalley* x = g->firstGalley; x; x = x->next) set.insert(x);
+  return set;
+}
+
+// The split of the text at the markers. False when the document stays plain content.
+bool splitText(BackEndState* state) {
+  CnvContext* context = state->context;
+  Split s{state, context, {}, {}, {}, 0, 0};
+  for (const DdpMarker* m = state->markers; m; m = m->next) s.bySerial[m->serial] = m;
+  countMarkers(s, state->result);
+  // Without a start marker no text flowed into any galley: it stays as it is, without pages.
+  if (s.starts == 0) return false;
+  Pieces top(context);
+  {
+    CtmNode* tree = state->result;
+    state->result = nullptr;
+    int32_t slot = 0;
+    distribute(s, tree, slot, top);
+  }
+  // Text that flowed into a galley no page takes goes with the nearest slot before it that a page takes,
+  // else the first one after it: no text of the document is lost.
+  std::unordered_set<const DdpGalley*> placed = pageGalleys(state);
+  std::vector<DdpGalley*> target(s.slots.size(), nullptr);
+  DdpGalley* last = nullptr;
+  for (size_t i = 0; i < s.slots.size(); ++i) {
+    if (placed.count(s.slots[i]->galley)) last = s.slots[i]->galley;
+    target[i] = last;
+  }
+  DdpGalley* next = nullptr;
+  for (size_t i = s.slots.size(); i-- > 0;) {
+    if (placed.count(s.slots[i]->galley)) next = s.slots[i]->galley;
+    if (!target[i]) target[i] = next;
+  }
+  for (Piece& p : top.list) {
+    if (!p.node) continue;
+    size_t i = static_cast<size_t>(p.slot) < target.size() ? static_cast<size_t>(p.slot) : 0;
+    DdpGalley* g = target.empty() ? nullptr : target[i];
+    if (!g) {
+      // No page takes any galley the text went to: the text stays as it is.
+      appendTo(state, &state->result, p.node);
+      p.node = nullptr;
+      continue;
+    }
+    CtmNode* text = p.node;
+    p.node = nullptr;
+    appendTo(state, &g->text, text);
+  }
+  return true;
+}
+
+// The text area's sides: those of the text galleys inside their inner offsets, so that a galley drawn
+// around its text with offsets back to it puts the text where it was.
+void textSides(DdpPageGeometry* g) {
+  int32_t left = DdpUnset32, right = DdpUnset32;
+  for (const DdpGalley* x = g->firstGalley; x; x = x->next) {
+    if (runningHead(x) || unusedRegion(x)) continue;
+    if (x->x1 != DdpUnset32) {
+      int32_t v = x->x1 + orZero(x->attributes.leftMargin);
+      if (left == DdpUnset32 || v < left) left = v;
+    }
+    if (x->x2 != DdpUnset32) {
+      int32_t v = x->x2 - orZero(x->attributes.rightMargin);
+      if (right == DdpUnset32 || v > right) right = v;
+    }
+  }
+  if (left != DdpUnset32) g->left = left;
+  if (right != DdpUnset32) g->right = right;
+}
+
+void defaults(DdpPageGeometry* g) {
+  textSides(g);
+  if (g->height == DdpUnset32) g->height = DefaultHeight;
+  if (g->width == DdpUnset32) g->width = DefaultWidth;
+  if (g->right == DdpUnset32) g->right = g->width - DefaultMargin;
+  if (g->upper == DdpUnset32) g->upper = g->height - DefaultMargin;
+  if (g->left == DdpUnset32) g->left = DefaultMargin;
+  if (g->lower == DdpUnset32) g->lower = DefaultMargin;
+  g->topMargin = g->height - g->upper;
+  g->textHeight = g->upper - g->lower;
+  g->leftMargin = g->left;
+  g->textWidth = g->right - g->left;
+}
+
+// The first galley in layout order sets the text's top: its top inner offset moves the text down.
+void galleyTopOffsets(DdpPageGeometry* g) {
+  DdpGalley* first = nullptr;
+  for (DdpGalley* x = g->firstGalley; x; x = x->next)
+    if (!first || DDD_F_SameGalleyOrder(x, first)) first = x;
+  if (!first || first->attributes.topMargin == DdpUnset32) return;
+  g->topMargin += first->attributes.topMargin;
+  g->textHeight -= first->attributes.topMargin;
+}
+
+void shiftParagraphs(CtmNode* node, int32_t left, int32_t right) {
+  for (; node; node = node->subTree) {
+    if (node->opcode == CtmOpParagraph && node->object) {
+      auto* p = static_cast<CtmParagraph*>(node->object);
+      p->leftIndent = orZero(p->leftIndent) + left;
+      p->rightIndent = orZero(p->rightIndent) + right;
+    }
+    if (CtmBlock* b = blockOf(node))
+      for (CtmEntry* e = b->head; e; e = e->next) shiftParagraphs(e->node, left, right);
+  }
+}
+
+// A text galley narrower than the text area moves its content's paragraphs in by the difference.
+void fitContent(DdpGalley* g, const DdpPageGeometry* geometry, CtmNode* content) {
+  int32_t left = 0, right = 0;
+  if (geometry) {
+    if (g->x1 != DdpUnset32) left = g->x1 + orZero(g->attributes.leftMargin) - geometry->left;
+    if (g->x2 != DdpUnset32) right = geometry->right - (g->x2 - orZero(g->attributes.rightMargin));
+  }
+  if (left || right) shiftParagraphs(content, left, right);
+  if (g->attributes.topMargin == DdpUnset32) g->attributes.topMargin = 0;
+  if (g->attributes.bottomMargin == DdpUnset32) g->attributes.bottomMargin = 0;
+}
+
+// A page being built: its content and its Page block of windows, disposed of when the build unwinds.
+struct PageBuild {
+  BackEndState* state;
+  CtmNode* content = nullptr;
+  CtmNode* block = nullptr;
+  int32_t usable = DdpUnset32;
+  int32_t textGalleys = 0;
+  bool continued = false;
+  explicit PageBuild(BackEndState* s) : state(s) {}
+  ~PageBuild() {
+    if (content) CTM_F_DisposeTree(state->context, content);
+    if (block) CTM_F_DisposeTree(state->context, block);
+  }
+  PageBuild(const PageBuild&) = delete;
+  PageBuild& operator=(const PageBuild&) = delete;
+};
+
+int16_t roleOf(const DdpGalley* g) {
+  int32_t r = g->attributes.regionType;
+  return runningHead(g) ? static_cast<int16_t>(r - 1) : static_cast<int16_t>(RoleNotSet);
+}
+
+int16_t kindOfSide(int32_t side) { return side == SideLeft ? KindLeft : side == SideRight ? KindRight : KindAll; }
+
+int32_t difference(int32_t a, int32_t b) {
+  return a == DdpUnset32 || b == DdpUnset32 ? DdpUnset32 : static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// A running head: its content (or, with copy, a copy of it) in a Window on the page's Page block.
+void windowNode(PageBuild& page, DdpGalley* g, const DdpPageGeometry* geometry, int16_t kind, bool copy) {
+  BackEndState* state = page.state;
+  CnvContext* context = state->context;
+  CtmNode* content = copy ? DDD_F_CopyTree(state, g->content) : g->content;
+  if (copy) state->looseNodes[0] = content;
+  fitContent(g, nullptr, content);
+  // The window is the galley inside its inner offsets: where its text stands.
+  int32_t x1 = g->x1 == DdpUnset32 ? g->x1 : g->x1 + g->attributes.leftMargin;
+  int32_t x2 = g->x2 == DdpUnset32 ? g->x2 : g->x2 - g->attributes.rightMargin;
+  int32_t y1 = g->y1 == DdpUnset32 ? g->y1 : g->y1 + g->attributes.bottomMargin;
+  int32_t y2 = g->y2 == DdpUnset32 ? g->y2 : g->y2 - g->attributes.topMargin;
+  CtmNode* window = CTM_F_CreateWindow(context, content, x1, difference(geometry->height, y2), difference(y2, y1),
+                                       difference(x2, x1), 0, roleOf(g), kind);
+  if (!window || window == content) {
+    if (copy && content) CTM_F_DisposeTree(context, content);
+    state->looseNodes[0] = nullptr;
+    return;
+  }
+  if (!copy) g->content = nullptr;
+  state->looseNodes[0] = window;
+  if (!page.block) page.block = CTM_F_CreatePageBlock(context, nullptr);
+  if (page.block) CTM_F_AppendBlock(context, page.block, window);
+  if (!page.block) CTM_F_DisposeTree(context, window);
+  state->looseNodes[0] = nullptr;
+}
+
+void disposeOwn(BackEndState* state, DdpGalley* g) {
+  if (g->content) CTM_F_DisposeTree(state->context, g->content);
+  g->content = nullptr;
+}
+
+// A text galley: its share of the text, in front of it the vertical gap from the galley above.
+void textGalley(PageBuild& page, DdpGalley* g, DdpPageGeometry* geometry) {
+  BackEndState* state = page.state;
+  CnvContext* context = state->context;
+  CtmNode* text = g->text;
+  fitContent(g, geometry, text);
+  int32_t top = g->y2 == DdpUnset32 ? DdpUnset32 : g->y2 - g->attributes.topMargin;
+  int32_t& u = page.usable;
+  if (u != DdpUnset32 && top != DdpUnset32 && DDD_F_CompareMeasure(u, top, 0, GapTolerance) != 0 && top < u) {
+    int32_t gap = u - top;
+    if (page.textGalleys == 1) {
+      geometry->topMargin += gap;
+      geometry->textHeight -= gap;
+    } else if (text) {
+      CtmNode* paragraph = CTM_F_CreateParagraph(context, nullptr);
+      if (auto* p = paragraph ? static_cast<CtmParagraph*>(paragraph->object) : nullptr) {
+        p->leading = gap;
+        p->rightIndent = p->leftIndent = p->firstIndent = 0;
+        p->spaceBefore = p->spaceAfter = 0;
+        p->alignment = 0;
+        p->keepLines = 1;
+        p->flags &= static_cast<uint16_t>(~CtmParaKeep);
+      }
+      appendTo(state, &page.content, paragraph);
+    }
+  }
+  if (u == DdpUnset32 || (g->y1 != DdpUnset32 && g->y1 < u)) u = g->y1 == DdpUnset32 ? DdpUnset32 : g->y1 + g->attributes.bottomMargin;
+  if (text) {
+    g->text = nullptr;
+    appendTo(state, &page.content, text);
+  }
+}
+
+// The page template of a name, or null.
+DdpPageGeometry* templateNamed(BackEndState* state, const char* name) {
+  if (!name) return nullptr;
+  for (DdpPageGeometry* t = state->templates; t; t = t->next)
+    if (t->name && std::strcmp(t->name, name) == 0) return t;
+  return nullptr;
+}
+
+// The other side's template of a two-sided page layout, whose running heads its pages carry as well:
+// the text flows through one side only.
+const DdpPageGeometry* otherSide(BackEndState* state, const DdpPageGeometry* origin) {
+  if (!origin || !origin->name || (origin->side != SideLeft && origin->side != SideRight)) return nullptr;
+  for (const DdpPageGeometry* t = state->templates; t; t = t->next)
+    if (t != origin && t->name && std::strcmp(t->name, origin->name) == 0 && (t->side == SideLeft || t->side == SideRight) &&
+        t->side != origin->side)
+      return t;
+  return nullptr;
+}
+
+void takeGalleys(PageBuild& page, DdpPageGeometry* geometry) {
+  BackEndState* state = page.state;
+  const DdpPageGeometry* origin = geometry->origin ? geometry->origin : geometry;
+  int16_t kind = kindOfSide(origin->side);
+  while (DdpGalley* g = DDD_F_NextGalley(state, geometry, 1)) {
+    g->used = 1;
+    if (runningHead(g)) {
+      if (!page.continued) windowNode(page, g, geometry, kind, false);
+      disposeOwn(state, g);
+    } else if (unusedRegion(g)) {
+      // Its own content is not shown; text that flowed into it still is.
+      disposeOwn(state, g);
+      if (g->text) textGalley(page, g, geometry);
+    } else {
+      ++page.textGalleys;
+      textGalley(page, g, geometry);
+      disposeOwn(state, g);
+    }
+  }
+  if (page.continued) return;
+  if (const DdpPageGeometry* other = otherSide(state, origin))
+    for (DdpGalley* g = other->firstGalley; g; g = g->next)
+      if (runningHead(g) && g->content) windowNode(page, g, other, kindOfSide(other->side), true);
+  if (geometry->nextPage)
+    if (DdpPageGeometry* t = templateNamed(state, geometry->nextPage))
+      for (DdpGalley* g = t->firstGalley; g; g = g->next)
+        if (runningHead(g) && g->content) windowNode(page, g, t, KindAll, true);
+}
+
+// One page from the geometry on, joining the geometries that follow while they make the same page.
+DdpPageGeometry* buildPage(BackEndState* state, DdpPageGeometry* geometry, CtmNode** pages) {
+  CnvContext* context = state->context;
+  PageBuild page(state);
+  page.usable = DDD_F_UsableHeight(geometry);
+  DdpPageGeometry* current = geometry;
+  for (;;) {
+    takeGalleys(page, current);
+    DdpPageGeometry* following = current->next;
+    if (!following || current->nextPage || !DDD_F_SameGeometry(current, following, 0)) break;
+    int16_t code = page.textGalleys > 1 || current->hardChange ? CtmBrkHardPage : CtmBrkSoftPage;
+    appendTo(state, &page.content, CTM_F_CreateBreak(context, code));
+    current = following;
+    page.usable = DDD_F_UsableHeight(current);
+    page.textGalleys = 0;
+    page.continued = true;
+  }
+  CtmNode* below = page.content;
+  if (page.block) {
+    CTM_F_EntrySubTree(context, page.block, page.content);
+    page.content = nullptr;
+    below = page.block;
+  }
+  CtmNode* layout = CTM_F_CreatePageLayout(context, below, current->height, current->width, current->leftMargin,
+                                           current->topMargin, current->textHeight, current->textWidth);
+  if (!layout || layout == below) return current->next;
+  page.content = page.block = nullptr;
+  if (auto* o = static_cast<CtmPageLayout*>(layout->object)) {
+    o->orientation = current->orientation;
+    o->pageKind = KindAll;
+  }
+  appendTo(state, pages, layout);
+  return current->next;
+}
+
+}  // namespace
+
+void DDP_F_Layout(BackEndState* state) {
+  if (!state->templates && !state->pages) return;
+  for (DdpPageGeometry** list : {&state->templates, &state->pages})
+    for (DdpPageGeometry* g = *list; g; g = g->next) {
+      defaults(g);
+      galleyTopOffsets(g);
+    }
+  if (!splitText(state)) return;
+  // The pages join what the split left outside every galley (nothing, unless no page takes the text);
+  // the result holds them while they are built.
+  for (DdpPageGeometry* g = state->pages; g;) g = buildPage(state, g, &state->result);
+}

@@ -1,0 +1,170 @@
+// Internals of the RTF writer: its state, the walk's frames, the output helpers and the emitters.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "allg/ctm.h"
+
+struct CnvContext;
+struct CboOption;
+
+enum : uint32_t { RtbBufferSize = 2056, RtbLineWidth = 80, RtbCaptureSize = 1023 };
+enum : int32_t { RtbHeadingLevels = 10 };
+enum : int16_t { RtbBuiltInFonts = 74, RtbDefaultFont = 2, RtbDecTechFont = 14, RtbSymbolFont = 10 };
+// Targets of the Version option.
+enum : int16_t { RtbWindows = 0, RtbMacintosh = 1 };
+
+// A character table maps the tree's bytes 0x80 to 0xFF to the target's.
+using RtbCharTable = const uint8_t*;
+
+// A name of the font table and the number it is written with.
+struct RtbFontEntry {
+  char* name;  // owned
+  int32_t number;
+};
+
+// What one node of the walk has in force; each node's frame starts as a copy of its parent's.
+struct RtbFrame {
+  const RtbFrame* parent;
+  const CtmNode* tabs;         // the TabLayout in force
+  const CtmParagraph* paragraph;  // the Paragraph being written, null outside one
+  const CtmFont* font;         // the Font in force
+  int16_t language;            // the Language code in force, 0 for none
+  int16_t charSet;             // the CharSet code in force
+  uint32_t enhancements;       // bit (code - 5000) of each Enhancement in force
+  RtbCharTable table;
+  int16_t inTable;             // inside a table cell
+  int16_t inNote;              // inside a footnote
+  int16_t inWindow;            // inside a header or footer
+  int16_t inHeading;           // inside a heading: its level
+  int16_t* paragraphs;         // paragraphs begun in the enclosing cell or note, null elsewhere
+};
+
+// One header or footer group as written, kept to be written again (in two parts around the heading text).
+struct RtbCapture {
+  int16_t on;
+  int16_t secondPart;
+  int16_t full;  // a piece did not fit: the group is not written again
+  int16_t kindIsFooter;
+  int16_t level;  // the heading level whose text the group shows, 0 for none
+  uint16_t count[2];
+  char text[2][RtbCaptureSize];
+};
+
+struct RtbState {
+  FILE* stream;
+  const char* destinationName;
+  int16_t level;   // 1, 2 or 3
+  int16_t target;  // RtbWindows or RtbMacintosh
+  CboOption* noAlignLineBreak;
+  CboOption* flagImages;
+  int32_t language;  // \deflang
+  // Output.
+  uint16_t count;
+  uint16_t column;
+  int16_t delimit;      // the last piece was a control word that a letter, digit or blank would continue
+  int16_t writeFailed;  // a write did not take all its bytes
+  int16_t failReported;
+  char buffer[RtbBufferSize];
+  // Fonts.
+  RtbFontEntry* fonts;
+  int32_t fontCount;     // entries of the font list
+  int32_t fontCapacity;
+  int32_t tableCount;    // entries of the font table written
+  char** missing;        // names reported as not found
+  int32_t missingCount;
+  int32_t missingCapacity;
+  int16_t asIs;
+  int16_t postScript;
+  int32_t defaultFont;   // -1 none
+  int32_t currentFont;
+  int32_t defaultSize;   // half points
+  int16_t styleSheet;
+  int16_t lastFontValid;  // the last name looked up and its number
+  int32_t lastFontNumber;
+  char lastFontName[64];
+  // Sections and pages.
+  int16_t firstLayoutWritten;
+  const CtmPageLayout* firstLayout;
+  const CtmPageLayout* currentLayout;
+  int32_t headerY, footerY;  // twips last written
+  int16_t headerParagraphs, footerParagraphs;  // paragraphs of the last header and footer groups
+  int16_t sectionHeaders, sectionFooters;      // the current section has a header or footer window
+  int16_t countingHeader, countingFooter;      // paragraphs are being counted for that group
+  int32_t compensationLeft, compensationRight;
+  int16_t compensation;
+  const CtmParagraph* lastBodyParagraph;
+  // Text, tables, notes and headings.
+  int16_t noteWritten;  // the note position was written
+  int32_t headingCounters[RtbHeadingLevels];
+  int32_t headingLevel;
+  int32_t pictureCount;
+  RtbCapture capture[2];  // the header and the footer group
+  char headingText[RtbHeadingLevels][RtbCaptureSize];
+  uint16_t headingLength[RtbHeadingLevels];
+  int16_t capturingHeading;  // level whose text is being captured, 0 for none
+  int16_t hardHyphen;   // between the two marks of a hard hyphen
+  int16_t textSincePar;  // text was written since the last paragraph end
+  int16_t afterTable;    // a table ended and no paragraph started since
+  int32_t depth;
+};
+
+// ---- Output (rtb.cpp) ----
+RtbState* RTB_F_State(CnvContext* context);
+void RTB_F_InitState(CnvContext* context, RtbState* state);
+void RTB_F_ReadTarget(CnvContext* context, RtbState* state);
+void RTB_F_Flush(CnvContext* context);
+// One piece under the line rule: a newline goes before a piece that would pass column 80.
+void RTB_F_Put(CnvContext* context, const char* bytes, uint32_t length);
+// A piece of RTF (a control word, a group mark), also copied to the capture buffers that are on.
+void RTB_F_PutString(CnvContext* context, const char* text);
+void RTB_F_NewLine(CnvContext* context);
+// A control word directly followed by a decimal number.
+void RTB_F_PutNumber(CnvContext* context, const char* word, int32_t n);
+// Text bytes: the blank that ends a control word before them, then the bytes escaped through the table.
+void RTB_F_PutText(CnvContext* context, const char* text, uint32_t length, RtbCharTable table);
+int16_t RTB_F_Release(CnvContext* context);
+
+// ---- Header, fonts, information (rtb_hdr.cpp) ----
+void RTB_F_WriteHeader(CnvContext* context, CtmNode* root);
+void RTB_F_ReadFontMap(CnvContext* context);
+int32_t RTB_F_FontNumber(CnvContext* context, const CtmFont* font);
+// Writes \f with the font's number, and returns the character table that its text takes.
+RtbCharTable RTB_F_PutFont(CnvContext* context, const CtmFont* font, RtbCharTable table);
+void RTB_F_Info(CnvContext* context, const CtmNode* node);
+void RTB_F_FreeFonts(CnvContext* context);
+
+// ---- Walk and formatting (rtb_walk.cpp) ----
+void RTB_F_Walk(CnvContext* context, const CtmNode* node, const RtbFrame* parent);
+void RTB_F_WalkChildren(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
+void RTB_F_Font(CnvContext* context, RtbFrame* frame);
+void RTB_F_EnhancementWords(CnvContext* context, int16_t code);
+void RTB_F_Language(CnvContext* context, int16_t code);
+int32_t RTB_F_LanguageId(int16_t code);
+void RTB_F_Tabs(CnvContext* context, const RtbFrame* frame);
+void RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbFrame* frame);
+// The character formatting in force, written again after \plain.
+void RTB_F_FormattingInForce(CnvContext* context, RtbFrame* frame);
+int32_t RTB_F_Twips(int32_t value);
+
+// ---- Sections, pages, breaks (rtb_page.cpp) ----
+void RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
+void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame);
+void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame);
+// Writes the captured headers and footers again in a section of their own, with the new heading text.
+void RTB_F_ReplayCaptures(CnvContext* context, const RtbFrame* frame);
+
+// ---- Text, fields, pictures, tables, notes, index entries, headings (rtb_text.cpp) ----
+extern const uint8_t RTB_WindowsTable[128];
+extern const uint8_t RTB_MacintoshTable[128];
+extern const uint8_t RTB_WindowsDecTechTable[128];
+extern const uint8_t RTB_MacintoshDecTechTable[128];
+extern const uint8_t RTB_MacintoshSymbolTable[128];
+RtbCharTable RTB_F_PlainTable(CnvContext* context);
+void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
+void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
+void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
+void RTB_F_Table(CnvContext* context, const CtmNode* node, RtbFrame* frame);
+void RTB_F_Footnote(CnvContext* context, const CtmNode* node, RtbFrame* frame);
+void RTB_F_IndexEntry(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
+void RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbFrame* frame);

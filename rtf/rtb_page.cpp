@@ -1,0 +1,282 @@
+// RTF writer: page setup and sections, header and footer groups, and breaks.
+#include <cstring>
+
+#include "allg/cbo.h"
+#include "allg/cms.h"
+#include "rtf/rtb_int.h"
+
+static bool missing(int32_t v) { return v == CtmMissing32; }
+static int32_t twips(int32_t v) { return RTB_F_Twips(v); }
+
+// The left and right margins and the gutter of a layout, the right one from the text width.
+struct Margins {
+  int32_t left, right, gutter;
+  bool haveLeft, haveRight, haveGutter;
+};
+
+static Margins marginsOf(const CtmNode* node, const CtmPageLayout* p) {
+  Margins m{0, 0, 0, false, false, false};
+  const CtmPageLayout* pair = nullptr;
+  if (node->subTree && node->subTree->opcode == CtmOpPageLayout && node->subTree->object)
+    pair = static_cast<const CtmPageLayout*>(node->subTree->object);
+  int32_t left = p->leftMargin;
+  if (!missing(left)) {
+    m.left = left, m.haveLeft = true;
+    if (pair && !missing(pair->leftMargin)) {
+      // Facing pages: the smaller margin outside, the difference as the gutter.
+      m.left = left < pair->leftMargin ? left : pair->leftMargin;
+      int32_t difference = left > pair->leftMargin ? left - pair->leftMargin : pair->leftMargin - left;
+      m.gutter = difference ? difference : (missing(p->gutter) ? 0 : p->gutter);
+      m.haveGutter = true;
+    }
+    if (!missing(p->pageWidth) && !missing(p->textWidth)) {
+      m.right = p->pageWidth - left - p->textWidth;
+      m.haveRight = true;
+    }
+  }
+  if (!pair && !missing(p->gutter)) m.gutter = p->gutter, m.haveGutter = true;
+  return m;
+}
+
+static int32_t bottomOf(const CtmPageLayout* p) {
+  if (missing(p->pageHeight) || missing(p->topMargin) || missing(p->textHeight)) return CtmMissing32;
+  return p->pageHeight - p->topMargin - p->textHeight;
+}
+
+// The header and footer distance: half of the bottom margin, as no window says otherwise.
+static int32_t distanceOf(const CtmPageLayout* p) {
+  int32_t bottom = bottomOf(p);
+  return missing(bottom) || bottom < 0 ? 720 : twips(bottom / 2);
+}
+
+static void lineNumbering(CnvContext* context, const CtmPageLayout* p) {
+  if (!missing(p->columnSpacing) && p->columnSpacing >= 0) RTB_F_PutNumber(context, "\\colsx", twips(p->columnSpacing));
+  if (p->lineNumberStart > 0) RTB_F_PutNumber(context, "\\linestarts", p->lineNumberStart);
+  if (!missing(p->lineNumberDistance) && p->lineNumberDistance >= 0)
+    RTB_F_PutNumber(context, "\\linex", twips(p->lineNumberDistance));
+  if (p->columns > 0) RTB_F_PutNumber(context, "\\cols", p->columns);
+  if (p->pageFlags & CtmPageRestartLineNumbers) RTB_F_PutString(context, "\\linerestart");
+  else RTB_F_PutNumber(context, "\\linemod", 0);
+}
+
+// Whether a section's page block holds header and footer windows.
+static void windowsOf(const CtmNode* node, const CtmPageLayout* p, bool* header, bool* footer);
+static bool isFooter(const CtmWindow* w, const CtmPageLayout* p) {
+  if (w->role == 2) return true;
+  if (w->role == 1) return false;
+  if (!p || missing(p->pageHeight) || missing(w->vertical)) return false;
+  return twips(w->vertical) > twips(p->pageHeight) / 2;
+}
+
+static void windowsOf(const CtmNode* node, const CtmPageLayout* p, bool* header, bool* footer) {
+  *header = *footer = false;
+  for (const CtmNode* n = node->subTree; n; n = n->opcode == CtmOpBlock ? nullptr : n->subTree) {
+    if (n->opcode != CtmOpBlock) continue;
+    for (const CtmEntry* e = static_cast<const CtmBlock*>(n->object)->head; e; e = e->next) {
+      if (!e->node || e->node->opcode != CtmOpWindow || !e->node->object) continue;
+      auto* w = static_cast<const CtmWindow*>(e->node->object);
+      if (w->role == 0) continue;
+      (isFooter(w, p) ? *footer : *header) = true;
+    }
+  }
+}
+
+static void emptyGroup(CnvContext* context, const char* word, int16_t paragraphs) {
+  RTB_F_NewLine(context);
+  RTB_F_PutString(context, "{");
+  RTB_F_PutString(context, word);
+  for (int16_t i = 0; i < paragraphs; ++i) RTB_F_PutString(context, "\\pard\\par");
+  RTB_F_PutString(context, "}");
+}
+
+void RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbFrame* frame) {
+  RtbState* s = RTB_F_State(context);
+  auto* p = static_cast<const CtmPageLayout*>(node->object);
+  // A section never starts inside a note, a cell, a header or a heading.
+  if (!p || frame->inNote || frame->inTable || frame->inWindow || frame->paragraph) return;
+  Margins m = marginsOf(node, p);
+  int32_t bottom = bottomOf(p);
+  bool pair = node->subTree && node->subTree->opcode == CtmOpPageLayout;
+  if (!s->firstLayoutWritten) {
+    s->firstLayoutWritten = 1;
+    s->firstLayout = p;
+    if (!missing(p->pageWidth)) RTB_F_PutNumber(context, "\\paperw", twips(p->pageWidth));
+    if (!missing(p->pageHeight)) RTB_F_PutNumber(context, "\\paperh", twips(p->pageHeight));
+    if (m.haveLeft) RTB_F_PutNumber(context, "\\margl", twips(m.left));
+    if (m.haveRight) RTB_F_PutNumber(context, "\\margr", twips(m.right < 0 ? 0 : m.right));
+    if (m.haveGutter) RTB_F_PutNumber(context, "\\gutter", twips(m.gutter));
+    if (!missing(p->topMargin)) RTB_F_PutNumber(context, "\\margt", p->topMargin < 0 ? 0 : twips(p->topMargin));
+    if (!missing(bottom)) RTB_F_PutNumber(context, "\\margb", bottom < 0 ? 0 : twips(bottom));
+    if ((p->pageKind == 2 || p->pageKind == 3) && pair) RTB_F_PutString(context, "\\facingp");
+    // \sectd resets the section's words: they come after it.
+    RTB_F_PutString(context, "\\sectd");
+  } else {
+    RTB_F_NewLine(context);
+    RTB_F_PutString(context, "\\sect\\sectd\\sbkpage");
+    if (s->level > 1) {
+      if (!missing(p->pageWidth)) RTB_F_PutNumber(context, "\\pgwsxn", twips(p->pageWidth));
+      if (!missing(p->pageHeight)) RTB_F_PutNumber(context, "\\pghsxn", twips(p->pageHeight));
+      if (m.haveLeft) RTB_F_PutNumber(context, "\\marglsxn", twips(m.left));
+      if (m.haveRight) RTB_F_PutNumber(context, "\\margrsxn", twips(m.right < 0 ? 0 : m.right));
+      if (!missing(p->topMargin)) RTB_F_PutNumber(context, "\\margtsxn", p->topMargin < 0 ? 0 : twips(p->topMargin));
+      if (!missing(bottom)) RTB_F_PutNumber(context, "\\margbsxn", bottom < 0 ? 0 : twips(bottom));
+      if (m.haveGutter) RTB_F_PutNumber(context, "\\guttersxn", twips(m.gutter));
+    }
+  }
+  lineNumbering(context, p);
+  if (s->firstLayout == p) {
+    switch (p->pageKind) {
+      case 1: RTB_F_PutString(context, "\\sbkpage"); break;
+      case 2: RTB_F_PutString(context, pair ? "\\sbkpage" : "\\sbkodd"); break;
+      case 3: RTB_F_PutString(context, pair ? "\\sbkpage" : "\\sbkeven"); break;
+      default: break;
+    }
+  }
+  if (s->level >= 3) RTB_F_PutString(context, "\\ftnnar");
+  if (s->level > 1 && p->orientation == 1) RTB_F_PutString(context, "\\lndscpsxn");
+  s->headerY = s->footerY = distanceOf(p);
+  RTB_F_PutNumber(context, "\\headery", s->headerY);
+  RTB_F_PutNumber(context, "\\footery", s->footerY);
+  RTB_F_PutString(context, "\\endnhere");
+  RTB_F_NewLine(context);
+  // A section without a header of its own must not show the previous one.
+  bool header = false, footer = false;
+  windowsOf(node, p, &header, &footer);
+  if (s->currentLayout) {
+    if (!header && s->sectionHeaders) emptyGroup(context, "\\header", s->headerParagraphs);
+    if (!footer && s->sectionFooters) emptyGroup(context, "\\footer", s->footerParagraphs);
+  }
+  s->currentLayout = p;
+  s->sectionHeaders = header ? 1 : 0;
+  s->sectionFooters = footer ? 1 : 0;
+  if (header) s->headerParagraphs = 0;
+  if (footer) s->footerParagraphs = 0;
+  std::memset(s->capture, 0, sizeof s->capture);
+  s->compensation = 0;
+}
+
+// Lines of a window: its paragraphs and line-making breaks.
+static int32_t linesOf(const CtmNode* node, int32_t depth) {
+  int32_t lines = 0;
+  for (; node && depth < 64; node = node->subTree, ++depth) {
+    if (node->opcode == CtmOpParagraph) ++lines;
+    if (node->opcode == CtmOpBreak && node->object) {
+      int16_t c = static_cast<const CtmBreak*>(node->object)->code;
+      if (c == CtmBrkColumn || c == CtmBrkSoftLine || c == CtmBrkHardLine || c == CtmBrkOptionalHyphen) ++lines;
+    }
+    if (node->opcode == CtmOpBlock)
+      for (const CtmEntry* e = static_cast<const CtmBlock*>(node->object)->head; e; e = e->next)
+        lines += linesOf(e->node, depth + 1);
+  }
+  return lines;
+}
+
+void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
+  RtbState* s = RTB_F_State(context);
+  auto* w = static_cast<const CtmWindow*>(node->object);
+  if (!w || w->role == 0) return;
+  if (frame->inWindow || frame->inNote || frame->inTable) {
+    // A header inside a header, a note or a cell has no place in RTF: its text stays in place.
+    RTB_F_Walk(context, node->subTree, frame);
+    return;
+  }
+  const CtmPageLayout* page = s->currentLayout;
+  bool footer = isFooter(w, page);
+  int32_t lines = linesOf(node->subTree, 0);
+  if (lines < 1) lines = 1;
+  int32_t pageHeight = page && !missing(page->pageHeight) ? twips(page->pageHeight) : 15840;
+  if (!missing(w->vertical)) {
+    if (footer) {
+      int32_t y = pageHeight - twips(w->vertical) - lines * s->defaultSize * 10;
+      if (y < 0) y = 0;
+      if (y != s->footerY) RTB_F_PutNumber(context, "\\footery", y);
+      s->footerY = y;
+    } else {
+      int32_t y = twips(w->vertical);
+      if (y != s->headerY) RTB_F_PutNumber(context, "\\headery", y);
+      s->headerY = y;
+    }
+  }
+  // \titlepg is a word of the section: it stands before the group.
+  if (w->pageKind == 4) RTB_F_PutString(context, "\\titlepg");
+  RTB_F_NewLine(context);
+  RTB_F_PutString(context, "{");
+  const char* word = nullptr;
+  switch (w->pageKind) {
+    case 2: word = footer ? "\\footerr" : "\\headerr"; break;
+    case 3: word = footer ? "\\footerl" : "\\headerl"; break;
+    case 4: word = footer ? "\\footerf" : "\\headerf"; break;
+    default: word = footer ? "\\footer" : "\\header"; break;
+  }
+  RTB_F_PutString(context, word);
+  if (footer) s->sectionFooters = 1, s->countingFooter = 1, s->footerParagraphs = 0;
+  else s->sectionHeaders = 1, s->countingHeader = 1, s->headerParagraphs = 0;
+  // The window's paragraphs keep their place on the page: their indents count from its left edge.
+  if (page && !missing(w->horizontal) && !missing(page->leftMargin)) {
+    s->compensation = 1;
+    s->compensationLeft = w->horizontal - page->leftMargin;
+    s->compensationRight = missing(page->textWidth) || missing(w->width)
+                               ? 0
+                               : page->leftMargin + page->textWidth - w->horizontal - w->width;
+  }
+  RtbFrame inner = *frame;
+  inner.inWindow = 1;
+  inner.inHeading = 0;
+  inner.paragraph = nullptr;
+  inner.paragraphs = nullptr;
+  int16_t savedText = s->textSincePar;
+  RTB_F_Walk(context, node->subTree, &inner);
+  if (s->textSincePar && !inner.paragraph) RTB_F_PutString(context, "\\par");
+  s->textSincePar = savedText;
+  RTB_F_PutString(context, "}");
+  RTB_F_NewLine(context);
+  s->countingHeader = s->countingFooter = 0;
+  s->compensation = 0;
+}
+
+void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
+  RtbState* s = RTB_F_State(context);
+  auto* b = static_cast<const CtmBreak*>(node->object);
+  if (!b) return;
+  switch (b->code) {
+    case CtmBrkHardPage:
+      RTB_F_PutString(context, "\\page");
+      RTB_F_NewLine(context);
+      break;
+    case CtmBrkColumn: RTB_F_PutString(context, "\\column"); break;
+    case CtmBrkHardHyphenMark: s->hardHyphen = static_cast<int16_t>(!s->hardHyphen); break;
+    case CtmBrkOptionalHyphen: RTB_F_PutString(context, "\\-"); break;
+    case CtmBrkTab: RTB_F_PutString(context, "\\tab"); break;
+    case CtmBrkNonBreakingSpace: RTB_F_PutString(context, "\\~"); break;
+    case CtmBrkHardLine: {
+      const CtmParagraph* p = frame->paragraph;
+      bool aligned = p && (p->alignment == CtmAlignCentred || p->alignment == CtmAlignJustified);
+      if (s->noAlignLineBreak && aligned && !frame->inWindow && !frame->inNote && !frame->inTable &&
+          frame->paragraph == s->lastBodyParagraph) {
+        // Word would stretch a justified line or misplace a centred one at \line: a new paragraph instead.
+        RTB_F_PutString(context, "\\sa0\\par");
+        RTB_F_PutString(context, "\\pard\\plain");
+        RTB_F_PutString(context, p->alignment == CtmAlignCentred ? "\\qc" : "\\qj");
+        if (p->keepLines >= 2) RTB_F_PutString(context, "\\widowctrl");
+        if (p->flags & CtmParaKeep) RTB_F_PutString(context, "\\keep");
+        if (p->flags & CtmParaKeepNext) RTB_F_PutString(context, "\\keepn");
+        if (!missing(p->leftIndent)) RTB_F_PutNumber(context, "\\li", twips(p->leftIndent));
+        if (!missing(p->rightIndent)) RTB_F_PutNumber(context, "\\ri", twips(p->rightIndent));
+        RTB_F_PutNumber(context, "\\fi", 0);
+        RTB_F_PutNumber(context, "\\sb", 0);
+        if (!missing(p->spaceAfter)) RTB_F_PutNumber(context, "\\sa", p->spaceAfter < 0 ? 0 : twips(p->spaceAfter));
+        if (!(p->flags & CtmParaAutoLeading) && !missing(p->leading) && p->leading > 0)
+          RTB_F_PutNumber(context, "\\sl", -twips(p->leading));
+        RTB_F_Tabs(context, frame);
+        RTB_F_FormattingInForce(context, frame);
+      } else {
+        RTB_F_PutString(context, "\\line");
+        RTB_F_NewLine(context);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void RTB_F_ReplayCaptures(CnvContext*, const RtbFrame*) {}

@@ -1,0 +1,98 @@
+// Round trip of the corpus: each RTF file KIVN reads is written by KIMX and read back by KIVN, and the
+// two trees are compared.
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/rtb/rtb_corpus.h"
+#include "tests/rtb/rtb_fixture.h"
+#include "tests/rtf/rtf_fixture.h"
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// What a write of the tree gives, read back: its summary lines.
+struct Trip {
+  std::vector<std::string> before, after;
+  std::string textBefore, textAfter;
+  bool read = false;
+};
+
+Trip trip(const std::string& source) {
+  Trip t;
+  RtfRead first;
+  if (first.read(source) != 0 || !first.root) return t;
+  t.read = true;
+  t.before = TreeSummary::of(first.root);
+  treeText(first.root, t.textBefore);
+  RtbWrite w;
+  std::string rtf = w.write(first.root, false);
+  RtfRead second;
+  second.read(rtf);
+  if (second.root) {
+    t.after = TreeSummary::of(second.root);
+    treeText(second.root, t.textAfter);
+  }
+  return t;
+}
+
+std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return "line " + std::to_string(i) + ": " + (i < a.size() ? a[i] : "(end)") + "  <>  " +
+         (i < b.size() ? b[i] : "(end)");
+}
+
+// The files that do not come back the same, and why: what RTF or the reader makes of what was written.
+const std::map<std::string, std::string> expectedDifferences = {
+    {"RtfPipe.Tests_Files_Issue34.rtf", "the paragraph holding a table comes back with its last cell's formatting"},
+    {"RtfPipe.Tests_Files_Issue50-1.rtf", "a table in a header is written as paragraphs"},
+    {"RtfPipe.Tests_Files_Issue51.rtf", "a table in a header is written as paragraphs"},
+    {"RtfPipe.Tests_Files_phprtflite_table_in_header.rtf", "a table in a header is written as paragraphs"},
+    {"RtfPipe.Tests_Files_phprtflite_document_sections.rtf",
+     "a header window wider than the text gives its paragraphs a negative right indent"},
+    {"RtfPipe.Tests_Files_rtf2xml_lists_with_breaks.rtf",
+     "the paragraph holding a table comes back with its last cell's formatting"},
+    {"tests_rtf_nested_table.rtf", "the paragraph holding a table comes back with its last cell's formatting"},
+    {"RtfPipe.Tests_Files_rtf2xml_old3_from_web.rtf", "a font size under half a point is written as half a point"},
+    {"tests_rtf_bytes.rtf", "the reader takes the table's Helvetica Condensed for Helvetica"},
+    {"tests_rtf_calcium_score.rtf", "adjacent tables join: RTF has no mark between two tables"},
+};
+
+TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
+  bool present = false;
+  std::vector<std::string> files = corpusFiles("rtf", &present);
+  if (!present) GTEST_SKIP() << "no corpus at ../shared/corpus/rtf";
+  int read = 0, same = 0;
+  for (const std::string& file : files) {
+    Trip t = trip(fileText(file));
+    if (!t.read) continue;
+    ++read;
+    std::string name = file.substr(file.rfind('/') + 1);
+    auto expected = expectedDifferences.find(name);
+    if (t.before == t.after) {
+      ++same;
+      EXPECT_EQ(expected, expectedDifferences.end()) << name << " now comes back the same: " << expected->second;
+      continue;
+    }
+    if (expected != expectedDifferences.end()) {
+      std::printf("%s differs as expected (%s): %s\n", name.c_str(), expected->second.c_str(),
+                  firstDifference(t.before, t.after).c_str());
+      continue;
+    }
+    ADD_FAILURE() << name << ": " << firstDifference(t.before, t.after);
+  }
+  std::printf("%d files read, %d come back with the same text, fonts, enhancements, paragraphs, breaks, cells and "
+              "notes\n",
+              read, same);
+  EXPECT_GT(read, 0);
+}
+
+}  // namespace

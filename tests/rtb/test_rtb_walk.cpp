@@ -1,0 +1,347 @@
+// Tests of the RTF writer's walk: formatting, paragraphs, tabs, sections, headers and footers, breaks,
+// computed text, tables, notes, index entries and headings, each on the exact RTF it writes.
+#include <cstring>
+
+#include "tests/rtb/rtb_fixture.h"
+
+namespace {
+
+CtmNode* para(CnvContext* c, std::initializer_list<CtmNode*> nodes) { return paragraph(c, block(c, nodes)); }
+
+// The written body, joined, or the part of it from the first occurrence of from on.
+std::string written(RtbWrite& w, CtmNode* root) { return bodyOf(w.write(root)); }
+
+TEST(RtbWalk, CharacterFormatting) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> options;
+    CtmNode* (*make)(CnvContext*);
+    const char* body;
+  };
+  const Row rows[] = {
+      {"bold italic 12 pt", {},
+       [](CnvContext* c) { return para(c, {CTM_F_CreateFontCopy(c, text(c, "x"), 12000, "Courier", 1, 1)}); },
+       "\\pard\\plain{\\b\\i\\f2\\fs24 x}\\par}"},
+      {"a missing size writes no \\fs", {},
+       [](CnvContext* c) { return para(c, {CTM_F_CreateFontCopy(c, text(c, "x"), CtmMissing32, "Courier", 0, 0)}); },
+       "\\pard\\plain{\\b0\\i0\\f2 x}\\par}"},
+      {"a condensed font", {},
+       [](CnvContext* c) {
+         CtmNode* f = CTM_F_CreateFontCopy(c, text(c, "x"), 10000, "Courier", 0, 0);
+         static_cast<CtmFont*>(f->object)->width = 50000;
+         return para(c, {f});
+       },
+       "\\pard\\plain{\\b0\\i0\\f2\\fs20\\expnd-7 x}\\par}"},
+      {"hidden text", {},
+       [](CnvContext* c) { return para(c, {CTM_F_CreateEnhancement(c, text(c, "x"), CtmEnhHidden)}); },
+       "\\pard\\plain{\\v x}\\par}"},
+      {"enhancements", {},
+       [](CnvContext* c) {
+         return para(c, {CTM_F_CreateEnhancement(c, text(c, "u"), CtmEnhUnderline),
+                         CTM_F_CreateEnhancement(c, text(c, "d"), CtmEnhDoubleUnderline),
+                         CTM_F_CreateEnhancement(c, text(c, "s"), CtmEnhStrikeThrough),
+                         CTM_F_CreateEnhancement(c, text(c, "2"), CtmEnhSubscript),
+                         CTM_F_CreateEnhancement(c, text(c, "3"), CtmEnhSuperscript),
+                         CTM_F_CreateEnhancement(c, text(c, "k"), CtmEnhSmallCapitals),
+                         CTM_F_CreateEnhancement(c, text(c, "C"), CtmEnhCapitals),
+                         CTM_F_CreateEnhancement(c, text(c, "b"), CtmEnhBox)});
+       },
+       "\\pard\\plain{\\ul u}{\\uldb d}{\\strike s}{\\dn6 2}{\\up6 3}{\\scaps k}{\\caps C}b\\par}"},
+      {"plain text inside underlined text", {},
+       [](CnvContext* c) {
+         return para(c, {CTM_F_CreateEnhancement(
+                            c, block(c, {text(c, "u"), CTM_F_CreateEnhancement(c, text(c, "p"), CtmEnhPlain)}),
+                            CtmEnhUnderline)});
+       },
+       "\\pard\\plain{\\ul u{\\ulnone\\caps0\\scaps0\\up0\\dn0\\strike0\\v0 p}}\\par}"},
+      {"language 8013", {},
+       [](CnvContext* c) { return para(c, {CTM_F_CreateLanguage(c, text(c, "x"), CtmLangItalian)}); },
+       "\\pard\\plain{\\lang1040 x}\\par}"},
+      {"no language at level 1", {"Version=WINWORD 1.0"},
+       [](CnvContext* c) { return para(c, {CTM_F_CreateLanguage(c, text(c, "x"), CtmLangItalian)}); },
+       "\\pard\\plain{x}\\par}"},
+      {"formatting above the paragraph is written after \\plain", {},
+       [](CnvContext* c) {
+         return CTM_F_CreateFontCopy(
+             c, CTM_F_CreateEnhancement(c, CTM_F_CreateLanguage(c, para(c, {text(c, "x")}), CtmLangGerman),
+                                        CtmEnhUnderline),
+             12000, "Times-Roman", 1, 0);
+       },
+       "\\pard\\plain\\b\\i0\\f56\\fs24\\lang1031\\ul x\\par}"},
+      {"a centred enhancement above a paragraph centres it", {},
+       [](CnvContext* c) { return CTM_F_CreateEnhancement(c, para(c, {text(c, "x")}), CtmEnhCentred); },
+       "\\pard\\plain\\qc x\\par}"},
+      {"the same font again needs no group", {},
+       [](CnvContext* c) {
+         return CTM_F_CreateFontCopy(c, para(c, {CTM_F_CreateFontCopy(c, text(c, "x"), 12000, "Courier", 0, 0)}), 12000,
+                                     "Courier", 0, 0);
+       },
+       "\\pard\\plain\\b0\\i0\\f2\\fs24 x\\par}"},
+  };
+  for (const Row& r : rows) {
+    RtbWrite w(r.options);
+    EXPECT_EQ(written(w, r.make(w.context)), r.body) << r.what;
+    EXPECT_EQ(w.messages(), "") << r.what;
+  }
+}
+
+TEST(RtbWalk, ParagraphFormatting) {
+  struct Row {
+    const char* what;
+    void (*set)(CtmParagraph*);
+    const char* words;
+  };
+  const Row rows[] = {
+      {"nothing set", [](CtmParagraph*) {}, "\\pard\\plain"},
+      {"first-line indent of 18 pt and no right indent",
+       [](CtmParagraph* p) { p->firstIndent = 18000, p->leftIndent = 36000; }, "\\pard\\plain\\fi360\\li720"},
+      {"a hanging indent", [](CtmParagraph* p) { p->firstIndent = -18000; }, "\\pard\\plain\\fi-360"},
+      {"spacing, negative as 0", [](CtmParagraph* p) { p->spaceBefore = 6000, p->spaceAfter = -1000; },
+       "\\pard\\plain\\sb120\\sa0"},
+      {"alignments", [](CtmParagraph* p) { p->alignment = CtmAlignJustified, p->rightIndent = 1000; },
+       "\\pard\\plain\\qj\\ri20"},
+      {"keep, keep with next, widows",
+       [](CtmParagraph* p) { p->keepLines = 2, p->flags |= CtmParaKeep | CtmParaKeepNext; },
+       "\\pard\\plain\\widowctrl\\keep\\keepn"},
+      {"exact line spacing", [](CtmParagraph* p) { p->flags = 0, p->leading = 14000; }, "\\pard\\plain\\sl-280"},
+  };
+  for (const Row& r : rows) {
+    RtbWrite w;
+    CtmNode* p = para(w.context, {text(w.context, "x")});
+    r.set(paraOf(p));
+    EXPECT_EQ(written(w, p), std::string(r.words) + " x\\par}") << r.what;
+  }
+}
+
+TEST(RtbWalk, TabStops) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* tabs = CTM_F_CreateTabLayout(c, 0, para(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkTab), text(c, "1.5")}),
+                                        ".");
+  CTM_F_AllocTabs(c, tabs, 4);
+  CTM_F_SetTab(c, tabs, 0, 36000, CtmAlignDecimal, '.');
+  CTM_F_SetTab(c, tabs, 1, 72000, CtmAlignRight, '-');
+  CTM_F_SetTab(c, tabs, 2, 108000, CtmAlignCentred, '_');
+  CTM_F_SetTab(c, tabs, 3, 144000, CtmAlignLeft, 0);
+  EXPECT_EQ(written(w, tabs), "\\pard\\plain\\tldot\\tqdec\\tx720\\tlhyph\\tqr\\tx1440\\tlul\\tqc\\tx2160\\tx2880 "
+                              "a\\tab 1.5\\par}");
+}
+
+CtmNode* page(CnvContext* c, CtmNode* sub) {
+  CtmNode* p = CTM_F_CreatePageLayout(c, sub, 792000, 612000, 72000, 72000, 648000, 468000);
+  static_cast<CtmPageLayout*>(p->object)->pageKind = 1;
+  return p;
+}
+
+CtmNode* window(CnvContext* c, CtmNode* sub, int32_t vertical, int16_t role, int16_t kind = 1) {
+  return CTM_F_CreateWindow(c, sub, 72000, vertical, 30000, 468000, 0, role, kind);
+}
+
+// A section as the readers make it: the page block of its windows, the text below it.
+CtmNode* section(CnvContext* c, std::initializer_list<CtmNode*> windows, CtmNode* text) {
+  CtmNode* b = block(c, windows, CtmBlkPage);
+  CTM_F_EntrySubTree(c, b, text);
+  return page(c, b);
+}
+
+TEST(RtbWalk, PagesHeadersAndFooters) {
+  struct Row {
+    const char* what;
+    CtmNode* (*make)(CnvContext*);
+    const char* body;
+  };
+  const Row rows[] = {
+      {"one layout, no windows: the page setup once, no \\sect, no header",
+       [](CnvContext* c) { return section(c, {}, para(c, {text(c, "x")})); },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere\\pard\\plain x\\par}"},
+      {"a header and a footer window, the footer by its place on the page",
+       [](CnvContext* c) {
+         return section(c, {window(c, para(c, {text(c, "H")}), 36000, 1),
+                            window(c, para(c, {text(c, "F")}), 740000, 4)},
+                        para(c, {text(c, "x")}));
+       },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere{\\header\\pard\\plain H\\par}\\footery800{\\footer\\pard\\plain F\\par}"
+       "\\pard\\plain x\\par}"},
+      {"a first-page header: \\titlepg before its group",
+       [](CnvContext* c) { return section(c, {window(c, para(c, {text(c, "H")}), 36000, 1, 4)}, nullptr); },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere\\titlepg{\\headerf\\pard\\plain H\\par}}"},
+      {"a second layout without header: an empty header group of as many paragraphs",
+       [](CnvContext* c) {
+         CtmNode* one = section(c, {window(c, block(c, {para(c, {text(c, "H")}), para(c, {text(c, "I")})}), 36000, 1)},
+                                para(c, {text(c, "x")}));
+         CtmNode* two = section(c, {}, para(c, {text(c, "y")}));
+         return block(c, {one, two});
+       },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere{\\header\\pard\\plain H\\par\\pard\\plain I\\par}\\pard\\plain x\\par"
+       "\\sect\\sectd\\sbkpage\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440\\margbsxn1440"
+       "\\linemod0\\headery720\\footery720\\endnhere{\\header\\pard\\par\\pard\\par}\\pard\\plain y\\par}"},
+  };
+  for (const Row& r : rows) {
+    RtbWrite w;
+    EXPECT_EQ(written(w, r.make(w.context)), r.body) << r.what;
+    EXPECT_EQ(w.messages(), "") << r.what;
+  }
+}
+
+TEST(RtbWalk, Breaks) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* p = para(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkHardPage), text(c, "b"),
+                        CTM_F_CreateBreak(c, CtmBrkColumn), text(c, "c"), CTM_F_CreateBreak(c, CtmBrkHardHyphenMark),
+                        text(c, "-"), CTM_F_CreateBreak(c, CtmBrkHardHyphenMark), text(c, "d"),
+                        CTM_F_CreateBreak(c, CtmBrkOptionalHyphen), text(c, "e"),
+                        CTM_F_CreateBreak(c, CtmBrkNonBreakingSpace), text(c, "f"),
+                        CTM_F_CreateBreak(c, CtmBrkHardLine), text(c, "g-h"), CTM_F_CreateBreak(c, CtmBrkSoftLine)});
+  EXPECT_EQ(written(w, p), "\\pard\\plain a\\page b\\column c\\_d\\-e\\~f\\line g-h\\par}");
+}
+
+TEST(RtbWalk, LineBreaksInCentredParagraphs) {
+  for (bool option : {false, true}) {
+    RtbWrite w(option ? std::vector<std::string>{"NoAlignLineBreak"} : std::vector<std::string>{});
+    CnvContext* c = w.context;
+    CtmNode* p = para(c, {text(c, "a"), CTM_F_CreateBreak(c, CtmBrkHardLine), text(c, "b")});
+    paraOf(p)->alignment = CtmAlignCentred;
+    paraOf(p)->spaceAfter = 6000;
+    EXPECT_EQ(written(w, p), option ? "\\pard\\plain\\qc\\sa120 a\\sa0\\par\\pard\\plain\\qc\\fi0\\sb0\\sa120 b\\par}"
+                                    : "\\pard\\plain\\qc\\sa120 a\\line b\\par}");
+  }
+}
+
+TEST(RtbWalk, ComputedText) {
+  struct Row {
+    std::vector<std::string> options;
+    CtmStdVariable variable;
+    int16_t style;
+    const char* body;
+  };
+  const Row rows[] = {
+      {{}, CtmVarPageNumber, CtmNumUpperRoman, "{\\field{\\*\\fldinst PAGE \\\\* ROMAN}{\\fldrslt I}}"},
+      {{}, CtmVarPageNumber, CtmNumArabic, "{\\field{\\*\\fldinst PAGE \\\\* arabic}{\\fldrslt 1}}"},
+      {{}, CtmVarPageNumber, CtmNumLowerLetters, "{\\field{\\*\\fldinst PAGE \\\\* alphabetic}{\\fldrslt a}}"},
+      {{"Version=MACWORD 5.0"}, CtmVarPageNumber, CtmNumLowerRoman, "\\pgnlcrm\\chpgn"},
+      {{}, CtmVarFootnoteNumber, 0, "\\chftn"},
+      {{}, CtmVarPrintDate, 0, "\\chdate"},
+      {{}, CtmVarPrintTime, 0, "\\chtime"},
+  };
+  for (const Row& r : rows) {
+    RtbWrite w(r.options);
+    CnvContext* c = w.context;
+    CtmNode* p = para(c, {text(c, "p"), CTM_F_CreateVarRef(c, nullptr, 0, r.variable, r.style, 0), text(c, "q")});
+    std::string expected = std::string("\\pard\\plain p") + r.body + (r.body[std::strlen(r.body) - 1] == '}' ? "" : " ") +
+                           "q\\par}";
+    EXPECT_EQ(written(w, p), expected);
+  }
+  // In a header too, on the Windows target.
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* s = section(c, {window(c, para(c, {CTM_F_CreateVarRef(c, nullptr, 0, CtmVarPageNumber, 0, 0)}), 36000, 1)},
+                       nullptr);
+  EXPECT_NE(written(w, s).find("{\\header\\pard\\plain{\\field{\\*\\fldinst PAGE \\\\* arabic}{\\fldrslt 1}}\\par}"),
+            std::string::npos);
+}
+
+CtmNode* cell(CnvContext* c, CtmNode* sub, int16_t row, int16_t column) {
+  return CTM_F_CreateCell(c, sub, row, column, CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32, 72000,
+                          CtmMissing32, CtmMissing32, 1, 1, 1, 1, 0);
+}
+
+CtmNode* table(CnvContext* c, std::initializer_list<CtmNode*> cells) {
+  return CTM_F_CreateTable(c, block(c, cells), 0, 0, 0, 0, 0, 0, 0);
+}
+
+TEST(RtbWalk, TableRows) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* t = table(c, {cell(c, para(c, {text(c, "A")}), 0, 0),
+                         cell(c, block(c, {para(c, {text(c, "B")}), para(c, {text(c, "C")})}), 0, 1),
+                         cell(c, nullptr, 1, 0), cell(c, para(c, {text(c, "D")}), 1, 1)});
+  static_cast<CtmCell*>(static_cast<CtmBlock*>(t->subTree->object)->head->node->object)->borderTop = 3;
+  CtmNode* doc = block(c, {para(c, {text(c, "before"), t}), para(c, {text(c, "after")})});
+  EXPECT_EQ(written(w, doc),
+            "\\pard\\plain before\\par{\\trowd\\trleft0\\trql\\clbrdrt\\brdrs\\cellx1440\\cellx2880"
+            "\\pard\\plain\\intbl A\\cell\\pard\\plain\\intbl B\\par\\pard\\plain\\intbl C\\cell\\row"
+            "\\trowd\\trleft0\\trql\\cellx1440\\cellx2880\\pard\\plain\\intbl\\cell\\pard\\plain\\intbl D\\cell\\row}"
+            "\\pard\\plain after\\par}");
+  EXPECT_EQ(w.messages(), "");
+}
+
+TEST(RtbWalk, OutOfOrderCellsAndTablesInHeaders) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* t = table(c, {cell(c, para(c, {text(c, "A")}), 0, 0), cell(c, para(c, {text(c, "B")}), 0, 5)});
+  EXPECT_EQ(written(w, t), "{\\trowd\\trleft0\\trql\\cellx1440\\cellx2880\\pard\\plain\\intbl A\\cell"
+                           "\\pard\\plain\\intbl B\\cell\\row}}");
+  EXPECT_EQ(w.messages(), "ZENT:W:CELLOUTOFORDER, Cell (row 0, column 5) out of order: written as the next cell.\n");
+  RtbWrite h;
+  c = h.context;
+  CtmNode* s = section(c, {window(c, table(c, {cell(c, para(c, {text(c, "T")}), 0, 0)}), 36000, 1)}, nullptr);
+  EXPECT_NE(written(h, s).find("{\\header\\pard\\plain T\\par}"), std::string::npos);
+  EXPECT_EQ(h.messages(), "ZENT:W:TABLEINHEAD, The table in the header is ignored.\n");
+}
+
+TEST(RtbWalk, Footnotes) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* one = CTM_F_CreateFootnote(c, block(c, {para(c, {text(c, "n1")}), para(c, {text(c, "n2")})}));
+  static_cast<CtmFootnote*>(one->object)->placement = 3;
+  CtmNode* two = CTM_F_CreateFootnote(c, para(c, {text(c, "n3")}));
+  static_cast<CtmFootnote*>(two->object)->placement = 3;
+  EXPECT_EQ(written(w, para(c, {text(c, "a"), one, text(c, "b"), two})),
+            "\\pard\\plain a\\enddoc{\\footnote\\pard\\plain n1\\par\\pard\\plain n2}b{\\footnote\\pard\\plain n3}"
+            "\\par}");
+}
+
+TEST(RtbWalk, IndexEntries) {
+  struct Row {
+    CtmIndexKind kind;
+    const char* term;
+    const char* see;
+    const char* body;
+  };
+  const Row rows[] = {
+      {CtmIdxOrdinary, "word", nullptr, "{\\xe{\\v word}}"},
+      {CtmIdxNoPageNumber, "word", nullptr, "{\\xe{\\v word}}"},
+      {CtmIdxHighlighted, "main\x03sub", nullptr, "{\\xe\\bxe{\\v main\\:sub}}"},
+      {static_cast<CtmIndexKind>(4), "it", nullptr, "{\\xe\\ixe{\\v it}}"},
+      {CtmIdxSee, "cat", "dog", "{\\xe{\\v cat}{\\txe{\\i\\v dog}}}"},
+  };
+  for (const Row& r : rows) {
+    RtbWrite w;
+    CnvContext* c = w.context;
+    CtmNode* x = r.see ? CTM_F_CreateIndexEntry(c, nullptr, r.term, r.see, nullptr)
+                       : CTM_F_CreateIndexEntry(c, nullptr, r.term, r.kind, nullptr);
+    EXPECT_EQ(written(w, para(c, {text(c, "a"), x})), std::string("\\pard\\plain a") + r.body + "\\par}");
+  }
+}
+
+TEST(RtbWalk, HeadingsStayVisibleWithTheirOutlineLevel) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* doc = block(c, {CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Intro")}), 1),
+                           CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Part")}), 2),
+                           CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Odd")}), -3),
+                           para(c, {CTM_F_CreateVarRef(c, nullptr, 0, CtmVarHeaderLevelNumber, 0, 2),
+                                    CTM_F_CreateVarRef(c, nullptr, 0, CtmVarHeaderText, 0, 1)})});
+  EXPECT_EQ(written(w, doc), "\\pard\\plain\\outlinelevel0\\level1 Intro\\par\\pard\\plain\\outlinelevel1\\level2 Part"
+                             "\\par\\pard\\plain Odd\\par\\pard\\plain 1Intro\\par}");
+}
+
+TEST(RtbWalk, UnknownNodesAreReportedAndTheirSubtreeWritten) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  // No constructor makes one: an Empty node stands in for it while the tree is written.
+  CtmNode* label = CTM_F_CreateEmpty(c);
+  CTM_F_EntrySubTree(c, label, text(c, "x"));
+  label->opcode = CtmOpLabelReference;
+  CtmNode* root = para(c, {label});
+  EXPECT_EQ(bodyOf(w.write(root, false)), "\\pard\\plain x\\par}");
+  label->opcode = CtmOpEmpty;
+  CTM_F_DisposeTree(c, root);
+  EXPECT_EQ(w.messages(), "ZENT:E:UNKNOPC, Opcode \"LabelReference\" could not be handeled.\n");
+}
+
+}  // namespace
