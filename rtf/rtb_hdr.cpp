@@ -72,6 +72,7 @@ static char* trimmedCopy(CnvContext* context, const char* text, size_t length) {
   while (length && std::isspace(static_cast<unsigned char>(*text))) ++text, --length;
   while (length && std::isspace(static_cast<unsigned char>(text[length - 1]))) --length;
   auto* copy = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacRTB), static_cast<uint32_t>(length + 1)));
+  if (!copy) return nullptr;
   size_t n = 0;
   for (size_t i = 0; i < length; ++i)
     if (text[i] != '\n' && text[i] != '\r') copy[n++] = text[i];
@@ -79,19 +80,39 @@ static char* trimmedCopy(CnvContext* context, const char* text, size_t length) {
   return copy;
 }
 
-static void addFont(CnvContext* context, char* ownedName, int32_t number) {
+// A name the writer holds while it asks for memory: given back unless taken, also when a fatal message
+// unwinds past the holder.
+struct HeldName {
+  CnvContext* context;
+  char* name;
+  ~HeldName() {
+    if (name) FREE(context, name);
+  }
+  char* take() {
+    char* taken = name;
+    name = nullptr;
+    return taken;
+  }
+};
+
+// The list takes the name; a name it cannot take is given back. False when the entry was not added.
+static bool addFont(CnvContext* context, char* ownedName, int32_t number) {
   RtbState* s = RTB_F_State(context);
+  HeldName held{context, ownedName};
+  if (!ownedName) return false;
   if (s->fontCount == s->fontCapacity) {
     int32_t capacity = s->fontCapacity ? 2 * s->fontCapacity : 128;
     auto* grown = static_cast<RtbFontEntry*>(
         CBO_F_Malloc(context, CBO_POS(FacRTB), static_cast<uint32_t>(capacity * sizeof(RtbFontEntry))));
+    if (!grown) return false;
     if (s->fontCount) std::memcpy(grown, s->fonts, s->fontCount * sizeof(RtbFontEntry));
     if (s->fonts) FREE(context, s->fonts);
     s->fonts = grown;
     s->fontCapacity = capacity;
   }
-  s->fonts[s->fontCount++] = RtbFontEntry{ownedName, number};
+  s->fonts[s->fontCount++] = RtbFontEntry{held.take(), number};
   s->lastFontValid = 0;
+  return true;
 }
 
 static char* copyOf(CnvContext* context, const char* text) { return trimmedCopy(context, text, std::strlen(text)); }
@@ -132,7 +153,7 @@ static void addAsIs(CnvContext* context, const char* name) {
   if (!name || !*name || lookUp(s, name) >= 0) return;
   char* copy = copyOf(context, name);
   int32_t number = s->tableCount;
-  addFont(context, copy, number);
+  if (!addFont(context, copy, number)) return;
   putTableEntry(context, "\\fnil", copy, number);
 }
 
@@ -154,12 +175,12 @@ void RTB_F_ReadFontMap(CnvContext* context) {
     const char* equals = std::strchr(value, '=');
     if (equals) {
       // "table name = tree name": the tree's font is written as a new entry of the table.
-      char* tableName = trimmedCopy(context, value, static_cast<size_t>(equals - value));
-      char* treeName = copyOf(context, equals + 1);
+      HeldName tableName{context, trimmedCopy(context, value, static_cast<size_t>(equals - value))};
+      HeldName treeName{context, copyOf(context, equals + 1)};
+      if (!tableName.name || !treeName.name) continue;
       int32_t number = s->tableCount;
-      putTableEntry(context, "\\fnil", tableName, number);
-      FREE(context, tableName);
-      addFont(context, treeName, number);
+      putTableEntry(context, "\\fnil", tableName.name, number);
+      addFont(context, treeName.take(), number);
       continue;
     }
     const char* upper = nullptr;
@@ -181,10 +202,9 @@ void RTB_F_ReadFontMap(CnvContext* context) {
     };
     if (upper) {
       const char* name = std::strlen(upper) >= 8 ? upper + 8 : upper + std::strlen(upper);
-      char* trimmed = copyOf(context, name);
-      int32_t number = lookUp(s, trimmed);
+      HeldName trimmed{context, copyOf(context, name)};
+      int32_t number = trimmed.name ? lookUp(s, trimmed.name) : -1;
       s->defaultFont = number >= 0 ? number : RtbDefaultFont;
-      FREE(context, trimmed);
       s->asIs = s->postScript = 0;
     } else if (has("ASIS")) {
       s->asIs = 1, s->postScript = 0;
@@ -257,12 +277,16 @@ RtbCharTable RTB_F_PutFont(CnvContext* context, const CtmFont* font, RtbCharTabl
         int32_t capacity = s->missingCapacity ? 2 * s->missingCapacity : 16;
         auto* grown = static_cast<char**>(
             CBO_F_Malloc(context, CBO_POS(FacRTB), static_cast<uint32_t>(capacity * sizeof(char*))));
-        if (s->missingCount) std::memcpy(grown, s->missing, s->missingCount * sizeof(char*));
-        if (s->missing) FREE(context, s->missing);
-        s->missing = grown;
-        s->missingCapacity = capacity;
+        if (grown) {
+          if (s->missingCount) std::memcpy(grown, s->missing, s->missingCount * sizeof(char*));
+          if (s->missing) FREE(context, s->missing);
+          s->missing = grown;
+          s->missingCapacity = capacity;
+        }
       }
-      s->missing[s->missingCount++] = copyOf(context, name);
+      // A font the list has no room for is reported again, which costs nothing but a message.
+      if (s->missingCount < s->missingCapacity)
+        if (char* copy = copyOf(context, name)) s->missing[s->missingCount++] = copy;
     }
     number = RtbDefaultFont;
   }
