@@ -200,6 +200,7 @@ void RTB_F_PutText(CnvContext* context, const char* text, uint32_t length, RtbCh
     headingCopy(s, piece, n);
   }
   s->textSincePar = 1;
+  s->markWritten = 0;
 }
 
 // ---- The write callback ----
@@ -208,6 +209,7 @@ int16_t RTB_F_Release(CnvContext* context) {
   RtbState* s = RTB_F_State(context);
   if (!s) return 0;
   RTB_F_FreeFonts(context);
+  RTB_F_FreePicture(context);
   context->writerState = nullptr;
   FREE(context, s);
   return 0;
