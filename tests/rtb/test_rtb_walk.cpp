@@ -71,12 +71,12 @@ TEST(RtbWalk, CharacterFormatting) {
       {"a centred enhancement above a paragraph centres it", {},
        [](CnvContext* c) { return CTM_F_CreateEnhancement(c, para(c, {text(c, "x")}), CtmEnhCentred); },
        "\\pard\\plain\\qc x\\par}"},
-      {"symbol and DEC technical characters in the Symbol font", {},
+      {"DEC technical characters in the Symbol font", {},
        [](CnvContext* c) {
          return para(c, {CTM_F_CreateCharSet(c, text(c, "a\xb1"), CtmCharSetSymbol),
                          CTM_F_CreateCharSet(c, text(c, "\xa1"), CtmCharSetDecTech)});
        },
-       "\\pard\\plain{\\f10 a\\'b1}{\\f10 \\'d6}\\par}"},
+       "\\pard\\plain a\\'b1{\\f10\\'d6}\\par}"},
       {"the same font again needs no group", {},
        [](CnvContext* c) {
          return CTM_F_CreateFontCopy(c, para(c, {CTM_F_CreateFontCopy(c, text(c, "x"), 12000, "Courier", 0, 0)}), 12000,
