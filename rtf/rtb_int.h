@@ -85,6 +85,7 @@ struct RtbState {
   char lastFontName[64];
   // Sections and pages.
   int16_t firstLayoutWritten;
+  int16_t facingPages;  // \facingp was written
   const CtmPageLayout* firstLayout;
   const CtmPageLayout* currentLayout;
   int32_t headerY, footerY;  // twips last written

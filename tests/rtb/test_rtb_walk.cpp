@@ -174,6 +174,13 @@ TEST(RtbWalk, PagesHeadersAndFooters) {
        [](CnvContext* c) { return section(c, {window(c, para(c, {text(c, "H")}), 36000, 1, 4)}, nullptr); },
        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
        "\\headery720\\footery720\\endnhere\\titlepg{\\headerf\\pard\\plain H\\par}}"},
+      {"headers of left and right pages make the pages facing",
+       [](CnvContext* c) {
+         return section(c, {window(c, para(c, {text(c, "L")}), 36000, 1, 3), window(c, para(c, {text(c, "R")}), 36000, 1, 2)},
+                        nullptr);
+       },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere\\facingp{\\headerl\\pard\\plain L\\par}{\\headerr\\pard\\plain R\\par}}"},
       {"a second layout without header: an empty header group of as many paragraphs",
        [](CnvContext* c) {
          CtmNode* one = section(c, {window(c, block(c, {para(c, {text(c, "H")}), para(c, {text(c, "I")})}), 36000, 1)},
