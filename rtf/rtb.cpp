@@ -171,6 +171,12 @@ void RTB_F_PutText(CnvContext* context, const char* text, uint32_t length, RtbCh
   RtbState* s = RTB_F_State(context);
   if (length == 0) return;
   if (length > 100 && s->column > 0) breakLine(s);
+  uint8_t firstByte = static_cast<uint8_t>(text[0]);
+  if (firstByte >= 0x80 && table) firstByte = table[firstByte - 0x80];
+  bool escaped = firstByte >= 0x80 || firstByte < 0x20 || firstByte == '\\' || firstByte == '{' || firstByte == '}' ||
+                 (firstByte == '-' && s->hardHyphen);
+  // An escape ends the control word before it by itself.
+  if (escaped) s->delimit = 0;
   if (s->delimit) {
     // The blank that ends the control word before the text; glued to it, so no line end comes between.
     append(s, " ", 1);

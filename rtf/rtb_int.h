@@ -64,7 +64,6 @@ struct RtbState {
   uint16_t column;
   int16_t delimit;      // the last piece was a control word that a letter, digit or blank would continue
   int16_t writeFailed;  // a write did not take all its bytes
-  int16_t failReported;
   char buffer[RtbBufferSize];
   // Fonts.
   RtbFontEntry* fonts;
@@ -79,12 +78,13 @@ struct RtbState {
   int32_t defaultFont;   // -1 none
   int32_t currentFont;
   int32_t defaultSize;   // half points
-  int16_t styleSheet;
+  int16_t styleSheet;  // the tree holds style descriptors
   int16_t lastFontValid;  // the last name looked up and its number
   int32_t lastFontNumber;
   char lastFontName[64];
   // Sections and pages.
   int16_t firstLayoutWritten;
+  int16_t facingPages;  // \facingp was written
   const CtmPageLayout* firstLayout;
   const CtmPageLayout* currentLayout;
   int32_t headerY, footerY;  // twips last written
@@ -110,7 +110,6 @@ struct RtbState {
   int16_t hardHyphen;   // between the two marks of a hard hyphen
   int16_t textSincePar;  // text was written since the last paragraph end
   int16_t afterTable;    // a table ended and no paragraph started since
-  int32_t depth;
 };
 
 // ---- Output (rtb.cpp) ----

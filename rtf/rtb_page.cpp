@@ -125,7 +125,10 @@ void RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbFrame* fra
     if (m.haveGutter) RTB_F_PutNumber(context, "\\gutter", twips(m.gutter));
     if (!missing(p->topMargin)) RTB_F_PutNumber(context, "\\margt", p->topMargin < 0 ? 0 : twips(p->topMargin));
     if (!missing(bottom)) RTB_F_PutNumber(context, "\\margb", bottom < 0 ? 0 : twips(bottom));
-    if ((p->pageKind == 2 || p->pageKind == 3) && pair) RTB_F_PutString(context, "\\facingp");
+    if ((p->pageKind == 2 || p->pageKind == 3) && pair) {
+      RTB_F_PutString(context, "\\facingp");
+      s->facingPages = 1;
+    }
     // \sectd resets the section's words: they come after it.
     RTB_F_PutString(context, "\\sectd");
   } else {
@@ -213,8 +216,13 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
       s->headerY = y;
     }
   }
-  // \titlepg is a word of the section: it stands before the group.
+  // \titlepg is a word of the section: it stands before the group. Left and right pages differ only
+  // in a document of facing pages.
   if (w->pageKind == 4) RTB_F_PutString(context, "\\titlepg");
+  if ((w->pageKind == 2 || w->pageKind == 3) && !s->facingPages) {
+    RTB_F_PutString(context, "\\facingp");
+    s->facingPages = 1;
+  }
   RTB_F_NewLine(context);
   RTB_F_PutString(context, "{");
   const char* word = nullptr;

@@ -44,8 +44,8 @@ void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbFrame* frame)
     RTB_F_FormattingInForce(context, &again);
     s->afterTable = 0;
   }
-  if (isDecTech(frame->table) || (frame->charSet == CtmCharSetSymbol && s->currentFont != RtbSymbolFont)) {
-    // DEC technical characters and those of the symbol set are Symbol-font characters.
+  if (isDecTech(frame->table)) {
+    // DEC technical characters are Symbol-font characters.
     RTB_F_PutString(context, "{");
     RTB_F_PutNumber(context, "\\f", RtbSymbolFont);
     RTB_F_PutText(context, t->text, static_cast<uint32_t>(t->length), frame->table);
@@ -140,6 +140,8 @@ static void rowDefinition(CnvContext* context, const CtmTable* table, const CtmE
     default: RTB_F_PutString(context, "\\trql"); break;
   }
   const CtmCell* c0 = cellOf(first->node);
+  // The space inside the cells' edges: RTF has one for the row, half the gap between two cells.
+  if (c0 && !missing(c0->leftPadding) && c0->leftPadding >= 0) RTB_F_PutNumber(context, "\\trgaph", RTB_F_Twips(c0->leftPadding));
   if (c0 && !missing(c0->minHeight) && c0->minHeight > 0) {
     bool exact = first->node->subTree && first->node->subTree->opcode == CtmOpEmpty;
     RTB_F_PutNumber(context, "\\trrh", exact ? -RTB_F_Twips(c0->minHeight) : RTB_F_Twips(c0->minHeight));

@@ -71,12 +71,12 @@ TEST(RtbWalk, CharacterFormatting) {
       {"a centred enhancement above a paragraph centres it", {},
        [](CnvContext* c) { return CTM_F_CreateEnhancement(c, para(c, {text(c, "x")}), CtmEnhCentred); },
        "\\pard\\plain\\qc x\\par}"},
-      {"symbol and DEC technical characters in the Symbol font", {},
+      {"DEC technical characters in the Symbol font", {},
        [](CnvContext* c) {
          return para(c, {CTM_F_CreateCharSet(c, text(c, "a\xb1"), CtmCharSetSymbol),
                          CTM_F_CreateCharSet(c, text(c, "\xa1"), CtmCharSetDecTech)});
        },
-       "\\pard\\plain{\\f10 a\\'b1}{\\f10 \\'d6}\\par}"},
+       "\\pard\\plain a\\'b1{\\f10\\'d6}\\par}"},
       {"the same font again needs no group", {},
        [](CnvContext* c) {
          return CTM_F_CreateFontCopy(c, para(c, {CTM_F_CreateFontCopy(c, text(c, "x"), 12000, "Courier", 0, 0)}), 12000,
@@ -174,6 +174,13 @@ TEST(RtbWalk, PagesHeadersAndFooters) {
        [](CnvContext* c) { return section(c, {window(c, para(c, {text(c, "H")}), 36000, 1, 4)}, nullptr); },
        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
        "\\headery720\\footery720\\endnhere\\titlepg{\\headerf\\pard\\plain H\\par}}"},
+      {"headers of left and right pages make the pages facing",
+       [](CnvContext* c) {
+         return section(c, {window(c, para(c, {text(c, "L")}), 36000, 1, 3), window(c, para(c, {text(c, "R")}), 36000, 1, 2)},
+                        nullptr);
+       },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere\\facingp{\\headerl\\pard\\plain L\\par}{\\headerr\\pard\\plain R\\par}}"},
       {"a second layout without header: an empty header group of as many paragraphs",
        [](CnvContext* c) {
          CtmNode* one = section(c, {window(c, block(c, {para(c, {text(c, "H")}), para(c, {text(c, "I")})}), 36000, 1)},
