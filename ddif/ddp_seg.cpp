@@ -185,7 +185,7 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   }
   state->alignmentSeen = DdpAlignmentUndefined;
   DdpHashEntry* selected = state->currentGalley;
-  if (state->layoutMode && page && selected && selected->galley) {
+  if (state->currentGeometry && page && selected && selected->galley) {
     // A page's segment that names a galley is that galley's own content.
     DdpGalley* g = selected->galley;
     g->content = DDD_F_Append(state, g->content, state->result);

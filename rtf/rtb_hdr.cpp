@@ -73,6 +73,7 @@ static char* trimmedCopy(CnvContext* context, const char* text, size_t length) {
   while (length && std::isspace(static_cast<unsigned char>(*text))) ++text, --length;
   while (length && std::isspace(static_cast<unsigned char>(text[length - 1]))) --length;
   auto* copy = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacRTB), static_cast<uint32_t>(length + 1)));
+  if (!copy) return nullptr;
   size_t n = 0;
   for (size_t i = 0; i < length; ++i)
     if (text[i] != '\n' && text[i] != '\r') copy[n++] = text[i];
@@ -88,12 +89,15 @@ static char* addFont(CnvContext* context, const char* name, size_t length, int32
     int32_t capacity = s->fontCapacity ? 2 * s->fontCapacity : 128;
     auto* grown = static_cast<RtbFontEntry*>(
         CBO_F_Malloc(context, CBO_POS(FacRTB), static_cast<uint32_t>(capacity * sizeof(RtbFontEntry))));
+    // Without a recovery point a refused allocation answers null: the name is then not kept.
+    if (!grown) return nullptr;
     if (s->fontCount) std::memcpy(grown, s->fonts, s->fontCount * sizeof(RtbFontEntry));
     if (s->fonts) FREE(context, s->fonts);
     s->fonts = grown;
     s->fontCapacity = capacity;
   }
   char* copy = trimmedCopy(context, name, length);
+  if (!copy) return nullptr;
   s->fonts[s->fontCount++] = RtbFontEntry{copy, number};
   s->lastFontValid = 0;
   return copy;
@@ -150,6 +154,7 @@ static void addAsIs(CnvContext* context, const char* name) {
   if (!name || !*name || lookUp(s, name) >= 0) return;
   int32_t number = s->tableCount;
   char* copy = addFont(context, name, number);
+  if (!copy) return;
   putTableEntry(context, "\\fnil", copy, number);
 }
 
@@ -174,6 +179,7 @@ void RTB_F_ReadFontMap(CnvContext* context) {
       int32_t number = s->tableCount;
       // The table's name is kept in the list under the tree's name; it is written from a copy in the list.
       char* tableName = addFont(context, value, static_cast<size_t>(equals - value), -1);
+      if (!tableName) continue;
       putTableEntry(context, "\\fnil", tableName, number);
       addFont(context, equals + 1, number);
       continue;
@@ -198,7 +204,7 @@ void RTB_F_ReadFontMap(CnvContext* context) {
     if (upper) {
       const char* name = std::strlen(upper) >= 8 ? upper + 8 : upper + std::strlen(upper);
       char* trimmed = addFont(context, name, -1);
-      int32_t number = lookUp(s, trimmed);
+      int32_t number = trimmed ? lookUp(s, trimmed) : -1;
       s->defaultFont = number >= 0 ? number : RtbDefaultFont;
       s->asIs = s->postScript = 0;
     } else if (has("ASIS")) {
@@ -272,14 +278,19 @@ RtbCharTable RTB_F_PutFont(CnvContext* context, const CtmFont* font, RtbCharTabl
         int32_t capacity = s->missingCapacity ? 2 * s->missingCapacity : 16;
         auto* grown = static_cast<char**>(
             CBO_F_Malloc(context, CBO_POS(FacRTB), static_cast<uint32_t>(capacity * sizeof(char*))));
-        if (s->missingCount) std::memcpy(grown, s->missing, s->missingCount * sizeof(char*));
-        if (s->missing) FREE(context, s->missing);
-        s->missing = grown;
-        s->missingCapacity = capacity;
+        if (grown) {
+          if (s->missingCount) std::memcpy(grown, s->missing, s->missingCount * sizeof(char*));
+          if (s->missing) FREE(context, s->missing);
+          s->missing = grown;
+          s->missingCapacity = capacity;
+        }
       }
-      s->missing[s->missingCount] = nullptr;
-      s->missing[s->missingCount] = trimmedCopy(context, name, std::strlen(name));
-      ++s->missingCount;
+      // A font the list has no room for is reported again, which costs nothing but a message.
+      if (s->missingCount < s->missingCapacity) {
+        s->missing[s->missingCount] = nullptr;
+        s->missing[s->missingCount] = trimmedCopy(context, name, std::strlen(name));
+        if (s->missing[s->missingCount]) ++s->missingCount;
+      }
     }
     number = RtbDefaultFont;
   }

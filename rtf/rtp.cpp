@@ -479,7 +479,10 @@ static void disposeUnlinked(CtmNode** block, CnvContext* context) {
 static CtmNode* wrapLanguage(CnvContext* context, RtpState* s, CtmNode* root) {
   if (s->docLanguage != CtmMissing16) {
     CBO_F_GetOption(context, OptDocLanguage, 1);
-    return RTP_F_CarriedLanguage(s->docLanguage) ? CTM_F_CreateLanguage(context, root, s->docLanguage) : root;
+    if (!RTP_F_CarriedLanguage(s->docLanguage)) return root;
+    // A language node that could not be made leaves the tree as it was.
+    CtmNode* wrapped = CTM_F_CreateLanguage(context, root, s->docLanguage);
+    return wrapped ? wrapped : root;
   }
   CboOption* o = CBO_F_GetOption(context, OptDocLanguage, 1);
   const char* value = o ? CBO_F_OptionValue(context, o) : nullptr;
@@ -489,7 +492,8 @@ static CtmNode* wrapLanguage(CnvContext* context, RtpState* s, CtmNode* root) {
     CMS_F_Signal(context, &RTP__WRNGLANGCOD, value);
     return root;
   }
-  return CTM_F_CreateLanguage(context, root, code);
+  CtmNode* wrapped = CTM_F_CreateLanguage(context, root, code);
+  return wrapped ? wrapped : root;
 }
 
 enum : int32_t { RootTabStops = 20 };

@@ -150,19 +150,20 @@ static CtmNode* paragraphTabs(CnvContext* context, RtpState* s, RtpGroup* g, Ctm
   const RtpTabSettings& t = g->tabs;
   const CtmParagraph& o = g->para.object;
   if (t.count > 0) {
+    // A tab layout that could not be made leaves the paragraph's content as it was.
     CtmNode* tabs = CTM_F_CreateTabLayout(context, t.count, below, "");
-    if (tabs)
-      for (int32_t i = 0; i < t.count; ++i)
-        CTM_F_SetTab(context, tabs, i, t.stops[i].position, t.stops[i].alignment, t.stops[i].leader);
+    if (!tabs) return below;
+    for (int32_t i = 0; i < t.count; ++i)
+      CTM_F_SetTab(context, tabs, i, t.stops[i].position, t.stops[i].alignment, t.stops[i].leader);
     return tabs;
   }
   if (s->defaultTab == 0 || o.firstIndent >= 0 || s->noTabIndent) return below;
   // A hanging indent: the first stop stands at the left indent, the defaults after it.
   CtmNode* tabs = CTM_F_CreateTabLayout(context, ParagraphTabStops, below, "");
-  if (tabs)
-    for (int32_t i = 0; i < ParagraphTabStops; ++i)
-      CTM_F_SetTab(context, tabs, i, static_cast<int32_t>(o.leftIndent + static_cast<int64_t>(i) * s->defaultTab),
-                   CtmAlignLeft, static_cast<uint8_t>(' '));
+  if (!tabs) return below;
+  for (int32_t i = 0; i < ParagraphTabStops; ++i)
+    CTM_F_SetTab(context, tabs, i, static_cast<int32_t>(o.leftIndent + static_cast<int64_t>(i) * s->defaultTab),
+                 CtmAlignLeft, static_cast<uint8_t>(' '));
   return tabs;
 }
 
@@ -177,7 +178,10 @@ CtmNode* RTP_F_EndParagraph(CnvContext* context) {
   if (hasEntries(context, s->content)) {
     RtpCharSettings font = s->paraFontSet ? s->paraFont : g->chr;
     if (!font.fontName) font.fontName = g->chr.fontName;
+    bool loose = !s->content->superTree;
     below = RTP_F_FontNode(context, &font, s->content);
+    // A font node that could not be made leaves the content, perhaps in its character set, to the paragraph.
+    if (!below && loose) below = topOf(s->content);
     if (below) below = paragraphTabs(context, s, g, below);
   } else {
     if (s->content) RTP_F_FreeNode(context, s->content);
@@ -380,14 +384,21 @@ static void pageNumberWindow(CnvContext* context, RtpState* s, const RtpSectSett
   if (!number) return;
   s->pending = number;
   CtmNode* font = RTP_F_FontNode(context, &s->defChar, number);
-  if (!font) return;
+  if (!font) {
+    RTP_F_FreeNode(context, topOf(number));
+    s->pending = nullptr;
+    return;
+  }
   int32_t x = t.pageWidth - t.pageNumberX;
   int32_t width = t.pageWidth - x;
   if (4 * s->defChar.size < width) width = 4 * s->defChar.size;
   int16_t role = t.pageNumberY < t.pageHeight / 2 ? 1 : 2;
   CtmNode* window = CTM_F_CreateWindow(context, font, x, t.pageNumberY, s->defChar.size, width, 0, role, 1);
-  if (!window) return;
   s->pending = nullptr;
+  if (!window) {
+    RTP_F_FreeNode(context, font);
+    return;
+  }
   if (RTP_F_Place(context, sectionPage(context, s), window)) s->pageNumberWindow = window;
 }
 

@@ -428,9 +428,11 @@ void RTP_F_EndIndexEntry(CnvContext* context, RtpGroup* g) {
     return;
   }
   // The empty node is pending while the entry around it is made, so a failure there does not lose it.
-  s->pending = CTM_F_CreateEmpty(context);
-  CtmNode* entry = indexEntry(context, s, s->pending, s->indexKind);
+  CtmNode* empty = CTM_F_CreateEmpty(context);
+  s->pending = empty;
+  CtmNode* entry = indexEntry(context, s, empty, s->indexKind);
   s->pending = nullptr;
+  if (!entry && empty) RTP_F_FreeNode(context, empty);
   RTP_F_AppendContent(context, entry);
 }
 
@@ -452,9 +454,11 @@ int16_t RTP_F_DoBookmark(CnvContext* context, const RtpCtlWord* row, int32_t, ch
   char name[RtpIndexSize];
   readName(text, name);
   if (row->code == RcBkmkstart) {
+    // The name is kept first: the reader's names outlive a failure, a bookmark not yet listed would not.
+    char* kept = RTP_F_KeepName(context, name, static_cast<uint32_t>(std::strlen(name)));
     auto* b = static_cast<RtpBookmark*>(RTP_F_Alloc(context, sizeof(RtpBookmark)));
     if (!b) return g->destination;
-    b->name = RTP_F_KeepName(context, name, static_cast<uint32_t>(std::strlen(name)));
+    b->name = kept;
     b->occurrence = 1;
     RtpBookmark** tail = &s->bookmarks;
     for (; *tail; tail = &(*tail)->next)

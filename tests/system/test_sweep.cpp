@@ -44,13 +44,15 @@ namespace {
 
 // Small documents that still reach most of each reader: styles, notes, headers, a table, character runs.
 const char* const RtfDocument =
-    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Arial;}}"
+    "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Arial;}}"
     "{\\colortbl;\\red255\\green0\\blue0;}"
     "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\f1 Heading;}}"
     "{\\info{\\title Small}{\\author Someone}}"
     "{\\header H\\par}"
     "\\pard\\s1 Title\\par\\pard Text {\\b bold} {\\i\\cf1 red}{\\footnote N\\par} x\\tab y\\par"
     "\\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\pard\\par"
+    "\\pard{\\*\\bkmkstart here}Marked{\\*\\bkmkend here} {\\xe {\\v entry}}\\par"
+    "\\pard\\tx720\\tx1440 A\\tab B\\par\\pard\\fi-360\\li720 Hanging\\par"
     "\\pard\\qc Centred\\par}";
 
 w5w::Bytes wordDocument() {
@@ -66,6 +68,9 @@ w5w::Bytes wordDocument() {
 
 struct Documents {
   std::string dir, wp, w5, rtf;
+  ~Documents() {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
 };
 
 // Written once for the whole program, removed at its end.
@@ -87,7 +92,6 @@ const Documents& documents() {
       std::fputs(RtfDocument, f);
       std::fclose(f);
     }
-    std::atexit([] { std::filesystem::remove_all(documents().dir); });
     return d;
   }();
   return docs;
