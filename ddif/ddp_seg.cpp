@@ -160,7 +160,9 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   if (state->layoutMode) state->firstContentPending = 1;
   if (entered(state, flags, seg)) {
     if (DdpSegmentFrame* frame = openSegment(state, segment)) {
+      // The frame holds the header from here on: an abnormal end must not find it in two places.
       frame->result = header;
+      state->result = nullptr;
       translate(state, frame, rootFlag, page, flags, paragraphFlag, centreSlot);
     } else {
       state->result = header;
