@@ -60,10 +60,10 @@ const char* const RtfDocument =
 w5w::Bytes wordDocument() {
   using namespace w5w;
   Doc d;
-  d.body = text("Head\r\nBody \x01\xc4\xc4\t\x0b\r\nBold end\r\n");
+  d.body = text("Head\r\nBody \x01\xc4\xc4\t\x0b\r\nBold end\r\nTitle\r\n");
   d.paras = {{6, pap({{W5PapRunningHead, W5HeadOdd | W5HeadEven | W5HeadFirst, 1}}), false}, {12, {}, true},
-             {10, {}, true}};
-  d.chars = {{18, {}, true}, {10, chp({{W5ChpStyle, style(true, false, 24), 1}}), false}};
+             {10, {}, true}, {7, pap({{W5PapOutline, 1, 1}}), false}};
+  d.chars = {{18, {}, true}, {10, chp({{W5ChpStyle, style(true, false, 24), 1}}), false}, {7, {}, true}};
   d.sections = {{static_cast<uint32_t>(d.body.size()) + 1, sep({{W5SepFlags, W5SepPageNumbers, 1}})}};
   return d.bytes();
 }
