@@ -1,6 +1,5 @@
 // Benchmark: every pair of formats through the kernel on synthesized documents of 2, 5 and 20 MB, in one
 // process run after run, beside the programs people read the same files with.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -115,6 +115,13 @@ CtmNode* dropTrailingBreak(CnvContext* context, CtmNode* piece) {
       CTM_F_DeleteBlockEntry(context, piece, b->length - 1);
       CTM_F_DisposeTree(context, last);
     }
+    // A Block left with a single entry gives way to it.
+    if (b->length == 1 && !piece->subTree) {
+      CtmNode* only = CTM_F_BlockElement(context, piece, 0);
+      CTM_F_DeleteBlockEntry(context, piece, 0);
+      CTM_F_DisposeElement(context, piece);
+      return only;
+    }
   }
   return piece;
 }
@@ -171,13 +178,30 @@ void distribute(Split& s, CtmNode* node, int32_t& slot, Pieces& out) {
   mine.nodes[1] = nullptr;
   Pieces inner(context);
   if (sub) distribute(s, sub, slot, inner);
+  // The pieces of one slot are one part of the node.
+  size_t parts = 0;
+  for (size_t i = 0; i < inner.list.size(); ++i) {
+    Piece& p = inner.list[i];
+    if (parts > 0 && inner.list[parts - 1].slot == p.slot) {
+      inner.list[parts - 1].node = DDD_F_Append(s.state, inner.list[parts - 1].node, p.node);
+      p.node = nullptr;
+    } else {
+      inner.list[parts++] = p;
+      if (parts - 1 != i) p.node = nullptr;
+    }
+  }
+  inner.list.resize(parts);
   size_t n = inner.list.size();
   bool paragraph = node->opcode == CtmOpParagraph;
+  // The copies are made from the node as it was, before its own part is cut.
+  size_t copies = mine.nodes.size();
+  for (size_t i = 1; i < n; ++i) mine.nodes.push_back(CTM_F_CopyElement(context, node));
   for (size_t i = 0; i < n; ++i) {
     Piece& piece = inner.list[i];
     bool cutBefore = paragraph && i > 0, cutAfter = paragraph && i + 1 < n;
-    CtmNode* holder = i == 0 ? node : CTM_F_CopyElement(context, node);
-    if (i == 0) mine.nodes[0] = nullptr;
+    CtmNode*& held = i == 0 ? mine.nodes[0] : mine.nodes[copies + i - 1];
+    CtmNode* holder = held;
+    held = nullptr;
     if (!holder) {
       out.list.push_back({piece.slot, piece.node});
       piece.node = nullptr;
@@ -256,8 +280,9 @@ bool splitText(BackEndState* state) {
 
 // The text area's sides: those of the text galleys inside their inner offsets, so that a galley drawn
 // around its text with offsets back to it puts the text where it was.
+// (The top is the first galley's, which galleyTopOffsets moves down.)
 void textSides(DdpPageGeometry* g) {
-  int32_t left = DdpUnset32, right = DdpUnset32;
+  int32_t left = DdpUnset32, right = DdpUnset32, lower = DdpUnset32;
   for (const DdpGalley* x = g->firstGalley; x; x = x->next) {
     if (runningHead(x) || unusedRegion(x)) continue;
     if (x->x1 != DdpUnset32) {
@@ -268,9 +293,14 @@ void textSides(DdpPageGeometry* g) {
       int32_t v = x->x2 - orZero(x->attributes.rightMargin);
       if (right == DdpUnset32 || v > right) right = v;
     }
+    if (x->y1 != DdpUnset32) {
+      int32_t v = x->y1 + orZero(x->attributes.bottomMargin);
+      if (lower == DdpUnset32 || v < lower) lower = v;
+    }
   }
   if (left != DdpUnset32) g->left = left;
   if (right != DdpUnset32) g->right = right;
+  if (lower != DdpUnset32) g->lower = lower;
 }
 
 void defaults(DdpPageGeometry* g) {
@@ -297,12 +327,20 @@ void galleyTopOffsets(DdpPageGeometry* g) {
   g->textHeight -= first->attributes.topMargin;
 }
 
+// The paragraphs move in by the amounts, and the tab stops they own with them (stops a node only borrows
+// belong to others as well and stay).
 void shiftParagraphs(CtmNode* node, int32_t left, int32_t right) {
   for (; node; node = node->subTree) {
     if (node->opcode == CtmOpParagraph && node->object) {
       auto* p = static_cast<CtmParagraph*>(node->object);
       p->leftIndent = orZero(p->leftIndent) + left;
       p->rightIndent = orZero(p->rightIndent) + right;
+    }
+    if (node->opcode == CtmOpTabLayout && node->object && left) {
+      auto* t = static_cast<CtmTabLayout*>(node->object);
+      if ((t->flags & CtmTabStopsOwned) && t->stops)
+        for (int32_t i = 0; i < t->count; ++i)
+          if (t->stops[i].position != CtmMissing32) t->stops[i].position += left;
     }
     if (CtmBlock* b = blockOf(node))
       for (CtmEntry* e = b->head; e; e = e->next) shiftParagraphs(e->node, left, right);
@@ -357,8 +395,8 @@ void windowNode(PageBuild& page, DdpGalley* g, const DdpPageGeometry* geometry, 
   if (copy) state->looseNodes[0] = content;
   fitContent(g, nullptr, content);
   // The window is the galley inside its inner offsets: where its text stands.
-  int32_t x1 = g->x1 == DdpUnset32 ? g->x1 : g->x1 + g->attributes.leftMargin;
-  int32_t x2 = g->x2 == DdpUnset32 ? g->x2 : g->x2 - g->attributes.rightMargin;
+  int32_t x1 = g->x1 == DdpUnset32 ? g->x1 : g->x1 + orZero(g->attributes.leftMargin);
+  int32_t x2 = g->x2 == DdpUnset32 ? g->x2 : g->x2 - orZero(g->attributes.rightMargin);
   int32_t y1 = g->y1 == DdpUnset32 ? g->y1 : g->y1 + g->attributes.bottomMargin;
   int32_t y2 = g->y2 == DdpUnset32 ? g->y2 : g->y2 - g->attributes.topMargin;
   CtmNode* window = CTM_F_CreateWindow(context, content, x1, difference(geometry->height, y2), difference(y2, y1),
@@ -414,14 +452,6 @@ void textGalley(PageBuild& page, DdpGalley* g, DdpPageGeometry* geometry) {
   }
 }
 
-// The page template of a name, or null.
-DdpPageGeometry* templateNamed(BackEndState* state, const char* name) {
-  if (!name) return nullptr;
-  for (DdpPageGeometry* t = state->templates; t; t = t->next)
-    if (t->name && std::strcmp(t->name, name) == 0) return t;
-  return nullptr;
-}
-
 // The other side's template of a two-sided page layout, whose running heads its pages carry as well:
 // the text flows through one side only.
 const DdpPageGeometry* otherSide(BackEndState* state, const DdpPageGeometry* origin) {
@@ -440,7 +470,8 @@ void takeGalleys(PageBuild& page, DdpPageGeometry* geometry) {
   while (DdpGalley* g = DDD_F_NextGalley(state, geometry, 1)) {
     g->used = 1;
     if (runningHead(g)) {
-      if (!page.continued) windowNode(page, g, geometry, kind, false);
+      // A running head with nothing in it shows nothing.
+      if (!page.continued && g->content) windowNode(page, g, geometry, kind, false);
       disposeOwn(state, g);
     } else if (unusedRegion(g)) {
       // Its own content is not shown; text that flowed into it still is.
@@ -456,10 +487,13 @@ void takeGalleys(PageBuild& page, DdpPageGeometry* geometry) {
   if (const DdpPageGeometry* other = otherSide(state, origin))
     for (DdpGalley* g = other->firstGalley; g; g = g->next)
       if (runningHead(g) && g->content) windowNode(page, g, other, kindOfSide(other->side), true);
+  // Every geometry of the next page layout hands on its heads, each with its side's page kind: the
+  // text of a first page leading on into right and left pages flows through neither of them.
   if (geometry->nextPage)
-    if (DdpPageGeometry* t = templateNamed(state, geometry->nextPage))
-      for (DdpGalley* g = t->firstGalley; g; g = g->next)
-        if (runningHead(g) && g->content) windowNode(page, g, t, KindAll, true);
+    for (DdpPageGeometry* t = state->templates; t; t = t->next)
+      if (t->name && std::strcmp(t->name, geometry->nextPage) == 0)
+        for (DdpGalley* g = t->firstGalley; g; g = g->next)
+          if (runningHead(g) && g->content) windowNode(page, g, t, kindOfSide(t->side), true);
 }
 
 // One page from the geometry on, joining the geometries that follow while they make the same page.

@@ -392,7 +392,8 @@ int16_t DDP_F_SelectPage(BackEndState* state, const char* name, uint32_t length)
   // Naming the galley the text is in already changes nothing.
   if (found && found == old) return 1;
   state->currentGalley = found;
-  if (!state->layoutMode) {
+  // A page's own content names the galleys it fills; the text names the galleys it flows into.
+  if (!state->currentGeometry) {
     templateRule(state, old, 1);
     DDP_F_AppendMarkers(state, old, state->currentGalley);
   }
@@ -437,7 +438,7 @@ static DdpHashEntry* step(BackEndState* state, DdpHashEntry* from) {
 void DDP_F_NextGalley(BackEndState* state, int16_t hard) {
   DdpHashEntry* old = state->currentGalley;
   // While a page's own content is read, and outside any galley, there is nowhere to move to.
-  if (state->layoutMode || !old || !old->galley) return;
+  if (state->currentGeometry || !old || !old->galley) return;
   DdpHashEntry* now = step(state, old);
   if (hard && old->geometry && (!now || now->geometry != old->geometry)) old->geometry->hardChange = 1;
   state->result = DDP_F_Markers(state, old, now);
@@ -447,7 +448,7 @@ enum : int32_t { MostSteps = 100000 };
 
 void DDP_F_NextPage(BackEndState* state, int16_t hard) {
   DdpHashEntry* old = state->currentGalley;
-  if (state->layoutMode || !old || !old->galley) return;
+  if (state->currentGeometry || !old || !old->galley) return;
   if (hard && old->geometry) old->geometry->hardChange = 1;
   DdpHashEntry* at = old;
   // Every step marks a galley visited or leaves the geometry, so the walk ends; the count only guards it.

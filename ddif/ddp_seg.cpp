@@ -160,7 +160,7 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   if (state->layoutMode) state->firstContentPending = 1;
   if (entered(state, flags, seg)) {
     if (DdpSegmentFrame* frame = openSegment(state, segment)) {
-      // The frame holds the header from here on: an abnormal end must not find it in two places.
+      // Held by the frame alone from here: an abnormal end releases it once.
       frame->result = header;
       state->result = nullptr;
       translate(state, frame, rootFlag, page, flags, paragraphFlag, centreSlot);
@@ -187,7 +187,7 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   }
   state->alignmentSeen = DdpAlignmentUndefined;
   DdpHashEntry* selected = state->currentGalley;
-  if (state->layoutMode && page && selected && selected->galley) {
+  if (state->currentGeometry && page && selected && selected->galley) {
     // A page's segment that names a galley is that galley's own content.
     DdpGalley* g = selected->galley;
     g->content = DDD_F_Append(state, g->content, state->result);

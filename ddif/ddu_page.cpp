@@ -241,6 +241,8 @@ static void nameFollowing(PageSetEntry* e, long n, int16_t order) {
     setName(e->geometryName, "VNDRpage%ld", n);
     setName(e->bodyGalleyName, "GLY$VNDRpage%ld.e.1", n);
   }
+  // A layout for one side alone selects its own body galley: no page has a galley ".e.1" then.
+  if (order == OrderNoPair) std::snprintf(e->galleyText, PageNameSize, "%s", e->bodyGalleyName);
   e->followOnName[0] = '\0';
   e->followOnGalleyName[0] = '\0';
 }
@@ -288,4 +290,8 @@ void DDU_F_PageSet(FrontEndState* s, PageRecord* record) {
   // A left-pages description with no partner is named like the others rather than left nameless.
   for (PageSetEntry* chain : {*right, *all, *left})
     for (PageSetEntry* e = chain; e; e = e->next) nameFollowing(e, s->pageCount, order);
+  // A first page leads on into the body galley the following pages have.
+  PageSetEntry* following = *right ? *right : *all ? *all : *left;
+  if (PageSetEntry* first = record->slots[PageSlotFirst]; first && following && order == OrderNoPair)
+    std::snprintf(first->followOnGalleyName, PageNameSize, "%s", following->bodyGalleyName);
 }

@@ -171,6 +171,12 @@ void RTB_F_PutText(CnvContext* context, const char* text, uint32_t length, RtbCh
   RtbState* s = RTB_F_State(context);
   if (length == 0) return;
   if (length > 100 && s->column > 0) breakLine(s);
+  uint8_t firstByte = static_cast<uint8_t>(text[0]);
+  if (firstByte >= 0x80 && table) firstByte = table[firstByte - 0x80];
+  bool escaped = firstByte >= 0x80 || firstByte < 0x20 || firstByte == '\\' || firstByte == '{' || firstByte == '}' ||
+                 (firstByte == '-' && s->hardHyphen);
+  // An escape ends the control word before it by itself.
+  if (escaped) s->delimit = 0;
   if (s->delimit) {
     // The blank that ends the control word before the text; glued to it, so no line end comes between.
     append(s, " ", 1);
@@ -200,6 +206,7 @@ void RTB_F_PutText(CnvContext* context, const char* text, uint32_t length, RtbCh
     headingCopy(s, piece, n);
   }
   s->textSincePar = 1;
+  s->markWritten = 0;
 }
 
 // ---- The write callback ----
@@ -208,6 +215,7 @@ int16_t RTB_F_Release(CnvContext* context) {
   RtbState* s = RTB_F_State(context);
   if (!s) return 0;
   RTB_F_FreeFonts(context);
+  RTB_F_FreePicture(context);
   context->writerState = nullptr;
   FREE(context, s);
   return 0;

@@ -1,5 +1,6 @@
 // RTF writer: the document header, the font table, the FontMap option and the information group.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -80,42 +81,31 @@ static char* trimmedCopy(CnvContext* context, const char* text, size_t length) {
   return copy;
 }
 
-// A name the writer holds while it asks for memory: given back unless taken, also when a fatal message
-// unwinds past the holder.
-struct HeldName {
-  CnvContext* context;
-  char* name;
-  ~HeldName() {
-    if (name) FREE(context, name);
-  }
-  char* take() {
-    char* taken = name;
-    name = nullptr;
-    return taken;
-  }
-};
-
-// The list takes the name; a name it cannot take is given back. False when the entry was not added.
-static bool addFont(CnvContext* context, char* ownedName, int32_t number) {
+// Adds a name to the font list: the list grows first and the copy is made in its place, so that an
+// allocation that fails leaves nothing that the release does not free.
+static char* addFont(CnvContext* context, const char* name, size_t length, int32_t number) {
   RtbState* s = RTB_F_State(context);
-  HeldName held{context, ownedName};
-  if (!ownedName) return false;
   if (s->fontCount == s->fontCapacity) {
     int32_t capacity = s->fontCapacity ? 2 * s->fontCapacity : 128;
     auto* grown = static_cast<RtbFontEntry*>(
         CBO_F_Malloc(context, CBO_POS(FacRTB), static_cast<uint32_t>(capacity * sizeof(RtbFontEntry))));
-    if (!grown) return false;
+    // Without a recovery point a refused allocation answers null: the name is then not kept.
+    if (!grown) return nullptr;
     if (s->fontCount) std::memcpy(grown, s->fonts, s->fontCount * sizeof(RtbFontEntry));
     if (s->fonts) FREE(context, s->fonts);
     s->fonts = grown;
     s->fontCapacity = capacity;
   }
-  s->fonts[s->fontCount++] = RtbFontEntry{held.take(), number};
+  char* copy = trimmedCopy(context, name, length);
+  if (!copy) return nullptr;
+  s->fonts[s->fontCount++] = RtbFontEntry{copy, number};
   s->lastFontValid = 0;
-  return true;
+  return copy;
 }
 
-static char* copyOf(CnvContext* context, const char* text) { return trimmedCopy(context, text, std::strlen(text)); }
+static char* addFont(CnvContext* context, const char* name, int32_t number) {
+  return addFont(context, name, std::strlen(name), number);
+}
 
 void RTB_F_FreeFonts(CnvContext* context) {
   RtbState* s = RTB_F_State(context);
@@ -131,19 +121,30 @@ void RTB_F_FreeFonts(CnvContext* context) {
 
 // The number of the last entry of the font list that names the font, or -1.
 static int32_t lookUp(const RtbState* s, const char* name) {
+  // Entries of number -1 only keep names that the table was written with.
   for (int32_t i = s->fontCount - 1; i >= 0; --i)
-    if (sameName(s->fonts[i].name, name)) return s->fonts[i].number;
+    if (s->fonts[i].number >= 0 && sameName(s->fonts[i].name, name)) return s->fonts[i].number;
   return -1;
 }
 
+// An entry of the font table, written as one piece: a line end inside a name would become part of it.
 static void putTableEntry(CnvContext* context, const char* family, const char* name, int32_t number) {
   RtbState* s = RTB_F_State(context);
-  RTB_F_PutString(context, "{");
-  RTB_F_PutNumber(context, "\\f", number);
-  RTB_F_PutString(context, family);
-  // The name is text of the table: its braces and backslashes are escaped like body text.
-  RTB_F_PutText(context, name, static_cast<uint32_t>(std::strlen(name)), nullptr);
-  RTB_F_PutString(context, ";}");
+  char entry[RtbCaptureSize];
+  int n = std::snprintf(entry, sizeof entry, "{\\f%ld%s ", static_cast<long>(number), family);
+  size_t at = n > 0 ? static_cast<size_t>(n) : 0;
+  RtbCharTable table = RTB_F_PlainTable(context);
+  for (const char* p = name; *p && at + 8 < sizeof entry; ++p) {
+    uint8_t b = static_cast<uint8_t>(*p);
+    if (b >= 0x80) b = table[b - 0x80];
+    // Braces, backslashes and the semicolon that ends a name are escaped, as are bytes beyond ASCII.
+    if (b >= 0x80 || b < 0x20 || b == '\\' || b == '{' || b == '}' || b == ';')
+      at += static_cast<size_t>(std::snprintf(entry + at, sizeof entry - at, "\\'%02x", b));
+    else
+      entry[at++] = static_cast<char>(b);
+  }
+  std::memcpy(entry + at, ";}", 3);
+  RTB_F_PutString(context, entry);
   s->tableCount = number + 1;
 }
 
@@ -151,9 +152,9 @@ static void putTableEntry(CnvContext* context, const char* family, const char* n
 static void addAsIs(CnvContext* context, const char* name) {
   RtbState* s = RTB_F_State(context);
   if (!name || !*name || lookUp(s, name) >= 0) return;
-  char* copy = copyOf(context, name);
   int32_t number = s->tableCount;
-  if (!addFont(context, copy, number)) return;
+  char* copy = addFont(context, name, number);
+  if (!copy) return;
   putTableEntry(context, "\\fnil", copy, number);
 }
 
@@ -175,12 +176,12 @@ void RTB_F_ReadFontMap(CnvContext* context) {
     const char* equals = std::strchr(value, '=');
     if (equals) {
       // "table name = tree name": the tree's font is written as a new entry of the table.
-      HeldName tableName{context, trimmedCopy(context, value, static_cast<size_t>(equals - value))};
-      HeldName treeName{context, copyOf(context, equals + 1)};
-      if (!tableName.name || !treeName.name) continue;
       int32_t number = s->tableCount;
-      putTableEntry(context, "\\fnil", tableName.name, number);
-      addFont(context, treeName.take(), number);
+      // The table's name is kept in the list under the tree's name; it is written from a copy in the list.
+      char* tableName = addFont(context, value, static_cast<size_t>(equals - value), -1);
+      if (!tableName) continue;
+      putTableEntry(context, "\\fnil", tableName, number);
+      addFont(context, equals + 1, number);
       continue;
     }
     const char* upper = nullptr;
@@ -202,8 +203,8 @@ void RTB_F_ReadFontMap(CnvContext* context) {
     };
     if (upper) {
       const char* name = std::strlen(upper) >= 8 ? upper + 8 : upper + std::strlen(upper);
-      HeldName trimmed{context, copyOf(context, name)};
-      int32_t number = trimmed.name ? lookUp(s, trimmed.name) : -1;
+      char* trimmed = addFont(context, name, -1);
+      int32_t number = trimmed ? lookUp(s, trimmed) : -1;
       s->defaultFont = number >= 0 ? number : RtbDefaultFont;
       s->asIs = s->postScript = 0;
     } else if (has("ASIS")) {
@@ -219,9 +220,9 @@ void RTB_F_ReadFontMap(CnvContext* context) {
 void RTB_F_WriteHeader(CnvContext* context, CtmNode* root) {
   RtbState* s = RTB_F_State(context);
   // Both the list's names and the table's own spellings find a table entry.
-  for (int16_t i = 0; i < RtbBuiltInFonts; ++i) addFont(context, copyOf(context, builtIn[i].name), i);
+  for (int16_t i = 0; i < RtbBuiltInFonts; ++i) addFont(context, builtIn[i].name, i);
   for (int16_t i = 0; i < RtbBuiltInFonts && i < CTM_F_PostScriptFontCount(); ++i)
-    if (listToTable[i] >= 0) addFont(context, copyOf(context, CTM_F_PostScriptFont(i)), listToTable[i]);
+    if (listToTable[i] >= 0) addFont(context, CTM_F_PostScriptFont(i), listToTable[i]);
   RTB_F_PutNumber(context, "{\\rtf", 1);
   RTB_F_PutString(context, s->target == RtbMacintosh ? "\\mac" : "\\ansi");
   if (s->level > 1) RTB_F_PutNumber(context, "\\deflang", s->language);
@@ -285,8 +286,11 @@ RtbCharTable RTB_F_PutFont(CnvContext* context, const CtmFont* font, RtbCharTabl
         }
       }
       // A font the list has no room for is reported again, which costs nothing but a message.
-      if (s->missingCount < s->missingCapacity)
-        if (char* copy = copyOf(context, name)) s->missing[s->missingCount++] = copy;
+      if (s->missingCount < s->missingCapacity) {
+        s->missing[s->missingCount] = nullptr;
+        s->missing[s->missingCount] = trimmedCopy(context, name, std::strlen(name));
+        if (s->missing[s->missingCount]) ++s->missingCount;
+      }
     }
     number = RtbDefaultFont;
   }

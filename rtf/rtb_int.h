@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "allg/cei.h"
 #include "allg/ctm.h"
 
 struct CnvContext;
 struct CboOption;
 
 enum : uint32_t { RtbBufferSize = 2056, RtbLineWidth = 80, RtbCaptureSize = 1023 };
-enum : int32_t { RtbHeadingLevels = 10 };
+enum : int32_t { RtbHeadingLevels = 10, RtbPictureNames = 256, RtbPictSkip = 640, RtbPictPiece = 63 };
 enum : int16_t { RtbBuiltInFonts = 74, RtbDefaultFont = 2, RtbDecTechFont = 14, RtbSymbolFont = 10 };
 // Targets of the Version option.
 enum : int16_t { RtbWindows = 0, RtbMacintosh = 1 };
@@ -44,8 +45,7 @@ struct RtbFrame {
 struct RtbCapture {
   int16_t on;
   int16_t secondPart;
-  int16_t full;  // a piece did not fit: the group is not written again
-  int16_t kindIsFooter;
+  int16_t full;   // a piece did not fit: the group is not written again
   int16_t level;  // the heading level whose text the group shows, 0 for none
   uint16_t count[2];
   char text[2][RtbCaptureSize];
@@ -64,7 +64,6 @@ struct RtbState {
   uint16_t column;
   int16_t delimit;      // the last piece was a control word that a letter, digit or blank would continue
   int16_t writeFailed;  // a write did not take all its bytes
-  int16_t failReported;
   char buffer[RtbBufferSize];
   // Fonts.
   RtbFontEntry* fonts;
@@ -79,12 +78,13 @@ struct RtbState {
   int32_t defaultFont;   // -1 none
   int32_t currentFont;
   int32_t defaultSize;   // half points
-  int16_t styleSheet;
+  int16_t styleSheet;  // the tree holds style descriptors
   int16_t lastFontValid;  // the last name looked up and its number
   int32_t lastFontNumber;
   char lastFontName[64];
   // Sections and pages.
   int16_t firstLayoutWritten;
+  int16_t facingPages;  // \facingp was written
   const CtmPageLayout* firstLayout;
   const CtmPageLayout* currentLayout;
   int32_t headerY, footerY;  // twips last written
@@ -96,9 +96,13 @@ struct RtbState {
   const CtmParagraph* lastBodyParagraph;
   // Text, tables, notes and headings.
   int16_t noteWritten;  // the note position was written
+  int16_t markWritten;  // a note's number was written in the text and no text since
   int32_t headingCounters[RtbHeadingLevels];
   int32_t headingLevel;
   int32_t pictureCount;
+  char pictureNames[RtbPictureNames][9];  // the picture files written, to keep their names apart
+  // The picture being converted: the names the conversion allocates are freed also when it unwinds.
+  CeiImage pictureSource, pictureTarget;
   RtbCapture capture[2];  // the header and the footer group
   char headingText[RtbHeadingLevels][RtbCaptureSize];
   uint16_t headingLength[RtbHeadingLevels];
@@ -106,7 +110,6 @@ struct RtbState {
   int16_t hardHyphen;   // between the two marks of a hard hyphen
   int16_t textSincePar;  // text was written since the last paragraph end
   int16_t afterTable;    // a table ended and no paragraph started since
-  int32_t depth;
 };
 
 // ---- Output (rtb.cpp) ----
@@ -151,8 +154,9 @@ int32_t RTB_F_Twips(int32_t value);
 void RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
 void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame);
 void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame);
-// Writes the captured headers and footers again in a section of their own, with the new heading text.
-void RTB_F_ReplayCaptures(CnvContext* context, const RtbFrame* frame);
+// At a heading: the headers and footers that show the heading text of its level, written again in a
+// section of their own with the new heading's text.
+void RTB_F_ReplayCaptures(CnvContext* context, const CtmNode* heading, int32_t level);
 
 // ---- Text, fields, pictures, tables, notes, index entries, headings (rtb_text.cpp) ----
 extern const uint8_t RTB_WindowsTable[128];
@@ -164,6 +168,7 @@ RtbCharTable RTB_F_PlainTable(CnvContext* context);
 void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
 void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
 void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
+void RTB_F_FreePicture(CnvContext* context);
 void RTB_F_Table(CnvContext* context, const CtmNode* node, RtbFrame* frame);
 void RTB_F_Footnote(CnvContext* context, const CtmNode* node, RtbFrame* frame);
 void RTB_F_IndexEntry(CnvContext* context, const CtmNode* node, const RtbFrame* frame);

@@ -1,5 +1,7 @@
 // RTF writer: page setup and sections, header and footer groups, and breaks.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "allg/cbo.h"
 #include "allg/cms.h"
@@ -81,6 +83,22 @@ static void windowsOf(const CtmNode* node, const CtmPageLayout* p, bool* header,
   }
 }
 
+// The page words of a section after the first.
+static void sectionPage(CnvContext* context, const CtmNode* node, const CtmPageLayout* p) {
+  if (RTB_F_State(context)->level <= 1) return;
+  Margins m = node ? marginsOf(node, p) : Margins{p->leftMargin, 0, 0, !missing(p->leftMargin), false, false};
+  if (!node && m.haveLeft && !missing(p->pageWidth) && !missing(p->textWidth))
+    m.right = p->pageWidth - p->leftMargin - p->textWidth, m.haveRight = true;
+  int32_t bottom = bottomOf(p);
+  if (!missing(p->pageWidth)) RTB_F_PutNumber(context, "\\pgwsxn", twips(p->pageWidth));
+  if (!missing(p->pageHeight)) RTB_F_PutNumber(context, "\\pghsxn", twips(p->pageHeight));
+  if (m.haveLeft) RTB_F_PutNumber(context, "\\marglsxn", twips(m.left));
+  if (m.haveRight) RTB_F_PutNumber(context, "\\margrsxn", twips(m.right < 0 ? 0 : m.right));
+  if (!missing(p->topMargin)) RTB_F_PutNumber(context, "\\margtsxn", p->topMargin < 0 ? 0 : twips(p->topMargin));
+  if (!missing(bottom)) RTB_F_PutNumber(context, "\\margbsxn", bottom < 0 ? 0 : twips(bottom));
+  if (m.haveGutter) RTB_F_PutNumber(context, "\\guttersxn", twips(m.gutter));
+}
+
 static void emptyGroup(CnvContext* context, const char* word, int16_t paragraphs) {
   RTB_F_NewLine(context);
   RTB_F_PutString(context, "{");
@@ -107,21 +125,16 @@ void RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbFrame* fra
     if (m.haveGutter) RTB_F_PutNumber(context, "\\gutter", twips(m.gutter));
     if (!missing(p->topMargin)) RTB_F_PutNumber(context, "\\margt", p->topMargin < 0 ? 0 : twips(p->topMargin));
     if (!missing(bottom)) RTB_F_PutNumber(context, "\\margb", bottom < 0 ? 0 : twips(bottom));
-    if ((p->pageKind == 2 || p->pageKind == 3) && pair) RTB_F_PutString(context, "\\facingp");
+    if ((p->pageKind == 2 || p->pageKind == 3) && pair) {
+      RTB_F_PutString(context, "\\facingp");
+      s->facingPages = 1;
+    }
     // \sectd resets the section's words: they come after it.
     RTB_F_PutString(context, "\\sectd");
   } else {
     RTB_F_NewLine(context);
     RTB_F_PutString(context, "\\sect\\sectd\\sbkpage");
-    if (s->level > 1) {
-      if (!missing(p->pageWidth)) RTB_F_PutNumber(context, "\\pgwsxn", twips(p->pageWidth));
-      if (!missing(p->pageHeight)) RTB_F_PutNumber(context, "\\pghsxn", twips(p->pageHeight));
-      if (m.haveLeft) RTB_F_PutNumber(context, "\\marglsxn", twips(m.left));
-      if (m.haveRight) RTB_F_PutNumber(context, "\\margrsxn", twips(m.right < 0 ? 0 : m.right));
-      if (!missing(p->topMargin)) RTB_F_PutNumber(context, "\\margtsxn", p->topMargin < 0 ? 0 : twips(p->topMargin));
-      if (!missing(bottom)) RTB_F_PutNumber(context, "\\margbsxn", bottom < 0 ? 0 : twips(bottom));
-      if (m.haveGutter) RTB_F_PutNumber(context, "\\guttersxn", twips(m.gutter));
-    }
+    sectionPage(context, node, p);
   }
   lineNumbering(context, p);
   if (s->firstLayout == p) {
@@ -183,6 +196,12 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   const CtmPageLayout* page = s->currentLayout;
   bool footer = isFooter(w, page);
   int32_t lines = linesOf(node->subTree, 0);
+  if (lines == 0 && s->target == RtbMacintosh) {
+    // A window without lines only places the page number, which the Macintosh target can say.
+    if (!missing(w->horizontal)) RTB_F_PutNumber(context, "\\pgnx", twips(w->horizontal));
+    if (!missing(w->vertical)) RTB_F_PutNumber(context, "\\pgny", twips(w->vertical));
+    return;
+  }
   if (lines < 1) lines = 1;
   int32_t pageHeight = page && !missing(page->pageHeight) ? twips(page->pageHeight) : 15840;
   if (!missing(w->vertical)) {
@@ -197,8 +216,13 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
       s->headerY = y;
     }
   }
-  // \titlepg is a word of the section: it stands before the group.
+  // \titlepg is a word of the section: it stands before the group. Left and right pages differ only
+  // in a document of facing pages.
   if (w->pageKind == 4) RTB_F_PutString(context, "\\titlepg");
+  if ((w->pageKind == 2 || w->pageKind == 3) && !s->facingPages) {
+    RTB_F_PutString(context, "\\facingp");
+    s->facingPages = 1;
+  }
   RTB_F_NewLine(context);
   RTB_F_PutString(context, "{");
   const char* word = nullptr;
@@ -209,6 +233,10 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
     default: word = footer ? "\\footer" : "\\header"; break;
   }
   RTB_F_PutString(context, word);
+  // The group is kept as written, to be written again at the headings whose text it shows.
+  RtbCapture& capture = s->capture[footer ? 1 : 0];
+  std::memset(&capture, 0, sizeof capture);
+  capture.on = 1;
   if (footer) s->sectionFooters = 1, s->countingFooter = 1, s->footerParagraphs = 0;
   else s->sectionHeaders = 1, s->countingHeader = 1, s->headerParagraphs = 0;
   // The window's paragraphs keep their place on the page: their indents count from its left edge.
@@ -228,6 +256,7 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   RTB_F_Walk(context, node->subTree, &inner);
   if (s->textSincePar && !inner.paragraph) RTB_F_PutString(context, "\\par");
   s->textSincePar = savedText;
+  capture.on = 0;
   RTB_F_PutString(context, "}");
   RTB_F_NewLine(context);
   s->countingHeader = s->countingFooter = 0;
@@ -279,4 +308,56 @@ void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   }
 }
 
-void RTB_F_ReplayCaptures(CnvContext*, const RtbFrame*) {}
+// The text of a heading as its Text nodes write it, escaped; false when it does not fit.
+static bool headingText(CnvContext* context, const CtmNode* n, std::string& out, int32_t depth) {
+  for (; n && depth < 64; n = n->subTree, ++depth) {
+    if (n->opcode == CtmOpText && n->object) {
+      auto* t = static_cast<const CtmText*>(n->object);
+      RtbCharTable table = RTB_F_PlainTable(context);
+      for (int32_t i = 0; t->text && i < t->length; ++i) {
+        uint8_t b = static_cast<uint8_t>(t->text[i]);
+        if (b >= 0x80) b = table[b - 0x80];
+        char piece[5];
+        if (b >= 0x80 || b < 0x20 || b == '\\' || b == '{' || b == '}') std::snprintf(piece, sizeof piece, "\\'%02x", b);
+        else piece[0] = static_cast<char>(b), piece[1] = 0;
+        out += piece;
+      }
+    }
+    if (n->opcode == CtmOpBlock && n->object)
+      for (const CtmEntry* e = static_cast<const CtmBlock*>(n->object)->head; e; e = e->next)
+        if (!headingText(context, e->node, out, depth + 1)) return false;
+    if (n->opcode == CtmOpFootnote || n->opcode == CtmOpWindow) return true;
+  }
+  return out.size() < RtbCaptureSize;
+}
+
+void RTB_F_ReplayCaptures(CnvContext* context, const CtmNode* heading, int32_t level) {
+  RtbState* s = RTB_F_State(context);
+  bool due = false;
+  for (const RtbCapture& c : s->capture) due = due || (c.level == level && !c.full && !c.on);
+  const CtmPageLayout* p = s->currentLayout;
+  if (!due || !p) return;
+  std::string text;
+  if (!headingText(context, heading->subTree, text, 0)) return;
+  // A section of its own that starts on the same page, with the same page words.
+  RTB_F_NewLine(context);
+  RTB_F_PutString(context, "\\sect\\sectd\\sbknone");
+  sectionPage(context, nullptr, p);
+  if (s->level > 1 && p->orientation == 1) RTB_F_PutString(context, "\\lndscpsxn");
+  RTB_F_PutNumber(context, "\\headery", s->headerY);
+  RTB_F_PutNumber(context, "\\footery", s->footerY);
+  RTB_F_PutString(context, "\\endnhere");
+  RTB_F_NewLine(context);
+  for (int i = 0; i < 2; ++i) {
+    const RtbCapture& c = s->capture[i];
+    if (c.level != level || c.full || c.on) continue;
+    RTB_F_PutString(context, i == 0 ? "{\\header" : "{\\footer");
+    if (c.count[0]) RTB_F_Put(context, c.text[0], c.count[0]);
+    s->delimit = 0;
+    if (!text.empty()) RTB_F_Put(context, text.data(), static_cast<uint32_t>(text.size()));
+    if (c.count[1]) RTB_F_Put(context, c.text[1], c.count[1]);
+    s->delimit = 0;
+    RTB_F_PutString(context, "}");
+    RTB_F_NewLine(context);
+  }
+}

@@ -1,13 +1,26 @@
 // RTF writer: text, computed text, pictures, tables, footnotes, index entries and headings.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "allg/cbo.h"
+#include "allg/cei.h"
 #include "allg/cms.h"
 #include "rtf/rtb_int.h"
 
 CMS_MESSAGE(RTB__TABLEINHEAD, SevWarning, CmsScreenLog, 0, "The table in the header is ignored.");
 CMS_MESSAGE(RTB__CELLOUTOFORDER, SevWarning, CmsScreenLog, 0,
             "Cell (row %ld, column %ld) out of order: written as the next cell.");
+CMS_MESSAGE(RTB__GRPHFILCREAT, SevInfo, CmsScreenLog, 0, "%s graphic file \"%s\" created.");
+CMS_MESSAGE(RTB__IMGFILNOTOP, SevError, CmsScreenLog, 0, "unable to open image file \"%s\".");
+CMS_MESSAGE(RTB__IMGNOTCONV, SevError, CmsScreenLog, 0, "unable to convert image file \"%s\".");
+CMS_MESSAGE(RTB__FILINFNOTOB, SevError, CmsScreenLog, 0, "informations for file %s could not be obtained.");
+CMS_MESSAGE(RTB__FILEISEMPTY, SevError, CmsScreenLog, 0, "image-file %s is empty.");
+CMS_MESSAGE(RTB__PICTTOOSHORT, SevError, CmsScreenLog, 0, "image-file %s holds no picture after its headers.");
+CMS_MESSAGE(RTB__TMPFILNOTDEL, SevInfo, CmsScreenLog, 0, "unable to delete temporary file \"%s\"\n\\%s\\.");
 CMS_MESSAGE(RTB__TABLEINTABLE, SevWarning, CmsScreenLog, 0, "A table inside a table cell is written as paragraphs.");
 
 static bool missing(int32_t v) { return v == CtmMissing32; }
@@ -84,16 +97,22 @@ void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* fr
     }
     case CtmVarHeaderText: {
       int32_t level = levelOf(s, v->value);
+      if (s->delimit) RTB_F_PutString(context, " ");
+      // In a header the text is kept in two parts around the heading's, which changes at each heading.
+      for (RtbCapture& c : s->capture)
+        if (c.on && !c.secondPart) c.secondPart = 1, c.level = static_cast<int16_t>(level);
       if (s->headingLength[level]) RTB_F_Put(context, s->headingText[level], s->headingLength[level]);
       s->delimit = 0;
       break;
     }
-    case CtmVarFootnoteNumber: RTB_F_PutString(context, "\\chftn"); break;
+    case CtmVarFootnoteNumber:
+      RTB_F_PutString(context, "\\chftn");
+      if (!frame->inNote) s->markWritten = 1;
+      break;
     case CtmVarPrintDate: RTB_F_PutString(context, "\\chdate"); break;
     case CtmVarPrintTime: RTB_F_PutString(context, "\\chtime"); break;
     default: break;
   }
-  (void)frame;
 }
 
 // ---- Tables ----
@@ -121,6 +140,8 @@ static void rowDefinition(CnvContext* context, const CtmTable* table, const CtmE
     default: RTB_F_PutString(context, "\\trql"); break;
   }
   const CtmCell* c0 = cellOf(first->node);
+  // The space inside the cells' edges: RTF has one for the row, half the gap between two cells.
+  if (c0 && !missing(c0->leftPadding) && c0->leftPadding >= 0) RTB_F_PutNumber(context, "\\trgaph", RTB_F_Twips(c0->leftPadding));
   if (c0 && !missing(c0->minHeight) && c0->minHeight > 0) {
     bool exact = first->node->subTree && first->node->subTree->opcode == CtmOpEmpty;
     RTB_F_PutNumber(context, "\\trrh", exact ? -RTB_F_Twips(c0->minHeight) : RTB_F_Twips(c0->minHeight));
@@ -222,6 +243,9 @@ void RTB_F_Table(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
 void RTB_F_Footnote(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   RtbState* s = RTB_F_State(context);
   auto* f = static_cast<const CtmFootnote*>(node->object);
+  // A note needs its mark in the text: the number goes there unless the tree put one just before.
+  if (!s->markWritten && !frame->inNote) RTB_F_PutString(context, "{\\up6\\chftn}");
+  s->markWritten = 0;
   if (!s->noteWritten) {
     s->noteWritten = 1;
     int16_t placement = f ? f->placement : 1;
@@ -294,6 +318,8 @@ void RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbFrame* frame
     return;
   }
   if (level >= RtbHeadingLevels) level = RtbHeadingLevels - 1;
+  if (!frame->paragraph && !frame->inTable && !frame->inNote && !frame->inWindow)
+    RTB_F_ReplayCaptures(context, node, level);
   s->headingCounters[level] += 1;
   for (int32_t i = level + 1; i < RtbHeadingLevels; ++i) s->headingCounters[i] = 0;
   s->headingLevel = level;
@@ -309,4 +335,137 @@ void RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbFrame* frame
 
 // ---- Pictures ----
 
-void RTB_F_Picture(CnvContext*, const CtmNode*, const RtbFrame*) {}
+// The picture file's name: the first eight characters of the image's name, made different from the
+// names given before by a number at its end.
+static void pictureName(RtbState* s, const char* fileName, char* name) {
+  const char* base = fileName ? fileName : "";
+  for (const char* p = base; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':' || *p == ']') base = p + 1;
+  size_t n = 0;
+  while (base[n] && base[n] != '.' && n < 8) ++n;
+  std::memcpy(name, base, n);
+  name[n] = 0;
+  if (n == 0) std::strcpy(name, "picture"), n = 7;
+  char stem[9];
+  std::memcpy(stem, name, n + 1);
+  for (int32_t k = 1;; ++k) {
+    bool used = false;
+    for (int32_t i = 0; i < s->pictureCount && i < RtbPictureNames && !used; ++i)
+      used = std::strcmp(s->pictureNames[i], name) == 0;
+    if (!used || k > 99999) break;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(k));
+    size_t keep = 8 - std::strlen(digits);
+    if (keep > std::strlen(stem)) keep = std::strlen(stem);
+    std::memcpy(name, stem, keep);
+    std::strcpy(name + keep, digits);
+  }
+  if (s->pictureCount < RtbPictureNames) std::strcpy(s->pictureNames[s->pictureCount], name);
+  ++s->pictureCount;
+}
+
+static void freeImage(CnvContext* context, CeiImage* image) {
+  if ((image->flags & CeiOwnsFileName) && image->fileName) CBO_F_Free(context, image->fileName, __FILE__, __LINE__);
+  if ((image->flags & CeiOwnsFormatName) && image->formatName)
+    CBO_F_Free(context, image->formatName, __FILE__, __LINE__);
+  image->fileName = image->formatName = nullptr;
+  image->flags = 0;
+}
+
+// A Macintosh picture is written into the document: the bytes after the two headers, in hexadecimal.
+static void inlinePicture(CnvContext* context, const CtmImage* image, CeiImage* target, bool temporary) {
+  RtbState* s = RTB_F_State(context);
+  const char* name = target->fileName ? target->fileName : "";
+  FILE* f = std::fopen(name, "rb");
+  if (!f) {
+    CMS_F_Signal(context, &RTB__IMGFILNOTOP, name);
+    return;
+  }
+  struct stat info {};
+  if (fstat(fileno(f), &info) != 0) {
+    CMS_F_Signal(context, &RTB__FILINFNOTOB, name);
+  } else if (info.st_size == 0) {
+    CMS_F_Signal(context, &RTB__FILEISEMPTY, name);
+  } else if (info.st_size <= RtbPictSkip) {
+    // The file header and the picture header alone: no picture follows them.
+    CMS_F_Signal(context, &RTB__PICTTOOSHORT, name);
+  } else if (std::fseek(f, RtbPictSkip, SEEK_SET) == 0) {
+    RTB_F_PutString(context, "{{\\pict\\macpict\\picscaled");
+    RTB_F_PutNumber(context, "\\picw", missing(image->width) ? 0 : image->width / 1000);
+    RTB_F_PutNumber(context, "\\pich", missing(image->height) ? 0 : image->height / 1000);
+    RTB_F_NewLine(context);
+    static const char digits[] = "0123456789abcdef";
+    unsigned char bytes[RtbPictPiece];
+    char piece[2 * RtbPictPiece];
+    for (size_t n; (n = std::fread(bytes, 1, sizeof bytes, f)) > 0;) {
+      for (size_t i = 0; i < n; ++i) piece[2 * i] = digits[bytes[i] >> 4], piece[2 * i + 1] = digits[bytes[i] & 15];
+      RTB_F_Put(context, piece, static_cast<uint32_t>(2 * n));
+      s->delimit = 0;
+    }
+    RTB_F_PutString(context, "}}");
+  }
+  std::fclose(f);
+  // A picture already in PICT is read where it is: only a converted copy is removed.
+  if (temporary && std::remove(name) != 0) CMS_F_Signal(context, &RTB__TMPFILNOTDEL, name, std::strerror(errno));
+}
+
+void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* frame) {
+  RtbState* s = RTB_F_State(context);
+  auto* image = static_cast<const CtmImage*>(node->object);
+  if (!image) return;
+  if (!image->fileName || !*image->fileName) {
+    // A picture held in memory has no file to convert.
+    CMS_F_Signal(context, &RTB__IMGNOTCONV, "(picture data)");
+    return;
+  }
+  CeiImage& source = s->pictureSource;
+  CeiImage& target = s->pictureTarget;
+  source = CeiImage{const_cast<char*>(image->fileName), const_cast<char*>(image->formatName), nullptr, image->height,
+                    image->width, image->value3, image->value4, 0};
+  target = CeiImage{};
+  char name[16];
+  pictureName(s, image->fileName, name);
+  char error[256] = "";
+  if (s->target == RtbMacintosh) {
+    std::string converted = std::string(name) + ".pct";
+    target.fileName = const_cast<char*>(converted.c_str());
+    int16_t result = CEI_F_ConvertImage(context, &source, &target, nullptr, error, sizeof error, "PICT", nullptr);
+    bool temporary = target.fileName && source.fileName && std::strcmp(target.fileName, source.fileName) != 0;
+    if (result == CeiConverted) inlinePicture(context, image, &target, temporary);
+    else CMS_F_Signal(context, &RTB__IMGNOTCONV, image->fileName);
+    if (target.fileName == converted.c_str()) target.fileName = nullptr;
+    RTB_F_FreePicture(context);
+    return;
+  }
+  std::string wanted = std::string(name) + ".tif";
+  target.fileName = const_cast<char*>(wanted.c_str());
+  int16_t result = CEI_F_ConvertImage(context, &source, &target, nullptr, error, sizeof error, ".tif", "TIFF", ".eps",
+                                      "EPS", nullptr);
+  if (result == CeiConverted) {
+    const char* file = target.fileName ? target.fileName : wanted.c_str();
+    CMS_F_Signal(context, &RTB__GRPHFILCREAT, target.formatName ? target.formatName : "TIFF", file);
+    RTB_F_PutString(context, "{\\field\\flddirty{\\*\\fldinst  import ");
+    // A field's path takes each backslash twice; the text escapes each of those again.
+    std::string path;
+    for (const char* p = file; *p; ++p) path += *p == '\\' ? std::string("\\\\") : std::string(1, *p);
+    RTB_F_PutText(context, path.c_str(), static_cast<uint32_t>(path.size()), RTB_F_PlainTable(context));
+    RTB_F_PutString(context, "}{\\fldrslt}}");
+  } else {
+    CMS_F_Signal(context, &RTB__IMGNOTCONV, image->fileName);
+    if (s->flagImages && !frame->inWindow) {
+      const char* flag = CBO_F_OptionValue(context, s->flagImages);
+      if (flag && *flag) {
+        std::string marked = std::string(" ") + flag;
+        RTB_F_PutText(context, marked.c_str(), static_cast<uint32_t>(marked.size()), RTB_F_PlainTable(context));
+      }
+    }
+  }
+  if (target.fileName == wanted.c_str()) target.fileName = nullptr;
+  RTB_F_FreePicture(context);
+}
+
+void RTB_F_FreePicture(CnvContext* context) {
+  RtbState* s = RTB_F_State(context);
+  freeImage(context, &s->pictureTarget);
+  freeImage(context, &s->pictureSource);
+}

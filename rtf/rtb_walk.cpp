@@ -118,6 +118,17 @@ static bool holdsPictureOrTable(CnvContext* context, const CtmNode* node, int32_
   return false;
 }
 
+// True when the paragraph sets its own stops before its content: those replace the ones in force.
+static bool ownTabs(const CtmNode* paragraph) {
+  for (const CtmNode* n = paragraph->subTree; n; n = n->subTree) {
+    if (n->opcode == CtmOpTabLayout) return true;
+    if (n->opcode != CtmOpFont && n->opcode != CtmOpEnhancement && n->opcode != CtmOpLanguage &&
+        n->opcode != CtmOpCharSet)
+      return false;
+  }
+  return false;
+}
+
 void RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   RtbState* s = RTB_F_State(context);
   auto* p = static_cast<const CtmParagraph*>(node->object);
@@ -173,7 +184,7 @@ void RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbFrame* frame) 
     int32_t twips = RTB_F_Twips(p->leading);
     RTB_F_PutNumber(context, "\\sl", atLeast ? twips : -twips);
   }
-  RTB_F_Tabs(context, frame);
+  if (!ownTabs(node)) RTB_F_Tabs(context, frame);
   RTB_F_FormattingInForce(context, frame);
   RTB_F_NewLine(context);
   s->afterTable = 0;

@@ -68,6 +68,7 @@ struct W5bState {
   int16_t picturePending;
   CtmNode* lastParagraph;  // the Paragraph node of the open paragraph
   int32_t paragraphRun;    // index of the open paragraph's PAP run, -1 before any
+  int32_t sectionRun;      // index of the section's first PAP run
   int16_t footnotePhase;   // 0 while the main text is written
   uint16_t imageCounter;
   int16_t firstPageFlag;

@@ -435,6 +435,10 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
   }
   W5bSection& sec = s->sections[s->sectionCount++];
   s->headPages[0] = s->headPages[1] = 0;
+  // The latest run is the section's own when no text follows its start: the next run replaces it.
+  int32_t runs = static_cast<int32_t>(s->pap.runCount);
+  if (runs > 0 && W5B_F_RunStart(&s->pap, runs - 1) >= static_cast<int32_t>(s->text.size)) --runs;
+  s->sectionRun = runs;
   sec.end = 0;
   sec.sepPosition = 0;
   std::memcpy(sec.sep, W5DefaultsA.sep.data(), W5SepSize);
@@ -539,14 +543,42 @@ CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   return node->subTree;
 }
 
-static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
+static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
+
+// A blank first-page window keeps the section's first page free of heads: the heads written so far lose
+// their first page, and later ones do not take it. A head on the first page alone stays as it is.
+static void clearFirstPage(W5bState* s) {
+  for (uint32_t i = static_cast<uint32_t>(s->sectionRun); i < s->pap.runCount; ++i) {
+    uint8_t* pap = W5B_F_RunProperties(&s->pap, static_cast<int32_t>(i));
+    if (pap[W5PapRunningHead] & (W5HeadOdd | W5HeadEven))
+      pap[W5PapRunningHead] = static_cast<uint8_t>(pap[W5PapRunningHead] & ~W5HeadFirst);
+  }
+  s->headPages[0] = static_cast<uint8_t>(s->headPages[0] | W5HeadFirst);
+  s->headPages[1] = static_cast<uint8_t>(s->headPages[1] | W5HeadFirst);
+}
+
+// A running head is a paragraph of its own wherever the window stands, even inside a paragraph's text
+// (where the back end puts a page's heads when a page change falls in it): the text on either side of it
+// stays body text.
+static CtmNode* doWindow(CtmNode* node, CnvContext* c, int32_t depth) {
+  W5bState* s = W5B_F_State(c);
   auto* w = static_cast<const CtmWindow*>(node->object);
   if (!w) return nullptr;
   W5bHeadCount count{0, 0, 0};
   countWindow(c, node->subTree, count, 0);
-  if (count.others > 0 || count.pageNumbers > 1) return W5B_F_DoRunningHead(node, w, c);
+  if (count.others > 0 || count.pageNumbers > 1) {
+    CtmNode* content = W5B_F_DoRunningHead(node, w, c);
+    if (!content) return nullptr;
+    W5B_F_DoParagraph(nullptr, 1, c);
+    walk(c, s, content, depth + 1);
+    closeParagraph(c, s);
+    return nullptr;
+  }
   if (count.pageNumbers == 1) return W5B_F_DoPageNumberPosition(w, count, c);
-  if (w->pageKind == PageKindFirst) W5B_F_State(c)->firstPageFlag = 1;
+  if (w->pageKind == PageKindFirst) {
+    s->firstPageFlag = 1;
+    clearFirstPage(s);
+  }
   return nullptr;
 }
 
@@ -658,8 +690,6 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
 
 // ---- The walk ----
 
-static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
-
 // Whether the node's chain reaches a Paragraph through attributes alone: a TabLayout there is that
 // paragraph's, as the back end puts each paragraph's stops above it.
 static bool aboveAParagraph(const CtmNode* node) {
@@ -691,8 +721,10 @@ static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
     return node->subTree;
   }
   W5bFrame* f = s->frame;
-  // Above a paragraph the open one is the previous paragraph, whose stops stay as they are.
-  if (s->paragraphOpen && s->paragraphRun >= 0 && !aboveAParagraph(node)) {
+  // Past a Paragraph node's content, or above the next one, the open paragraph is the previous one,
+  // whose stops stay as they are.
+  bool finished = s->lastParagraph && !f->inParagraph;
+  if (s->paragraphOpen && s->paragraphRun >= 0 && !finished && !aboveAParagraph(node)) {
     fillTabs(W5B_F_RunProperties(&s->pap, s->paragraphRun), node);
     fillTabs(f->pap, node);
   }
@@ -772,7 +804,7 @@ static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
       case CtmOpTabLayout: node = doTabLayout(node, c); break;
       case CtmOpCharSet: node = doCharSet(node, c); break;
       case CtmOpVarRef: node = W5B_F_DoVarRef(node, c); break;
-      case CtmOpWindow: node = doWindow(node, c); break;
+      case CtmOpWindow: node = doWindow(node, c, depth); break;
       case CtmOpHeaderLevel: node = W5B_F_DoHeaderLevel(node, c); break;
       default: node = node->subTree; break;
     }
@@ -798,6 +830,8 @@ void W5B_F_WalkDocument(CnvContext* c, CtmNode* root) {
   W5B_F_DoCharAttributes(nullptr, c);
   walk(c, s, root, 0);
   W5B_F_NextFootnote(c, s);
+  // The last paragraph mark ends body text: after a running head it needs a paragraph of its own.
+  if (!s->paragraphOpen) W5B_F_DoParagraph(nullptr, 1, c);
   W5B_F_PutText(paragraphMark, -1, c);
   if (s->sectionCount > 0 && s->footnoteCount == 0) {
     uint8_t mark = W5ChPageBreak;

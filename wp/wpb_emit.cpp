@@ -294,7 +294,9 @@ void WPB_F_DoEnhancement(CnvContext* context, WpbState* state, CtmNode* node) {
     default: break;
   }
   // Super- and subscript do not also write attribute 1, which WordPerfect reads as "very large".
-  if (attribute != 0xFF) attributeOn(context, state, attribute);
+  // An attribute already on is not switched on again: readers pair each on code with an off code, and the
+  // inner frame, whose set equals the enclosing one, writes no off when it closes.
+  if (attribute != 0xFF && !f->attributes[attribute]) attributeOn(context, state, attribute);
 }
 
 void WPB_F_RestoreAttributes(CnvContext* context, WpbState* state) {
@@ -585,7 +587,9 @@ void WPB_F_WriteText(CnvContext* context, WpbState* state, const char* text, uin
       }
       if (i >= length) break;
     }
-    extended(context, state, WPB_F_MapChar(state->charSet, p[i]));
+    // A tab character inside a text (RTF files carry them raw) is a tab, not a character without a form.
+    if (p[i] == '\t') WPB_F_Alignment(context, state, nextTabFlag(state));
+    else extended(context, state, WPB_F_MapChar(state->charSet, p[i]));
     ++i;
   }
 }

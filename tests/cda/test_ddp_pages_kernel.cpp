@@ -13,6 +13,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/tree_print.h"
+#include "tests/w5/w5_writer.h"
 #include "tests/wp/wp_writer.h"
 
 namespace {
@@ -100,6 +101,57 @@ TEST(PagesThroughTheKernel, AnRtfTableOfThreeByTwoCellsWithAHeader) {
   EXPECT_EQ(count(tree, "Cell "), 6u) << tree;
   for (const char* piece : {"\"Head text\"", "\"A1\"", "\"C2\"", "\"Before\"", "\"After\""})
     EXPECT_NE(tree.find(piece), std::string::npos) << piece << " is lost:\n" << tree;
+}
+
+// A Word 5 document of two sections, the first with a header on right (odd) pages only, the second on left
+// (even) pages only: each section is a page layout of its own. A layout for one side alone once selected a
+// galley no page had, and its text joined the page before.
+TEST(PagesThroughTheKernel, LeftAndRightPagesOfAWord5DocumentStayApart) {
+  using namespace w5w;
+  std::string first = "Right head\r\none\r\n", second = "Left head\r\ntwo\r\n";
+  Doc d;
+  d.body = w5w::text(first + second);
+  auto head = [](uint8_t code) { return pap({{W5PapRunningHead, code, 1}}); };
+  d.paras = {{12, head(W5HeadOdd)}, {5, {}, true}, {11, head(W5HeadEven)}, {5, {}, true}};
+  d.sections = {{static_cast<uint32_t>(first.size()), defaultSep()},
+                {static_cast<uint32_t>(first.size() + second.size()) + 1, defaultSep()}};
+  Bytes bytes = d.bytes();
+  std::string tree = treeOf("SEPVEN", "sections.doc", std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(count(tree, "PageLayout "), 2u) << tree;
+  // Each section's first page leads on into its pages, whose heads it carries with their sides.
+  size_t secondPage = tree.find("PageLayout ", tree.find("PageLayout ") + 1);
+  EXPECT_LT(tree.find("\"Right head\""), secondPage) << tree;
+  EXPECT_GT(tree.find("\"Left head\""), secondPage) << tree;
+  EXPECT_NE(tree.find("pageKind=2 role=1"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("pageKind=3 role=1"), std::string::npos) << tree;
+  for (const char* piece : {"\"Right head\"", "\"Left head\"", "\"one\"", "\"two\""})
+    EXPECT_NE(tree.find(piece), std::string::npos) << piece << " is lost:\n" << tree;
+}
+
+// The headers and footers reach the WordPerfect writer: an independent reader finds their text in the file
+// written from the document.
+TEST(PagesThroughTheKernel, HeadsAndNotesReachTheWordPerfectFile) {
+  if (std::system("command -v wpd2text >/dev/null 2>&1") != 0) GTEST_SKIP() << "wpd2text is not installed";
+  setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
+  std::string dir = TEST_F_TempDir();
+  std::string input = dir + "/in.wp", output = dir + "/out.wp", text = dir + "/out.txt";
+  std::string bytes = twoLayouts();
+  FILE* f = std::fopen(input.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  CdaRun run;
+  run.frontEnd = "TALVEN";
+  run.backEnd = "TALMOX";
+  run.input = input;
+  run.output = output;
+  std::string error;
+  ASSERT_EQ(CDA_F_Convert(run, &error), ConvNormal) << error;
+  std::string command = "wpd2text '" + output + "' > '" + text + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string words = TEST_F_ReadFile(text);
+  std::filesystem::remove_all(dir);
+  for (const char* piece : {"Head", "Foot", "Note one", "Note two", "First page", "Second layout"})
+    EXPECT_NE(words.find(piece), std::string::npos) << piece << " is not in the written file:\n" << words;
 }
 
 }  // namespace

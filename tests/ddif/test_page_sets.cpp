@@ -1,6 +1,7 @@
 // Tests of page sets: the page layouts a document's PageLayout nodes and windows give the root segment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -177,6 +178,43 @@ TEST(PageSets, WindowOfAnOtherRoleOrKindIsDroppedAndABadEntryReported) {
   EXPECT_EQ(run.dump.find("ftr."), std::string::npos);
   EXPECT_NE(boxes.texts().find("Undefined OpCode: 1003"), std::string::npos) << boxes.texts();
   EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+}
+
+// Every galley a page layout's selection names (its type's paragraph format name), and every galley a
+// first page leads on to, is a galley of some page: a layout for right or left pages alone once selected
+// a galley ".e.1" that no page had, and the back end joined its text to the page before.
+TEST(PageSets, SelectedGalleysExist) {
+  const ShowCase cases[] = {
+      {"right pages alone", [](CnvContext* c) { return pageLayout(c, paragraph(c, "x"), M, M, M, M, M, M, 2); }},
+      {"left pages alone", [](CnvContext* c) { return pageLayout(c, paragraph(c, "x"), M, M, M, M, M, M, 3); }},
+      {"a first page and right pages",
+       [](CnvContext* c) {
+         CtmNode* right = pageLayout(c, withWindows(c, {header(c, 4, "first"), header(c, 2, "right")}, paragraph(c, "x")),
+                                     M, M, M, M, M, M, 2);
+         return pageLayout(c, right, M, M, M, M, M, M, 4);
+       }},
+      {"right and left pages", showCases[2].build},
+      {"every page", [](CnvContext* c) { return pageLayout(c, paragraph(c, "x"), M, M, M, M, M, M, 1); }},
+  };
+  auto values = [](const std::string& dump, const std::string& key) {
+    std::vector<std::string> found;
+    for (size_t at = dump.find(key); at != std::string::npos; at = dump.find(key, at + 1)) {
+      size_t open = dump.find('"', at), close = dump.find('"', open + 1);
+      found.push_back(dump.substr(open + 1, close - open - 1));
+    }
+    return found;
+  };
+  for (const ShowCase& sc : cases) {
+    MessageRecorder boxes;
+    FeRun run = FE_F_Run(sc.build);
+    ASSERT_EQ(run.startStatus, ConvNormal) << sc.name;
+    std::vector<std::string> galleys = values(run.dump, "DdifItemGalleyName = ");
+    std::vector<std::string> named = values(run.dump, "DdifItemParagraphName = ");
+    for (const std::string& n : values(run.dump, "DdifItemGalleyNext = ")) named.push_back(n);
+    for (const std::string& n : named)
+      EXPECT_NE(std::find(galleys.begin(), galleys.end(), n), galleys.end()) << sc.name << ": no galley " << n;
+    EXPECT_EQ(run.blocksAfter, run.blocksBefore) << sc.name;
+  }
 }
 
 TEST(PageSets, LayoutsOfTheRootSegment) {

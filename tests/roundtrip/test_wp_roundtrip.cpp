@@ -1,6 +1,6 @@
 // Round trip of WordPerfect documents: the tree TALVEN reads (A), and the tree the back end rebuilds from
 // the DDIF that TALVEN hands out through the kernel (B), agree in paragraphs, text, fonts, enhancements,
-// tabs and breaks.
+// tabs and breaks, page layouts with their header and footer windows, and footnotes.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -18,6 +18,7 @@
 #include "platform/cda/cda.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/tree_print.h"
+#include "tests/wp/wp_writer.h"
 #include "wp/wpp.h"
 
 namespace {
@@ -40,8 +41,10 @@ namespace {
 //   kinds (the root segment names the first header language, so the root's Language node differs).
 // - variable references: page numbers are compared as such; a footnote mark arrives as a reference to
 //   the label of its footnote, which no variable of the DDIF resolves, so only its place is compared.
-// Differences that the next step of the back end removes (page layouts):
-// - the content of header and footer windows, which the page layout pass reads.
+// - page layouts: their measures, orientation, and the role and page kind of their windows are compared;
+//   the text area is the body galley's inside its offsets, which the front end draws around it.
+// - page breaks: the reader puts one at the start of the paragraph after it, the back end at the end of
+//   the paragraph where the page changed; the comparison puts both before the next paragraph.
 
 // Stops at the left margin: the reader's 0, which the DDIF carries as one centipoint (10).
 const int32_t atTheMargin = 10;
@@ -82,7 +85,21 @@ struct Flattener {
   void walk(const CtmNode* node, Attributes a) {
     if (!node) return;
     switch (node->opcode) {
-      case CtmOpWindow: return;
+      case CtmOpPageLayout: {
+        flush();
+        auto* p = static_cast<const CtmPageLayout*>(node->object);
+        lines.push_back("PageLayout height=" + std::to_string(p->pageHeight) + " width=" + std::to_string(p->pageWidth) +
+                        " left=" + std::to_string(p->leftMargin) + " top=" + std::to_string(p->topMargin) +
+                        " textWidth=" + std::to_string(p->textWidth) + " textHeight=" + std::to_string(p->textHeight) +
+                        " orientation=" + std::to_string(p->orientation));
+        break;
+      }
+      case CtmOpWindow: {
+        flush();
+        auto* w = static_cast<const CtmWindow*>(node->object);
+        lines.push_back("Window role=" + std::to_string(w->role) + " pageKind=" + std::to_string(w->pageKind));
+        break;
+      }
       case CtmOpFont: {
         auto* f = static_cast<const CtmFont*>(node->object);
         a.font = std::string(f->name ? f->name : "") + "/" + std::to_string(f->size) + ((f->flags & CtmFontBold) ? "/b" : "") +
@@ -150,7 +167,7 @@ struct Flattener {
       for (const CtmEntry* e = block ? block->head : nullptr; e; e = e->next) walk(e->node, a);
     }
     walk(node->subTree, a);
-    if (node->opcode == CtmOpParagraph || node->opcode == CtmOpFootnote) flush();
+    if (node->opcode == CtmOpParagraph || node->opcode == CtmOpFootnote || node->opcode == CtmOpWindow) flush();
   }
 };
 
@@ -158,6 +175,10 @@ std::vector<std::string> flatten(const CtmNode* root) {
   Flattener f;
   f.walk(root, Attributes{});
   f.flush();
+  // A page break that opens a paragraph stands before it, as one that ends the paragraph before does.
+  for (size_t i = 1; i < f.lines.size(); ++i)
+    if ((f.lines[i] == "  Break 7000" || f.lines[i] == "  Break 7001") && f.lines[i - 1].rfind("Paragraph ", 0) == 0)
+      std::swap(f.lines[i], f.lines[i - 1]);
   return f.lines;
 }
 
@@ -276,6 +297,45 @@ TEST_F(RoundTrip, TheRebuiltTreeAgreesWithTheReadOne) {
   if (!haveCorpus) GTEST_SKIP() << "no corpus at ../shared/corpus/wp5: only the bundled sample ran";
 }
 
+// The corpus holds no headers, footers or footnotes: documents built here have them, with page breaks
+// and more than one page layout.
+TEST_F(RoundTrip, BuiltDocumentsWithHeadsNotesAndPages) {
+  using namespace wpw;
+  struct Case {
+    const char* name;
+    Bytes body;
+  };
+  const Case cases[] = {
+      {"a header and a footer on every page, two footnotes, a page number",
+       cat({headerFooter(0, 1, 600, cat({text("Head "), pageNumber()})), headerFooter(2, 1, 600, text("Foot")),
+            text("First"), footnote(text("Note one")), text(" text"), footnote(text("Note two")), text("."),
+            hardReturn()})},
+      {"hard page breaks within one page layout",
+       cat({headerFooter(0, 1, 600, text("Head")), text("one"), hardReturn(), byte(0x0C), text("two"), hardReturn(),
+            byte(0x0C), text("three"), hardReturn()})},
+      {"a second page layout after a hard page break",
+       cat({headerFooter(2, 1, 600, text("Foot")), text("portrait"), hardReturn(), byte(0x0C), paperForm(15840, 12240, 1),
+            text("landscape"), hardReturn()})},
+      {"headers of odd and of even pages",
+       cat({headerFooter(0, 2, 600, text("Odd head")), headerFooter(1, 4, 600, text("Even head")), text("one"),
+            hardReturn(), byte(0x0C), text("two"), hardReturn()})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir + "/built.wp";
+    Bytes bytes = document(c.body).bytes();
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    unsigned long before = CDA_F_LiveBlocks();
+    std::vector<std::string> a = readerTree(file);
+    ASSERT_EQ(run(file), ConvNormal);
+    EXPECT_EQ(joined(rebuilt), joined(a));
+    EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -283,15 +343,14 @@ namespace {
 // Every allocation from the back end's entry on failing in turn, over the whole run of the sample: before
 // the recovery point is armed the run answers ConvNoMemory, after it ConvAborted; an allocation of the
 // front end's pull fails the pull with the front end's status. Nothing crashes and no block is left.
-TEST_F(RoundTrip, EveryAllocationOfTheBackEndRunFailingInTurn) {
-  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+void everyAllocationFailingInTurn(RoundTrip& t, const std::string& sample, MessageRecorder& boxes) {
   unsigned long before = CDA_F_LiveBlocks();
   int noMemory = 0, aborted = 0, normalInARow = 0;
   bool abortedSeen = false;
   for (unsigned long nth = 1; normalInARow < 200; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     failAt = nth;
-    CdaStatus status = run(sample);
+    CdaStatus status = t.run(sample);
     normalInARow = status == ConvNormal ? normalInARow + 1 : 0;
     if (status == ConvNoMemory) {
       ++noMemory;
@@ -308,6 +367,26 @@ TEST_F(RoundTrip, EveryAllocationOfTheBackEndRunFailingInTurn) {
   }
   EXPECT_GE(noMemory, 3);
   EXPECT_GE(aborted, 50);
+}
+
+TEST_F(RoundTrip, EveryAllocationOfTheBackEndRunFailingInTurn) {
+  everyAllocationFailingInTurn(*this, std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp", boxes);
+}
+
+// The same over a document with a header and a footer, footnotes, page breaks and two page layouts, so
+// that the page layouts, their instances, windows and joined pages meet every failure too.
+TEST_F(RoundTrip, EveryAllocationFailingInTurnWithPages) {
+  using namespace wpw;
+  Bytes body = cat({headerFooter(0, 2, 600, cat({text("Odd "), pageNumber()})), headerFooter(1, 4, 600, text("Even")),
+                    headerFooter(2, 1, 600, text("Foot")), text("one"), footnote(text("Note")), hardReturn(), byte(0x0C),
+                    text("two"), hardReturn(), byte(0x0C), paperForm(15840, 12240, 1), text("three"), hardReturn()});
+  std::string file = dir + "/pages.wp";
+  Bytes bytes = document(body).bytes();
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  everyAllocationFailingInTurn(*this, file, boxes);
 }
 
 }  // namespace

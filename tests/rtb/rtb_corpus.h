@@ -38,7 +38,9 @@ struct TreeSummary {
   struct InForce {
     std::string font = "-";
     std::set<int16_t> enhancements;
+    std::string tabs;
   };
+  int openParagraph = -1;
 
   void flush() {
     if (!run.empty()) lines.push_back("  " + TEST_F_Quote(run) + " " + runKey);
@@ -64,14 +66,29 @@ struct TreeSummary {
         else if (o) f.enhancements.insert(o->code);
         break;
       }
+      case CtmOpTabLayout: {
+        // The stops in force, without those a reader supplies where none are set (position missing).
+        auto* t = static_cast<const CtmTabLayout*>(n->object);
+        f.tabs.clear();
+        for (int32_t i = 0; t && t->stops && i < t->count; ++i)
+          if (t->stops[i].position != CtmMissing32)
+            f.tabs += std::to_string(t->stops[i].position) + "/" + std::to_string(t->stops[i].alignment) + "/" +
+                      std::to_string(t->stops[i].leader) + " ";
+        break;
+      }
       case CtmOpParagraph: {
         auto* p = static_cast<const CtmParagraph*>(n->object);
+        openParagraph = static_cast<int>(lines.size()) + (run.empty() ? 0 : 1);
         line(p ? "Paragraph align=" + std::to_string(p->alignment) + " left=" + std::to_string(p->leftIndent) +
                      " first=" + std::to_string(p->firstIndent) + " right=" + std::to_string(p->rightIndent)
                : "Paragraph");
         break;
       }
       case CtmOpText: {
+        // The stops in force at a paragraph's first text, wherever its TabLayout stands.
+        if (openParagraph >= 0 && openParagraph < static_cast<int>(lines.size()))
+          lines[static_cast<size_t>(openParagraph)] += " tabs=" + f.tabs;
+        openParagraph = -1;
         auto* t = static_cast<const CtmText*>(n->object);
         std::string key = f.font + " enh=";
         for (int16_t e : f.enhancements) key += std::to_string(e) + ",";

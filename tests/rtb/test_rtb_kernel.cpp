@@ -38,6 +38,8 @@ TEST(RtbKernel, EveryCorpusDocumentConvertsToRtf) {
     run.backEnd = "KIMX";
     run.input = file;
     run.output = dir + "/out.rtf";
+    // Pictures the front end takes out of a document go beside the output.
+    run.options = {"ImagePath=" + dir};
     std::string error;
     CdaStatus status = CDA_F_Convert(run, &error);
     EXPECT_EQ(CDA_F_LiveBlocks(), before);
@@ -48,7 +50,7 @@ TEST(RtbKernel, EveryCorpusDocumentConvertsToRtf) {
     EXPECT_EQ(written.rfind("{\\rtf1", 0), 0u);
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.back(), '}');
-    RtfRead again;
+    RtfRead again({"ImagePath=" + dir});
     EXPECT_EQ(again.read(written), 0) << again.messages();
     ++converted;
   }

@@ -48,7 +48,7 @@ std::vector<Written> writeCorpus(const std::string& dir, bool* present) {
   std::vector<Written> out;
   bool rtf = false, wp = false;
   for (const std::string& file : corpusFiles("rtf", &rtf)) {
-    RtfRead r;
+    RtfRead r({"ImagePath=" + dir});
     if (r.read(fileText(file)) != 0 || !r.root) continue;
     Written w{file.substr(file.rfind('/') + 1), dir + "/" + std::to_string(out.size()) + ".rtf", ""};
     treeText(r.root, w.text, true);

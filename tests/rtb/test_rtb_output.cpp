@@ -139,6 +139,20 @@ TEST(RtbOutput, FontTableEntriesOfFontMapAndAsIs) {
   EXPECT_NE(rtf.find("\\f76\\fs24 b}"), std::string::npos);
 }
 
+TEST(RtbOutput, FontTableNamesStandInOnePiece) {
+  RtbWrite w({"FontMap=AsIs"});
+  CnvContext* c = w.context;
+  CtmNode* b = block(c, {CTM_F_CreateFontCopy(c, text(c, "x"), 12000, "Odd {name}; with \\ and \xe9", 0, 0)});
+  std::string rtf = w.write(paragraph(c, b));
+  // No entry of the table is broken across lines.
+  for (size_t at = rtf.find("{\\f"); at != std::string::npos && at < rtf.find("{\\info"); at = rtf.find("{\\f", at + 1)) {
+    size_t end = rtf.find(";}", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(rtf.substr(at, end - at).find('\n'), std::string::npos) << rtf.substr(at, end - at);
+  }
+  EXPECT_NE(rtf.find("{\\f74\\fnil Odd \\'7bname\\'7d\\'3b with \\'5c and \\'e9;}"), std::string::npos);
+}
+
 TEST(RtbOutput, FontNumbersPast255StayDistinct) {
   RtbWrite w({"FontMap=AsIs"});
   CnvContext* c = w.context;

@@ -1,6 +1,7 @@
 // Round trip of the corpus: each RTF file KIVN reads is written by KIMX and read back by KIVN, and the
 // two trees are compared.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -23,18 +24,36 @@ struct Trip {
   std::vector<std::string> before, after;
   std::string textBefore, textAfter;
   bool read = false;
+  bool balanced = false;
 };
 
-Trip trip(const std::string& source) {
+// Every group that opens closes, and none closes that did not open, outside escapes and picture data.
+bool balanced(const std::string& rtf) {
+  long depth = 0;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (rtf[i] == '{') ++depth;
+    if (rtf[i] == '}' && --depth < 0) return false;
+    if (depth == 0 && i + 1 < rtf.size()) return false;
+  }
+  return depth == 0;
+}
+
+// Pictures the reader takes out of a document go into dir.
+Trip trip(const std::string& source, const std::string& dir) {
   Trip t;
-  RtfRead first;
+  RtfRead first({"ImagePath=" + dir});
   if (first.read(source) != 0 || !first.root) return t;
   t.read = true;
   t.before = TreeSummary::of(first.root);
   treeText(first.root, t.textBefore);
   RtbWrite w;
   std::string rtf = w.write(first.root, false);
-  RtfRead second;
+  t.balanced = balanced(rtf);
+  RtfRead second({"ImagePath=" + dir});
   second.read(rtf);
   if (second.root) {
     t.after = TreeSummary::of(second.root);
@@ -64,6 +83,8 @@ const std::map<std::string, std::string> expectedDifferences = {
     {"RtfPipe.Tests_Files_rtf2xml_old3_from_web.rtf", "a font size under half a point is written as half a point"},
     {"tests_rtf_bytes.rtf", "the reader takes the table's Helvetica Condensed for Helvetica"},
     {"tests_rtf_calcium_score.rtf", "adjacent tables join: RTF has no mark between two tables"},
+    {"RtfPipe.Tests_Files_Issue39.rtf",
+     "the source's \\deftab0 leaves no default stops in the tree; read again, the reader supplies its own"},
 };
 
 TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
@@ -71,11 +92,14 @@ TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
   std::vector<std::string> files = corpusFiles("rtf", &present);
   if (!present) GTEST_SKIP() << "no corpus at ../shared/corpus/rtf";
   int read = 0, same = 0;
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
   for (const std::string& file : files) {
-    Trip t = trip(fileText(file));
+    Trip t = trip(fileText(file), dir);
     if (!t.read) continue;
     ++read;
     std::string name = file.substr(file.rfind('/') + 1);
+    EXPECT_TRUE(t.balanced) << name << ": the groups written do not balance";
     auto expected = expectedDifferences.find(name);
     if (t.before == t.after) {
       ++same;
@@ -89,10 +113,11 @@ TEST(RtbRoundTrip, EveryCorpusRtfFileComesBack) {
     }
     ADD_FAILURE() << name << ": " << firstDifference(t.before, t.after);
   }
-  std::printf("%d files read, %d come back with the same text, fonts, enhancements, paragraphs, breaks, cells and "
-              "notes\n",
+  std::printf("%d files read, %d come back with the same text, fonts, enhancements, paragraphs, tabs, breaks, "
+              "cells and notes\n",
               read, same);
   EXPECT_GT(read, 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

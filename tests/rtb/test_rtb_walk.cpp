@@ -71,6 +71,12 @@ TEST(RtbWalk, CharacterFormatting) {
       {"a centred enhancement above a paragraph centres it", {},
        [](CnvContext* c) { return CTM_F_CreateEnhancement(c, para(c, {text(c, "x")}), CtmEnhCentred); },
        "\\pard\\plain\\qc x\\par}"},
+      {"DEC technical characters in the Symbol font", {},
+       [](CnvContext* c) {
+         return para(c, {CTM_F_CreateCharSet(c, text(c, "a\xb1"), CtmCharSetSymbol),
+                         CTM_F_CreateCharSet(c, text(c, "\xa1"), CtmCharSetDecTech)});
+       },
+       "\\pard\\plain a\\'b1{\\f10\\'d6}\\par}"},
       {"the same font again needs no group", {},
        [](CnvContext* c) {
          return CTM_F_CreateFontCopy(c, para(c, {CTM_F_CreateFontCopy(c, text(c, "x"), 12000, "Courier", 0, 0)}), 12000,
@@ -168,6 +174,13 @@ TEST(RtbWalk, PagesHeadersAndFooters) {
        [](CnvContext* c) { return section(c, {window(c, para(c, {text(c, "H")}), 36000, 1, 4)}, nullptr); },
        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
        "\\headery720\\footery720\\endnhere\\titlepg{\\headerf\\pard\\plain H\\par}}"},
+      {"headers of left and right pages make the pages facing",
+       [](CnvContext* c) {
+         return section(c, {window(c, para(c, {text(c, "L")}), 36000, 1, 3), window(c, para(c, {text(c, "R")}), 36000, 1, 2)},
+                        nullptr);
+       },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere\\facingp{\\headerl\\pard\\plain L\\par}{\\headerr\\pard\\plain R\\par}}"},
       {"a second layout without header: an empty header group of as many paragraphs",
        [](CnvContext* c) {
          CtmNode* one = section(c, {window(c, block(c, {para(c, {text(c, "H")}), para(c, {text(c, "I")})}), 36000, 1)},
@@ -185,6 +198,11 @@ TEST(RtbWalk, PagesHeadersAndFooters) {
     EXPECT_EQ(written(w, r.make(w.context)), r.body) << r.what;
     EXPECT_EQ(w.messages(), "") << r.what;
   }
+  // On the Macintosh a window without lines places the page number.
+  RtbWrite mac({"Version=MACWORD 5.0"});
+  CnvContext* c = mac.context;
+  std::string body = written(mac, section(c, {window(c, CTM_F_CreateEmpty(c), 36000, 1)}, nullptr));
+  EXPECT_NE(body.find("\\endnhere\\pgnx1440\\pgny720}"), std::string::npos) << body;
 }
 
 TEST(RtbWalk, Breaks) {
@@ -291,8 +309,17 @@ TEST(RtbWalk, Footnotes) {
   CtmNode* two = CTM_F_CreateFootnote(c, para(c, {text(c, "n3")}));
   static_cast<CtmFootnote*>(two->object)->placement = 3;
   EXPECT_EQ(written(w, para(c, {text(c, "a"), one, text(c, "b"), two})),
-            "\\pard\\plain a\\enddoc{\\footnote\\pard\\plain n1\\par\\pard\\plain n2}b{\\footnote\\pard\\plain n3}"
-            "\\par}");
+            "\\pard\\plain a{\\up6\\chftn}\\enddoc{\\footnote\\pard\\plain n1\\par\\pard\\plain n2}b{\\up6\\chftn}"
+            "{\\footnote\\pard\\plain n3}\\par}");
+  // A mark the tree gives is the note's mark.
+  RtbWrite m;
+  c = m.context;
+  CtmNode* marked = CTM_F_CreateFootnote(c, para(c, {text(c, "n")}));
+  EXPECT_EQ(written(m, para(c, {text(c, "a"),
+                                CTM_F_CreateEnhancement(c, CTM_F_CreateVarRef(c, nullptr, 0, CtmVarFootnoteNumber, 0, 0),
+                                                        CtmEnhSuperscript),
+                                marked})),
+            "\\pard\\plain a{\\up6\\chftn}\\endnotes{\\footnote\\pard\\plain n}\\par}");
 }
 
 TEST(RtbWalk, IndexEntries) {
@@ -328,6 +355,27 @@ TEST(RtbWalk, HeadingsStayVisibleWithTheirOutlineLevel) {
                                     CTM_F_CreateVarRef(c, nullptr, 0, CtmVarHeaderText, 0, 1)})});
   EXPECT_EQ(written(w, doc), "\\pard\\plain\\outlinelevel0\\level1 Intro\\par\\pard\\plain\\outlinelevel1\\level2 Part"
                              "\\par\\pard\\plain Odd\\par\\pard\\plain 1Intro\\par}");
+}
+
+TEST(RtbWalk, HeadersShowingTheHeadingTextAreWrittenAgainAtEachHeading) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* header = window(c, para(c, {text(c, "Chapter "), CTM_F_CreateVarRef(c, nullptr, 0, CtmVarHeaderText, 0, 1),
+                                       text(c, " end")}),
+                           36000, 1);
+  CtmNode* plain = window(c, para(c, {text(c, "F")}), 740000, 2);
+  CtmNode* body = block(c, {CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Intro")}), 1), para(c, {text(c, "x")}),
+                            CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Sub")}), 2),
+                            CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Next {")}), 1)});
+  std::string rtf = written(w, section(c, {header, plain}, body));
+  const std::string replay = "\\sect\\sectd\\sbknone\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440"
+                             "\\margtsxn1440\\margbsxn1440\\headery720\\footery800\\endnhere";
+  EXPECT_EQ(rtf.substr(rtf.find("{\\header")),
+            "{\\header\\pard\\plain Chapter  end\\par}\\footery800{\\footer\\pard\\plain F\\par}" + replay +
+                "{\\header\\pard\\plain Chapter Intro end\\par}\\pard\\plain\\outlinelevel0\\level1 Intro\\par"
+                "\\pard\\plain x\\par\\pard\\plain\\outlinelevel1\\level2 Sub\\par" +
+                replay + "{\\header\\pard\\plain Chapter Next \\'7b end\\par}"
+                "\\pard\\plain\\outlinelevel0\\level1 Next \\'7b\\par}");
 }
 
 TEST(RtbWalk, UnknownNodesAreReportedAndTheirSubtreeWritten) {

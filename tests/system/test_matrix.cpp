@@ -41,12 +41,14 @@ struct FormatRow {
   const char* extension;  // of a written file, which picks the back end
   const char* oracle;     // the independent reader of the format, to plain text
   const char* oracleArgs; // what comes between the program and the file
+  bool markup;            // the oracle writes HTML, whose tags are not text
 };
-// format  name   extension  oracle      oracle's arguments
+// pandoc's plain text gives a table it cannot lay out as "[TABLE]": its HTML keeps every cell.
+// format  name   extension  oracle      oracle's arguments  markup
 const FormatRow formats[] = {
-    {Wp,  "wp",  ".wp",  "wpd2text", ""},
-    {W5,  "w5",  ".w5",  "wps2text", ""},
-    {Rtf, "rtf", ".rtf", "pandoc",   "-f rtf -t plain --wrap=none"},
+    {Wp,  "wp",  ".wp",  "wpd2text", "",                 false},
+    {W5,  "w5",  ".w5",  "wps2text", "",                 false},
+    {Rtf, "rtf", ".rtf", "pandoc",   "-f rtf -t html",   true},
 };
 
 struct Case {
@@ -63,15 +65,18 @@ struct KnownLow {
   double floor;
   const char* reason;
 };
-// Word 5 text is in code page 437, which has no form for many Latin-1 letters (capitals with grave, acute
-// or circumflex, eth, thorn, o with stroke or tilde): a word with one of them does not come back whole.
 const std::vector<KnownLow> knownLow = {
+    // Word 5 text is in code page 437, which has no form for many Latin-1 letters (capitals with grave,
+    // acute or circumflex, eth, thorn, o with stroke or tilde): a word with one of them does not come back.
     // Japanese in code page 932: the reader takes its bytes for Latin-1 letters (measured 87.6%).
     {"RtfPipe.Tests_Files_RtfParserTest_5.rtf", W5, false, 0.85, "Latin-1 letters code page 437 lacks"},
     // Every upper Latin-1 character, one word each (measured 85.0%).
     {"RtfPipe.Tests_Files_rtf2xml_char_upper_ranges.rtf", W5, false, 0.80, "Latin-1 letters code page 437 lacks"},
     // Ukrainian in code page 1251, taken for Latin-1 letters: nearly every word has one (measured 69.5%).
     {"tests_rtf_issue_29_good.rtf", W5, false, 0.65, "Latin-1 letters code page 437 lacks"},
+    // pandoc drops a note whose mark stands in a table cell, here as in the source: the two notes "in a
+    // table" are missing from its reading (measured 87.7%).
+    {"RtfPipe.Tests_Files_phprtflite_footnotes.rtf", Rtf, true, 0.85, "pandoc drops notes marked in table cells"},
 };
 
 std::vector<std::string> filesOf(const std::string& dir, const char* extension) {
@@ -227,14 +232,15 @@ OwnRead readOwn(Format format, const std::string& path, const std::string& image
     case Rtf: r.status = RTP_F_ReadDocument(f, path.c_str(), &root, context); break;
   }
   std::fclose(f);
+  // The text is taken while the reader still holds what the tree borrows; then, as the framework closes,
+  // the reader's release comes first and the tree's after it.
   if (root) r.text = treeText(context, root);
-  // As the framework closes: the reader's release first (the RTF tree borrows from it only until then).
-  if (root) CTM_F_DisposeTree(context, root);
   switch (format) {
     case Wp: WPP_F_Dispose(context); break;
     case W5: W5P_F_Dispose(context); break;
     case Rtf: RTP_F_Dispose(context); break;
   }
+  if (root) CTM_F_DisposeTree(context, root);
   CTM_F_Exit(context);
   r.messages = recorder.texts();
   return r;
@@ -265,10 +271,26 @@ std::string missing(const Words& source, const Words& written) {
   return out;
 }
 
+// The share a case must keep: 90%, or the floor of a known case, whose reason is shown.
 double floorFor(const Case& c, bool independent) {
   for (const KnownLow& k : knownLow)
-    if (baseName(c.source) == k.source && k.to == c.to && k.independent == independent) return k.floor;
+    if (baseName(c.source) == k.source && k.to == c.to && k.independent == independent) {
+      std::printf("known to keep less: %s\n", k.reason);
+      return k.floor;
+    }
   return WordsKept;
+}
+
+// HTML without its tags: a blank in place of each.
+std::string withoutTags(const std::string& html) {
+  std::string out;
+  bool inTag = false;
+  for (char ch : html) {
+    if (ch == '<') inTag = true;
+    if (!inTag) out += ch;
+    if (ch == '>') inTag = false, out += ' ';
+  }
+  return out;
 }
 
 // ---- Running programs ----
@@ -358,7 +380,7 @@ TEST_P(Matrix, IndependentReaderFindsTheWords) {
   // Independent readers spell accented letters their own way: only the words of plain ASCII count.
   Words before, after;
   addWords(source.text, before, AsciiWords);
-  addWords(oracle.out, after, Utf8Ascii);
+  addWords(to.markup ? withoutTags(oracle.out) : oracle.out, after, Utf8Ascii);
   double share = kept(before, after);
   std::printf("%s through %s: %.1f%% of %zu distinct words kept\n", baseName(conversion.destination).c_str(),
               to.oracle, 100 * share, before.size());

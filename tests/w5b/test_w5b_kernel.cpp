@@ -66,10 +66,25 @@ TEST(W5bKernel, CdaconvConvertsToWord5) {
   std::filesystem::remove_all(dir);
 }
 
+// A destination that cannot take the bytes ends the conversion with ConvWriteFailed and a non-zero exit.
+TEST(W5bKernel, AConversionOntoAFullDeviceFails) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::error_code error;
+  std::filesystem::create_symlink("/dev/full", dir + "/out.w5", error);
+  if (error || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  std::string messages;
+  EXPECT_EQ(cdaconv(std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp", dir + "/out.w5", {}, &messages), 1);
+  EXPECT_NE(messages.find("Unable to write 128 bytes to file"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("ConvWriteFailed"), std::string::npos) << messages;
+  std::filesystem::remove_all(dir);
+}
+
 // The source and the file written from it through the kernel, both read by the Word 5 reader.
 struct KernelTrip {
   W5Read source, written;
-  W5Projection before, after;
+  W5Projection before;
+  W5File file;
   std::string messages;
   int status = -1;
 
@@ -81,7 +96,11 @@ struct KernelTrip {
     status = cdaconv(from, to, options, &messages);
     EXPECT_EQ(written.read(fileBytes(to), "written.doc"), 0) << written.recorder.texts();
     before = W5Projection::of(source.root);
-    after = W5Projection::of(written.root);
+    file = W5File{fileBytes(to)};
+  }
+  // The writer met a page layout, which it writes as a section table.
+  bool pagesLaidOut() const {
+    return file.b.size() >= W5PageSize && file.field(W5FibSepPage, 2) != file.field(W5FibSectionPage, 2);
   }
 };
 
@@ -95,8 +114,10 @@ const std::vector<std::string> keepHidden = {"Hidden CONCEALED"};
 // - stops equal to the regular grid count as none (the stops in force reach every paragraph);
 // - auto leading arrives as a fixed leading, keep-with-next is not handed out, and line-number step and
 //   distance, column spacing and gutter have no place in the interchange tree: none is compared;
-// - capitals arrive upper-cased and small capitals plain.
-// Running heads and page breaks are compared once the back end lays the document out in pages.
+// - capitals arrive upper-cased and small capitals plain;
+// - a page break at the start of a paragraph arrives between paragraphs, and is written as a paragraph
+//   of its own before it: breaks are compared by their number;
+// - running heads are compared by role and text (the back end gives each page its heads).
 TEST(W5bKernel, AWord5DocumentRoundTripsThroughTheKernel) {
   Bytes bytes = fileBytes(corpus("word5/gsm0320.doc"));
   if (bytes.empty()) GTEST_SKIP() << "../shared/corpus/word5/gsm0320.doc not found";
@@ -106,7 +127,6 @@ TEST(W5bKernel, AWord5DocumentRoundTripsThroughTheKernel) {
     KernelTrip trip(bytes, dir, keepHidden);
     ASSERT_EQ(trip.status, 0) << trip.messages;
     const W5Projection& a = trip.before;
-    const W5Projection& b = trip.after;
     // What is compared is there to compare.
     std::string all;
     for (const std::string& line : a.body) all += line + "\n";
@@ -114,21 +134,23 @@ TEST(W5bKernel, AWord5DocumentRoundTripsThroughTheKernel) {
       EXPECT_NE(all.find(part), std::string::npos) << part;
     EXPECT_GT(a.heads.size(), 0u);
     EXPECT_GT(a.pageBreaks.size(), 0u);
-    EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
-    W5File file{fileBytes(dir + "/written.w5")};
-    // A file whose writer met no page layout has no section table.
-    if (file.field(W5FibSepPage, 2) == file.field(W5FibSectionPage, 2)) {
-      std::printf("running heads and page breaks not compared: the back end hands out no page layout yet\n");
-    } else {
-      EXPECT_EQ(b.heads, a.heads);
-      EXPECT_EQ(b.pageBreaks, a.pageBreaks);
-    }
+    ASSERT_TRUE(trip.pagesLaidOut()) << "the back end handed out no page layout";
+    // A page change or a page break cuts a paragraph in two: paragraphs are compared by their levels and
+    // stops, and text runs on across them.
+    W5Projection c = W5Projection::of(trip.source.root, false), d = W5Projection::of(trip.written.root, false);
+    EXPECT_EQ(W5_F_FirstDifference(c.body, d.body), "");
+    EXPECT_EQ(W5_F_HeadsWithoutPages(d.heads), W5_F_HeadsWithoutPages(c.heads));
+    // A page break onto a page of another layout (the title page's) arrives as a new layout, written
+    // as a section mark: it counts as a section, not as a break.
+    EXPECT_GE(d.sections, c.sections);
+    EXPECT_EQ(d.pageBreaks.size() + static_cast<size_t>(d.sections - c.sections), c.pageBreaks.size());
   }
   std::filesystem::remove_all(dir);
 }
 
 // A document the writer builds: two sections, the first with a header on all pages, a page-number footer
-// and a footnote, the second with a header of its own on left pages.
+// and a footnote, the second with a header of its own on left pages and a page break, so that it has a
+// left page whichever page the back end counts its first one.
 Bytes notesHeadsAndSections() {
   W5Write w;
   TreeBuilder t{w.context};
@@ -145,7 +167,8 @@ Bytes notesHeadsAndSections() {
   CTM_F_AppendBlock(t.c, page, footer);
   CtmNode* one = CTM_F_CreatePageLayout(t.c, t.block({page}), 792000, 612000, 72000, 72000, 648000, 468000);
   CtmNode* leftHead = CTM_F_CreateWindow(t.c, t.para({courier({t.text("Left head")})}), 72000, 36000, 33000, 468000, 0, 1, 3);
-  CtmNode* second = CTM_F_CreatePageBlock(t.c, t.block({t.para({courier({t.text("Second section.")})})}));
+  CtmNode* second = CTM_F_CreatePageBlock(t.c, t.block({t.para({courier({t.text("Second section.")})}), t.brk(CtmBrkHardPage),
+                                                        t.para({courier({t.text("Its second page.")})})}));
   CTM_F_AppendBlock(t.c, second, leftHead);
   CtmNode* two = CTM_F_CreatePageLayout(t.c, t.block({second}), 792000, 612000, 72000, 72000, 648000, 468000);
   CtmNode* root = t.block({one, two});
@@ -155,10 +178,10 @@ Bytes notesHeadsAndSections() {
   return bytes;
 }
 
-// Word 5 to Word 5 through the kernel keeps the text of body and note and the note's place; the running
-// heads, the page-number footer and the sections are compared once the back end lays the document out in pages.
-// Differences set aside: the running heads' page kinds (the back end gives each page its heads), and a
-// page break onto another layout arrives as a new layout, written as a section of its own.
+// Word 5 to Word 5 through the kernel keeps the text of body and note, the note's place, the running heads,
+// the page-number footer and the sections. Differences set aside: the running heads' page kinds (the back
+// end gives each page its heads), paragraphs that a page break cuts, and a page break onto a page of
+// another layout, which arrives as a new layout and is written as a section mark.
 TEST(W5bKernel, NotesHeadsAndSectionsRoundTripThroughTheKernel) {
   std::string dir = TEST_F_TempDir();
   ASSERT_FALSE(dir.empty());
@@ -166,24 +189,17 @@ TEST(W5bKernel, NotesHeadsAndSectionsRoundTripThroughTheKernel) {
     KernelTrip trip(notesHeadsAndSections(), dir, {});
     ASSERT_EQ(trip.status, 0) << trip.messages;
     const W5Projection& a = trip.before;
-    const W5Projection& b = trip.after;
     // The notes' texts follow the last section, where the reader finds a third, empty one.
     EXPECT_EQ(a.sections, 3);
     // The header and the page-number footer on all pages, each with the reader's first-page copy, and the left head.
     EXPECT_EQ(a.heads.size(), 5u);
-    W5File file{fileBytes(dir + "/written.w5")};
-    EXPECT_EQ(W5_F_FirstDifference(a.body, b.body), "");
-    if (file.field(W5FibSepPage, 2) == file.field(W5FibSectionPage, 2)) {
-      std::printf("heads and sections not compared: the back end hands out no page layout yet\n");
-    } else {
-      std::set<std::string> headsBefore, headsAfter;
-      // The page kinds of a head depend on the pages the back end made: the role and text are compared.
-      auto withoutPages = [](const std::string& head) { return head.substr(0, 11) + head.substr(head.find(" | ")); };
-      for (const std::string& h : a.heads) headsBefore.insert(withoutPages(h));
-      for (const std::string& h : b.heads) headsAfter.insert(withoutPages(h));
-      EXPECT_EQ(headsAfter, headsBefore);
-      EXPECT_GE(b.sections, a.sections);
-    }
+    ASSERT_TRUE(trip.pagesLaidOut()) << "the back end handed out no page layout";
+    W5Projection c = W5Projection::of(trip.source.root, false), d = W5Projection::of(trip.written.root, false);
+    EXPECT_EQ(W5_F_FirstDifference(c.body, d.body), "");
+    EXPECT_EQ(W5_F_HeadsWithoutPages(d.heads), W5_F_HeadsWithoutPages(c.heads));
+    // The page break onto the left page, whose layout is another, arrives as a new layout.
+    EXPECT_GE(d.sections, c.sections);
+    EXPECT_EQ(d.pageBreaks.size() + static_cast<size_t>(d.sections - c.sections), c.pageBreaks.size());
   }
   std::filesystem::remove_all(dir);
 }

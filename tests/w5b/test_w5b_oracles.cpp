@@ -46,11 +46,9 @@ std::map<std::string, int> words(const std::string& text) {
   return counts;
 }
 
-// The share of the source's words (with their counts) that the written file's text holds; the words of
-// missing are not counted.
-double kept(const std::string& source, const std::string& written, const std::string& missing = "") {
+// The share of the source's words (with their counts) that the written file's text holds.
+double kept(const std::string& source, const std::string& written) {
   std::map<std::string, int> a = words(source), b = words(written);
-  for (const auto& [word, count] : words(missing)) a[word] -= std::min(a[word], count);
   long total = 0, found = 0;
   for (const auto& [word, count] : a) {
     total += count;
@@ -142,8 +140,7 @@ std::string sourceText(const std::string& path) {
 TEST(W5bOracles, KernelConversionsOpenInWps2textWithTheSourceWords) {
   for (const char* program : {"wps2text", "wpd2text", "pandoc"})
     if (!installed(program)) GTEST_SKIP() << program << " is not installed";
-  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
-  std::vector<std::string> files = {sample};
+  std::vector<std::string> files = {std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp"};
   std::error_code error;
   std::vector<std::string> corpusFiles;
   for (const auto& e : std::filesystem::directory_iterator(corpus("wp5"), error))
@@ -160,19 +157,14 @@ TEST(W5bOracles, KernelConversionsOpenInWps2textWithTheSourceWords) {
   for (const std::string& source : files) {
     SCOPED_TRACE(source);
     std::string destination = dir + "/" + std::filesystem::path(source).stem().string() + ".w5";
-    std::string command = std::string(VANDRX_LIBRARY_DIR) + "/cdaconv " + shellQuoted(source) + " " +
-                          shellQuoted(destination) + " >/dev/null 2>&1";
+    // In the scratch directory, so that pictures a reader writes beside it go there too.
+    std::string command = "cd " + shellQuoted(dir) + " && " + std::string(VANDRX_LIBRARY_DIR) + "/cdaconv " +
+                          shellQuoted(source) + " " + shellQuoted(destination) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string written = run("wps2text " + shellQuoted(destination) + " 2>/dev/null");
     EXPECT_FALSE(written.empty());
-    // The sample's header reaches the writer only when the back end lays the document out in pages, which
-    // a file with a section table shows.
-    W5File file{fileBytes(destination)};
-    bool pages = file.b.size() >= W5PageSize && file.field(W5FibSepPage, 2) != file.field(W5FibSectionPage, 2);
-    std::string missing = source == sample && !pages ? "Vandrx sample" : "";
-    double share = kept(sourceText(source), written, missing);
-    std::printf("%s: %.1f%% of the source's words%s\n", source.c_str(), 100 * share,
-                missing.empty() ? "" : ", its header aside: no page layout reached the writer");
+    double share = kept(sourceText(source), written);
+    std::printf("%s: %.1f%% of the source's words\n", source.c_str(), 100 * share);
     EXPECT_GE(share, 0.95) << written.substr(0, 400);
   }
   std::filesystem::remove_all(dir);

@@ -175,16 +175,21 @@ TEST(W5bWalk, AStopLayoutAboveAParagraphIsThatParagraphs) {
       CTM_F_SetTab(t.c, tabs, 0, position, CtmAlignLeft, 0);
       return tabs;
     };
-    return t.block({stopped(36000, "a"), stopped(72000, "b"), t.para({t.text("c")})});
+    // A layout above a block of paragraphs is theirs too.
+    CtmNode* both = CTM_F_CreateTabLayout(t.c, 1, t.block({t.para({t.text("d")}), t.para({t.text("e")})}), nullptr);
+    CTM_F_SetTab(t.c, both, 0, 108000, CtmAlignLeft, 0);
+    return t.block({stopped(36000, "a"), stopped(72000, "b"), t.para({t.text("c")}), both});
   });
   ASSERT_EQ(w.result, 0);
-  EXPECT_EQ(w.file.text(), "a\r\nb\r\nc\r\n");
+  ASSERT_EQ(w.file.text(), "a\r\nb\r\nc\r\nd\r\ne\r\n");
   auto stop = [&](uint32_t at) { return get(w.file.papAt(at), uint32_t{W5PapTabs} + W5TabPosition, 2); };
   // this gave 1440 for "a": the second layout rebuilt the PAP of the paragraph before it
   EXPECT_EQ(stop(0), 720u);
   EXPECT_EQ(stop(3), 1440u);
   // A paragraph without a layout of its own has the stops of the frame around it: none.
   EXPECT_EQ(stop(6), 0u);
+  EXPECT_EQ(stop(9), 2160u);
+  EXPECT_EQ(stop(12), 2160u);
 }
 
 // The sections' start kinds are the inverse of the reader's: left pages even (3), right pages odd (4).
@@ -302,8 +307,8 @@ TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
     return t.block({one, two});
   });
   ASSERT_EQ(w.result, 0);
-  // this gave "Head" three times and "Foot" twice in the first section, each a head of its own
-  EXPECT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
+  // this gave "Head" and "Foot" twice in the first section, each a head of its own
+  ASSERT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
   const struct {
     uint32_t at;
     uint8_t code;
@@ -318,6 +323,58 @@ TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
     SCOPED_TRACE(h.at);
     EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
   }
+}
+
+// A head met inside a paragraph's text, or after the last paragraph, is a paragraph of its own, and the
+// body text around it stays body text.
+TEST(W5bWalk, ARunningHeadInsideTheTextIsAParagraphOfItsOwn) {
+  Written w = writeTree([](TreeBuilder& t) {
+    auto head = [&](const char* text, int16_t pageKind) {
+      return CTM_F_CreateWindow(t.c, t.text(text), 72000, 36000, 20000, 468000, 0, 1, pageKind);
+    };
+    return section(t, {t.para({t.text("a"), head("Right", 2), t.text("b")}), head("Left", 3)});
+  });
+  ASSERT_EQ(w.result, 0);
+  // this gave "aRightbLeft\r\n\x0C": the heads' text went into the body paragraph
+  ASSERT_EQ(w.file.text(), "a\r\nRight\r\nb\r\nLeft\r\n\r\n\x0C");
+  const struct {
+    uint32_t at;
+    uint8_t code;
+  } heads[] = {{0, 0}, {3, W5HeadOdd}, {10, 0}, {13, W5HeadEven}, {19, 0}};
+  for (const auto& h : heads) {
+    SCOPED_TRACE(h.at);
+    EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
+  }
+}
+
+// A blank window for the first page says the first page has no heads (as a reader gives a section whose
+// heads lack the first-page bit): the heads before it lose their first page, and later ones do not take it.
+TEST(W5bWalk, ABlankFirstPageWindowKeepsTheFirstPageFreeOfHeads) {
+  W5Write w;
+  TreeBuilder t{w.context};
+  auto window = [&](CtmNode* content, int16_t role, int16_t pageKind) {
+    return CTM_F_CreateWindow(t.c, content, 72000, 36000, 20000, 468000, 0, role, pageKind);
+  };
+  CtmNode* page = CTM_F_CreatePageBlock(t.c, t.block({t.para({t.text("body")})}));
+  CTM_F_AppendBlock(t.c, page, window(t.para({t.text("Head")}), 1, 1));
+  CTM_F_AppendBlock(t.c, page, window(CTM_F_CreateEmpty(t.c), 1, 4));
+  CTM_F_AppendBlock(t.c, page, window(t.para({t.text("Foot")}), 2, 1));
+  CtmNode* root = CTM_F_CreatePageLayout(t.c, t.block({page}), 792000, 612000, 72000, 72000, 648000, 468000);
+  W5File f{w.write(root)};
+  CTM_F_DisposeTree(w.context, root);
+  ASSERT_EQ(w.result, 0);
+  ASSERT_EQ(f.text(), "Head\r\nFoot\r\nbody\r\n\x0C");
+  // this gave the first-page bit to both, so the first page showed the heads it had none of
+  EXPECT_EQ(f.papAt(0)[W5PapRunningHead], W5HeadOdd | W5HeadEven);
+  EXPECT_EQ(f.papAt(6)[W5PapRunningHead], W5HeadFooter | W5HeadOdd | W5HeadEven);
+  EXPECT_EQ(f.papAt(12)[W5PapRunningHead], 0);
+  // Read back, the first page has its blank window again.
+  W5Read r;
+  ASSERT_EQ(r.read(f.b), 0);
+  std::string tree = r.tree();
+  size_t first = tree.find("pageKind=4 role=1\n            Empty\n");
+  EXPECT_NE(first, std::string::npos) << tree;
+  EXPECT_EQ(tree.find("pageKind=4", first + 1), std::string::npos) << tree;
 }
 
 uint32_t noteEntry(const W5File& f, uint32_t i, uint32_t field) {
@@ -379,6 +436,29 @@ TEST(W5bWalk, PicturesAreWrittenToNumberedFiles) {
   W5Read r;
   ASSERT_EQ(r.read(w.file.b), 0) << r.recorder.texts();
   EXPECT_NE(r.tree().find("Image fileName=\"doc-000.TIFF\" formatName=\"TIFF\""), std::string::npos) << r.tree();
+  std::filesystem::remove_all(dir);
+}
+
+// A picture file whose bytes do not reach the disk fails the write, as the document would lack them.
+TEST(W5bWalk, APictureFileThatFailsFailsTheCallback) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::error_code error;
+  // The picture's file is a full device: its bytes are taken into the buffer and fail at the close.
+  std::filesystem::create_symlink("/dev/full", dir + "/doc-000.TIFF", error);
+  if (error || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Written w = writeTree(
+      [](TreeBuilder& t) {
+        auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
+        char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 4));
+        std::memcpy(copy, "II*a", 4);
+        *data = {4, copy, CtmTextOwned};
+        return t.block({t.para({t.text("x")}), CTM_F_CreateImage(t.c, nullptr, data, "TIFF", 72000, 144000, 0)});
+      },
+      {}, (dir + "/doc.w5").c_str());
+  EXPECT_NE(w.result, 0);
+  EXPECT_NE(w.messages.find("only 4 of 4 bytes written to image-file: \"" + dir + "/doc-000.TIFF\"."), std::string::npos)
+      << w.messages;
   std::filesystem::remove_all(dir);
 }
 

@@ -32,6 +32,7 @@ struct W5Projection {
 
   std::string shown;  // attributes of the text being gathered
   std::string text;
+  bool paragraphs = true;
   std::vector<std::string>* out = &body;
   std::string headText;
   std::string lastFont;  // the name of the last font other than DECtech
@@ -99,22 +100,16 @@ struct W5Projection {
           a.level = n->object ? static_cast<const CtmHeaderLevel*>(n->object)->level : -1;
           break;
         case CtmOpTabLayout:
-          if (root) break;
-          if (previous && previous->opcode == CtmOpParagraph) {
-            std::string stops = stopsOf(n);
-            if (!stops.empty()) {
-              std::string& last = out == &body ? body.back() : headText;
-              last += " stops=" + stops;
-            }
-          } else {
-            a.stops = stopsOf(n);
-          }
+          // Stops below a paragraph were taken with it.
+          if (!root && !(previous && previous->opcode == CtmOpParagraph)) a.stops = stopsOf(n);
           break;
         case CtmOpParagraph: {
+          std::string stops = a.stops;
+          if (n->subTree && n->subTree->opcode == CtmOpTabLayout) stops = stopsOf(n->subTree);
           std::string line = "P";
           if (a.level > 0) line += " level=" + std::to_string(a.level);
-          if (!a.stops.empty()) line += " stops=" + a.stops;
-          emit(line);
+          if (!stops.empty()) line += " stops=" + stops;
+          if (paragraphs || line != "P") emit(line);
           a.level = -1;
           a.stops.clear();
           break;
@@ -123,7 +118,10 @@ struct W5Projection {
         case CtmOpWindow: {
           auto* w = static_cast<const CtmWindow*>(n->object);
           if (!w || out != &body) return;
-          flush();
+          // The body's text goes on around a head: the back end puts heads where a page begins.
+          std::string bodyText = text, bodyShown = shown;
+          text.clear();
+          shown.clear();
           out = nullptr;
           headText = "head role=" + std::to_string(w->role) + " pages=" + std::to_string(w->pageKind);
           Attributes inner = a;
@@ -132,7 +130,8 @@ struct W5Projection {
           // A head with no text (the blank first page a reader makes) says nothing to compare.
           if (headText.find('{') != std::string::npos || headText.find("[var") != std::string::npos) heads.insert(headText);
           out = &body;
-          shown.clear();
+          text = bodyText;
+          shown = bodyShown;
           return;
         }
         case CtmOpText: {
@@ -177,13 +176,26 @@ struct W5Projection {
     }
   }
 
-  static W5Projection of(const CtmNode* root) {
+  // Without paragraphs, only those with a heading level or stops of their own are lines.
+  static W5Projection of(const CtmNode* root, bool paragraphs = true) {
     W5Projection p;
+    p.paragraphs = paragraphs;
     p.walk(root, {}, true);
     p.flush();
     return p;
   }
 };
+
+// Running heads by role and text: which pages a head has depends on the pages the back end made.
+inline std::set<std::string> W5_F_HeadsWithoutPages(const std::set<std::string>& heads) {
+  std::set<std::string> out;
+  for (const std::string& h : heads) {
+    size_t pages = h.find(" pages=");
+    size_t end = pages == std::string::npos ? pages : h.find(' ', pages + 1);
+    out.insert(end == std::string::npos ? h : h.substr(0, pages) + h.substr(end));
+  }
+  return out;
+}
 
 // The first line where two projections part, with a few lines of context; empty when they agree.
 inline std::string W5_F_FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {

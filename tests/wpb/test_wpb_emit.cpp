@@ -46,6 +46,9 @@ TEST(WpbEmit, Cases) {
        "61 0d 62", nullptr, nullptr},
       {"a-b as 0x61 0xA9 0x62", [](CnvContext* c) { return text(c, "a-b"); }, "61 a9 62", nullptr, nullptr},
       {"e acute", [](CnvContext* c) { return bytesText(c, {0xE9}); }, "c0 29 01 c0", nullptr, nullptr},
+      // A tab character in a text was written as the character without a form, a box in readers.
+      {"tab character in a text", [](CnvContext* c) { return text(c, "a\tb"); }, "61 c1 02 00 00 00 00 00 00 c1 62",
+       nullptr, nullptr},
       {"0x7F has no form", [](CnvContext* c) { return bytesText(c, {0x7F}); }, "c0 03 03 c0", nullptr, nullptr},
       {"DEC technical 0x71 and 0x41",
        [](CnvContext* c) { return CTM_F_CreateCharSet(c, bytesText(c, {0x71, 0x41}), CtmCharSetDecTech); },
@@ -75,6 +78,14 @@ TEST(WpbEmit, Cases) {
          return CTM_F_CreateFootnote(c, CTM_F_CreateEnhancement(c, text(c, "x"), CtmEnhSuperscript));
        },
        nullptr, "d6 00", "c3 05 c3"},
+      // The inner one wrote a second on code that nothing closed: readers pair them, so the attribute
+      // stayed on after the outer node (the text after a superscript footnote mark came back superscript).
+      {"underline inside underline writes one pair",
+       [](CnvContext* c) {
+         CtmNode* inner = CTM_F_CreateEnhancement(c, text(c, "a"), CtmEnhUnderline);
+         return block(c, {CTM_F_CreateEnhancement(c, block(c, {inner, text(c, "b")}), CtmEnhUnderline), text(c, "c")});
+       },
+       "c3 0e c3 61 62 c4 0e c4 63", nullptr, nullptr},
       {"superscript outside a footnote", [](CnvContext* c) { return CTM_F_CreateEnhancement(c, text(c, "x"), CtmEnhSuperscript); },
        "c3 05 c3 78 c4 05 c4", nullptr, nullptr},
       // Level 0 was written as level - 1, 0xFF.

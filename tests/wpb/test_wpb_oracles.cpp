@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/wpb/wpb_fixture.h"
+#include "tests/wpb/wpb_kernel.h"
 
 namespace {
 
@@ -133,6 +134,38 @@ TEST(WpbOracles, IndependentReadersKeepTheWords) {
       std::string written = dir + "/" + source.substr(source.rfind('/') + 1);
       std::string before;
       ASSERT_TRUE(rewrite(source, written, &before));
+      std::string after = o.text(written);
+      EXPECT_EQ(after.rfind("Error:", 0), std::string::npos) << after;
+      EXPECT_GE(kept(before, after), 0.95) << "source:\n" << before.substr(0, 400) << "\nwritten:\n" << after.substr(0, 400);
+      ++ran;
+    }
+  }
+  std::filesystem::remove_all(dir);
+  if (ran == 0) GTEST_SKIP() << "neither wpd2text nor wp2latex is installed";
+}
+
+// The same through the kernel: cdaconv converts each file WordPerfect to WordPerfect, by way of the
+// interchange tree and the back end's page layout, and both readers keep the source's words.
+TEST(WpbOracles, KernelOutputKeepsTheWords) {
+  if (TEST_F_Cdaconv().empty()) GTEST_SKIP() << "cdaconv is not built";
+  const Oracle oracles[] = {{"wpd2text", wpd2text}, {"wp2latex", wp2latex}};
+  std::vector<std::string> sources = files();
+  if (sources.empty()) GTEST_SKIP() << "no corpus (../shared/corpus/wp5) and no samples";
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  int ran = 0;
+  for (const Oracle& o : oracles) {
+    if (!have(o.program)) {
+      std::printf("%s is not installed: its half of the test is skipped\n", o.program);
+      continue;
+    }
+    for (const std::string& source : sources) {
+      SCOPED_TRACE(std::string(o.program) + " " + source);
+      std::string name = source.substr(source.rfind('/') + 1);
+      std::string direct = dir + "/direct-" + name, written = dir + "/kernel-" + name, output;
+      std::string before;
+      ASSERT_TRUE(rewrite(source, direct, &before));
+      ASSERT_EQ(TEST_F_RunCdaconv({source, written}, dir, &output), 0) << output;
       std::string after = o.text(written);
       EXPECT_EQ(after.rfind("Error:", 0), std::string::npos) << after;
       EXPECT_GE(kept(before, after), 0.95) << "source:\n" << before.substr(0, 400) << "\nwritten:\n" << after.substr(0, 400);

@@ -204,6 +204,27 @@ TEST(WpbRoundTrip, TablesIndexEntriesAndInformationComeBackAsTheirContent) {
   EXPECT_EQ(textsOf(r.context, r.root), "Before\nAlpha\nBeta\nGamma\nIndexed\nDefined\nAfter\n");
 }
 
+// A superscript inside a superscript (a footnote mark in raised text, say) ends with the outer node: the text
+// after it comes back plain.
+TEST(WpbRoundTrip, NestedEnhancementEndsWithItsNode) {
+  WpbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* inner = CTM_F_CreateEnhancement(c, CTM_F_CreateTextCopy(c, "1"), CtmEnhSuperscript);
+  CtmNode* outer = CTM_F_CreateEnhancement(c, inner, CtmEnhSuperscript);
+  CtmNode* body = CTM_F_CreateBlock(c, CtmBlkCompound);
+  CTM_F_AppendBlock(c, body, CTM_F_CreateTextCopy(c, "text"));
+  CTM_F_AppendBlock(c, body, outer);
+  CTM_F_AppendBlock(c, body, CTM_F_CreateTextCopy(c, " after"));
+  Bytes file = w.write(CTM_F_CreateParagraph(c, body));
+  WpRead r;
+  ASSERT_EQ(r.read(file), 0) << r.recorder.texts();
+  std::string summary;
+  summarize(r.context, r.root, {}, summary);
+  summary = mergeRuns(summary);
+  EXPECT_NE(summary.find("5008] \"1\""), std::string::npos) << summary;
+  EXPECT_NE(summary.find("text [Courier 12000] \" after\""), std::string::npos) << summary;
+}
+
 // An RTF table converted through the kernel into a WordPerfect file: the cells' text is all there, in order.
 TEST(WpbRoundTrip, RtfTableThroughTheKernel) {
   if (TEST_F_Cdaconv().empty()) GTEST_SKIP() << "cdaconv is not built";

@@ -1,0 +1,376 @@
+// Tests of the page layouts and the layout pass: documents built in memory with a layout holder, text that
+// selects galleys and changes pages, and the PageLayout nodes with their windows that come out.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/ddp/attr_fixture.h"
+#include "tests/support/golden.h"
+
+namespace attr {
+namespace {
+
+// Measures of the documents below are in 1/1000 point: 72000 units to the inch.
+enum : int32_t { Units = 72000 };
+
+struct Rect {
+  int32_t x1, y1, x2, y2;
+};
+
+struct Layout : Fixture {
+  void SetUp() override {
+    Fixture::SetUp();
+    state.layoutMode = 1;  // the aggregates are walked in memory
+    DDD_F_TitleLabels(&state);
+  }
+  CdaHandle segment(const std::vector<CdaHandle>& content, CdaHandle attributes = 0) {
+    CdaHandle s = make(DdifAggSegment);
+    if (attributes) handle(s, DdifItemSegmentAttributes, attributes);
+    chain(s, DdifItemSegmentContent, content);
+    return s;
+  }
+  CdaHandle words(const std::string& t) {
+    CdaHandle a = make(DdifAggText);
+    text(a, DdifItemTextContent, t);
+    return a;
+  }
+  CdaHandle directive(int32_t code, bool hard = true) {
+    CdaHandle a = make(hard ? DdifAggHardDirective : DdifAggSoftDirective);
+    number(a, hard ? DdifItemHardDirectiveCode : DdifItemSoftDirectiveCode, code);
+    return a;
+  }
+  // Segment attributes whose paragraph format names a galley; with paragraph, a paragraph segment
+  // with space before and after and a first-line indent.
+  CdaHandle naming(const std::string& galley, bool paragraph = false) {
+    CdaHandle a = make(DdifAggSegmentAttributes);
+    if (paragraph) text(a, DdifItemSegAttrTypes, "$P", 0, 3);
+    number(a, DdifItemSegAttrFormatKind, 0);
+    CdaHandle format = make(DdifAggParagraphFormat);
+    if (!galley.empty()) text(format, DdifItemParagraphName, galley);
+    if (paragraph) {
+      for (uint32_t kind : {DdifItemParagraphKind6, DdifItemParagraphKind12, DdifItemParagraphKind14}) {
+        number(format, kind, 0);
+        number(format, kind + 1, 6000);
+      }
+    }
+    handle(a, DdifItemSegAttrParagraph, format);
+    return a;
+  }
+  // Text in a galley named by its segment.
+  CdaHandle in(const std::string& galley, const std::vector<CdaHandle>& content) { return segment(content, naming(galley)); }
+  CdaHandle galley(const std::string& name, Rect r, const std::string& next = "") {
+    CdaHandle g = make(DdifAggGalley);
+    text(g, DdifItemGalleyName, name);
+    if (!next.empty()) text(g, DdifItemGalleyNext, next);
+    const uint32_t kinds[] = {DdifItemGalleyMeasure2, DdifItemGalleyMeasure4, DdifItemGalleyMeasure6,
+                              DdifItemGalleyMeasure8};
+    const int32_t values[] = {r.x1, r.y1, r.x2, r.y2};
+    for (int i = 0; i < 4; ++i) {
+      if (values[i] == DdpUnset32) continue;
+      number(g, kinds[i], 0);
+      number(g, kinds[i] + 1, values[i]);
+    }
+    return g;
+  }
+  // A galley in its segment; a running head (region 2 header, 3 footer) with its text after it.
+  std::vector<CdaHandle> galleySegment(const std::string& name, Rect r, int32_t region = 0, const std::string& head = "",
+                                       const std::string& next = "") {
+    CdaHandle attributes = 0;
+    if (region) {
+      attributes = make(DdifAggSegmentAttributes);
+      CdaHandle p = make(DdifAggPrivate);
+      text(p, DdifItemPrivateName, DdifPrivWrite_TR_TYP);
+      number(p, DdifItemPrivateKind, DdifPrivateInteger);
+      number(p, DdifItemPrivateValue, region);
+      handle(attributes, DdifItemSegAttrPrivate, p);
+    }
+    std::vector<CdaHandle> items = {segment({galley(name, r, next)}, attributes)};
+    if (!head.empty()) items.push_back(in(name, {words(head)}));
+    return items;
+  }
+  CdaHandle geometry(const std::vector<CdaHandle>& content, int32_t width = DdpUnset32, int32_t height = DdpUnset32,
+                     int32_t orientation = DdpUnset32) {
+    CdaHandle g = make(DdifAggPageGeometry);
+    if (width != DdpUnset32) {
+      number(g, DdifItemPageGeometryKind2, 0);
+      number(g, DdifItemPageWidth, width);
+    }
+    if (height != DdpUnset32) {
+      number(g, DdifItemPageGeometryKind8, 0);
+      number(g, DdifItemPageHeight, height);
+    }
+    if (orientation != DdpUnset32) number(g, DdifItemPageGeometryValue14, orientation);
+    handle(g, DdifItemPageGeometryContent, segment(content));
+    return g;
+  }
+  // A page layout of one geometry; with next, its page format names the next page layout.
+  CdaHandle pageLayout(const std::string& name, CdaHandle g, const std::string& next = "") {
+    CdaHandle l = make(DdifAggPageLayout);
+    text(l, DdifItemPageLayoutName, name);
+    number(l, DdifItemPageLayoutValue3, 1);
+    handle(l, DdifItemPageLayoutEntries, g);
+    if (!next.empty()) {
+      CdaHandle p = make(DdifAggPrivate);
+      text(p, DdifItemPrivateName, DdifPrivVNDR_PG_NXT);
+      number(p, DdifItemPrivateKind, DdifPrivateString);
+      text(p, DdifItemPrivateValue, next);
+      handle(l, DdifItemPageLayoutPrivate, p);
+    }
+    return l;
+  }
+  // A two-sided page layout: an entry per side (1 left, 2 right).
+  CdaHandle twoSided(const std::string& name, CdaHandle left, CdaHandle right) {
+    CdaHandle l = make(DdifAggPageLayout);
+    text(l, DdifItemPageLayoutName, name);
+    number(l, DdifItemPageLayoutValue3, 0);
+    std::vector<CdaHandle> entries;
+    for (auto [side, g] : {std::pair<int32_t, CdaHandle>{1, left}, {2, right}}) {
+      CdaHandle e = make(DdifAggPageLayoutEntry);
+      number(e, DdifItemPageEntrySide, side);
+      number(e, DdifItemPageEntryValue2, 1);
+      handle(e, DdifItemPageEntryGeometry, g);
+      entries.push_back(e);
+    }
+    chain(l, DdifItemPageLayoutEntries, entries);
+    return l;
+  }
+  // A root segment with the page layouts (none: no layout holder) and the content.
+  CdaHandle document(const std::vector<CdaHandle>& layouts, const std::vector<CdaHandle>& content,
+                     CdaHandle attributes = 0) {
+    CdaHandle root = segment(content, attributes);
+    if (!layouts.empty()) {
+      CdaHandle holder = make(DdifAggLayoutHolder);
+      chain(holder, DdifItemLayoutPage, layouts);
+      handle(root, DdifItemSegmentLayout, holder);
+    }
+    return root;
+  }
+  // The document parsed and laid out, and printed.
+  std::string layOut(CdaHandle root) {
+    DDD_F_InitAttr(&state, state.attributes);
+    state.attributes->unitsPerInch = Units;
+    state.aggregate = root;
+    state.aggregateType = DdifAggSegment;
+    int16_t centre = 0;
+    DDP_F_Segment(&state, 1, &centre);
+    DDP_F_AppendMarkers(&state, state.currentGalley, nullptr);
+    state.currentGalley = nullptr;
+    DDP_F_Layout(&state);
+    std::string tree = state.result ? TEST_F_PrintTree(state.result) : std::string("(nothing)\n");
+    if (state.result) CTM_F_DisposeTree(context, state.result);
+    state.result = nullptr;
+    DDD_F_ReleaseTables(&state);
+    DDD_F_TitleLabels(&state);
+    return tree;
+  }
+};
+
+const Rect page = {72000, 72000, 540000, 720000};
+const Rect square = {72000, 72000, 540000, 540000};
+const Rect unset = {DdpUnset32, DdpUnset32, DdpUnset32, DdpUnset32};
+
+TEST_F(Layout, PageLayoutCases) {
+  std::string all;
+  auto add = [&](const char* name, const std::string& tree) { all += std::string("== ") + name + "\n" + tree; };
+  add("no page geometry: the plain content", layOut(document({}, {words("plain")})));
+  add("a geometry without measures: A4 with one-inch margins",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", unset)))}, {in("G", {words("text")})})));
+  add("orientation 2 exchanges width and height",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", square), 612000, 792000, 2))}, {in("G", {words("wide")})})));
+  add("orientation 1 keeps them",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", square), 612000, 792000, 1))}, {in("G", {words("tall")})})));
+  add("a hard page change joins two instances with Break 7001",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", page, 0, "", "G")))},
+                      {in("G", {words("one"), directive(1), words("two")})})));
+  add("a soft page change joins them with Break 7000",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", page, 0, "", "G")))},
+                      {in("G", {words("one"), directive(1, false), words("two")})})));
+  {
+    std::vector<CdaHandle> a = galleySegment("G", page, 0, "", "G");
+    add("a geometry that names a next page is not joined, and carries that page's heads",
+        layOut(document({pageLayout("A", geometry(a), "B"),
+                         pageLayout("B", geometry(galleySegment("H", {72000, 740000, 540000, 780000}, 2, "B's head")))},
+                        {in("G", {words("one"), directive(1), words("two")})})));
+  }
+  {
+    std::vector<CdaHandle> galleys = galleySegment("RIGHT", {300040, 400000, 540000, 720040}, 0, "", "LEFT");
+    for (CdaHandle g : galleySegment("LEFT", {72000, 400000, 290000, 720000})) galleys.push_back(g);
+    add("galleys whose tops differ by less than 50 are ordered by their left edges",
+        layOut(document({pageLayout("A", geometry(galleys))}, {in("RIGHT", {words("second"), directive(3), words("first")})})));
+  }
+  {
+    std::vector<CdaHandle> galleys = galleySegment("LEFT", {72000, 72000, 290000, 720000}, 0, "", "RIGHT");
+    for (CdaHandle g : galleySegment("RIGHT", {300000, 72000, 540000, 720000})) galleys.push_back(g);
+    add("the paragraphs of a galley right of the text area's edge move in by the distance",
+        layOut(document({pageLayout("A", geometry(galleys))},
+                        {in("LEFT", {segment({words("left column"), directive(3), words("right column")}, naming("", true))})})));
+  }
+  for (int32_t below : {100000, 40}) {
+    std::vector<CdaHandle> galleys = galleySegment("TOP", {72000, 500000, 540000, 720000}, 0, "", "LOW");
+    for (CdaHandle g : galleySegment("LOW", {72000, 72000, 540000, 500000 - below})) galleys.push_back(g);
+    add(below == 100000 ? "a gap of 100000 between two text galleys is a Paragraph of that leading"
+                        : "a gap of 40 is none",
+        layOut(document({pageLayout("A", geometry(galleys))}, {in("TOP", {words("upper"), directive(3), words("lower")})})));
+  }
+  {
+    std::vector<CdaHandle> heads = galleySegment("G", page);
+    for (CdaHandle g : galleySegment("HEAD", {72000, 740000, 540000, 780000}, 2, "the header")) heads.push_back(g);
+    for (CdaHandle g : galleySegment("FOOT", {72000, 20000, 540000, 60000}, 3, "the footer")) heads.push_back(g);
+    for (CdaHandle g : galleySegment("ONE", {560000, 72000, 590000, 720000}, 1, "region one")) heads.push_back(g);
+    add("a header and a footer become Windows of roles 1 and 2, a running head of region 1 one of role 0",
+        layOut(document({pageLayout("A", geometry(heads))}, {in("G", {words("body")})})));
+  }
+  add("directives without a galley produce nothing",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", page)))},
+                      {words("before"), directive(1), directive(3), words("after")})));
+  add("text before the first galley goes with the first one",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", page)))}, {words("early "), in("G", {words("text")})})));
+  add("text after a galley change to nowhere stays with the last galley entered",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", page, 0, "", "NOWHERE"))),
+                       pageLayout("B", geometry(galleySegment("H", page)))},
+                      {in("G", {words("in G"), directive(3), words(" still G")}), in("H", {words("in H")})})));
+  add("a paragraph cut by a page change",
+      layOut(document({pageLayout("A", geometry(galleySegment("G", page, 0, "", "G")))},
+                      {in("G", {segment({words("before the break"), directive(2), directive(1), words("after it")},
+                                        naming("", true))})})));
+  {
+    std::vector<CdaHandle> left = galleySegment("L", page);
+    for (CdaHandle g : galleySegment("LH", {72000, 740000, 540000, 780000}, 2, "left head")) left.push_back(g);
+    std::vector<CdaHandle> right = galleySegment("R", page);
+    for (CdaHandle g : galleySegment("RH", {72000, 740000, 540000, 780000}, 2, "right head")) right.push_back(g);
+    add("a two-sided layout: its pages carry both sides' heads, as right and left pages",
+        layOut(document({twoSided("A", geometry(left), geometry(right))}, {in("R", {words("text")})})));
+  }
+  EXPECT_EQ(all, TEST_F_Golden("tests/ddp/golden/layout.txt", all));
+}
+
+TEST_F(Layout, ReadingTheLayoutsKeepsWhatTheRootHeaderBuilt) {
+  // What the root's header built before its layouts are read stays its result; the pages' own content
+  // (here a header's text) goes to their galleys, not to the document.
+  std::vector<CdaHandle> heads = galleySegment("G", page);
+  for (CdaHandle g : galleySegment("HEAD", {72000, 740000, 540000, 780000}, 2, "the header")) heads.push_back(g);
+  CdaHandle holder = make(DdifAggLayoutHolder);
+  chain(holder, DdifItemLayoutPage, {pageLayout("A", geometry(heads))});
+  state.attributes->unitsPerInch = Units;
+  CtmNode* built = CTM_F_CreateText(context, "built by the header");
+  state.result = built;
+  state.aggregate = holder;
+  state.layoutMode = 0;
+  DDP_F_LayoutHolder(&state);
+  EXPECT_EQ(state.layoutMode, 0) << "layout mode ends with the page's content";
+  EXPECT_EQ(state.result, built);
+  EXPECT_EQ(state.aggregate, holder) << "the current aggregate is back";
+  EXPECT_EQ(state.layoutUnitsSet, 0);
+  EXPECT_EQ(state.currentGalley, nullptr);
+  EXPECT_EQ(state.currentGeometry, nullptr);
+  ASSERT_NE(state.templates, nullptr);
+  EXPECT_EQ(state.templates->instantiable, 1);
+  DdpHashEntry* head = DDD_F_HashLookup(&state, "HEAD", 4);
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->galley->content, nullptr);
+  EXPECT_NE(TEST_F_PrintTree(head->galley->content).find("\"the header\""), std::string::npos);
+  EXPECT_EQ(head->galley->attributes.regionType, 2);
+}
+
+TEST_F(Layout, DisposedContentTakesItsLabelReferencesAlong) {
+  // A label reference in a page's own content goes with that content; one in a header's text stays.
+  auto labelRef = [&](const char* label) {
+    CdaHandle a = make(DdifAggSegmentAttributes);
+    number(a, DdifItemSegAttrContentKind, 3);
+    text(a, DdifItemSegAttrLabelRef, label);
+    text(a, DdifItemSegAttrLabelRef2, "$FN");
+    return segment({}, a);
+  };
+  std::vector<CdaHandle> content = galleySegment("G", page);
+  content.push_back(labelRef("dropped"));
+  for (CdaHandle g : galleySegment("HEAD", {72000, 740000, 540000, 780000}, 2)) content.push_back(g);
+  content.push_back(in("HEAD", {labelRef("kept")}));
+  CdaHandle holder = make(DdifAggLayoutHolder);
+  chain(holder, DdifItemLayoutPage, {pageLayout("A", geometry(content))});
+  state.attributes->unitsPerInch = Units;
+  state.aggregate = holder;
+  DDP_F_LayoutHolder(&state);
+  int count = 0;
+  for (DdpLabelRef* r = state.labelRefs; r; r = r->next) {
+    ++count;
+    EXPECT_STREQ(r->labelName, "kept");
+  }
+  EXPECT_EQ(count, 1);
+}
+
+// A galley met in a table's cell gives that cell its name, by which the text that fills the cell finds it;
+// a cell without a width of its own takes the galley's.
+TEST_F(Layout, AFrameGalleyNamesTheCellItStandsIn) {
+  struct Case {
+    const char* name;
+    bool cell;
+    int32_t width;  // of the cell, -2 for none
+    const char* galley;
+    const char* expectedName;
+    int32_t expectedWidth;
+  };
+  const Case cases[] = {
+      {"a cell without a width takes the galley's", true, DdpNotGiven, "T.1-1", "T.1-1", 100000},
+      {"a cell with a width keeps it", true, 50000, "T.1-2", "T.1-2", 50000},
+      {"a galley outside a cell names nothing", false, DdpNotGiven, "T.1-3", nullptr, 0},
+      {"a nameless galley names nothing", true, DdpNotGiven, "", nullptr, DdpNotGiven},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DdpTableRecord table{};
+    DdpCellRecord cell{};
+    cell.width = c.width;
+    state.attributes->unitsPerInch = Units;
+    state.attributes->frame = &table;
+    state.attributes->cell = c.cell ? &cell : nullptr;
+    CdaHandle g = c.galley[0] ? galley(c.galley, {0, 0, 100000, 20000}) : make(DdifAggGalley);
+    state.aggregate = g;
+    DDP_F_Galley(&state);
+    if (c.expectedName) {
+      ASSERT_NE(cell.galleyName, nullptr);
+      EXPECT_STREQ(cell.galleyName, c.expectedName);
+      EXPECT_EQ(cell.width, c.expectedWidth);
+    } else {
+      EXPECT_EQ(cell.galleyName, nullptr);
+    }
+    if (cell.galleyName) {
+      // The text that names the galley finds the cell.
+      table.cells = &cell;
+      cell.node = CTM_F_CreateEmpty(context);
+      EXPECT_EQ(DDD_F_FrameGalleyNode(&state, c.galley, static_cast<uint16_t>(std::strlen(c.galley))), cell.node);
+      CTM_F_DisposeTree(context, cell.node);
+      CBO_F_Free(context, cell.galleyName, "test", __LINE__);
+    }
+    state.attributes->frame = state.attributes->cell = nullptr;
+  }
+}
+
+TEST_F(Layout, DirectivesWithoutAGalleyProduceNothing) {
+  for (bool hard : {true, false}) {
+    state.currentGalley = nullptr;
+    state.result = nullptr;
+    DDP_F_NextPage(&state, hard);
+    EXPECT_EQ(state.result, nullptr);
+    DDP_F_NextGalley(&state, hard);
+    EXPECT_EQ(state.result, nullptr);
+    EXPECT_EQ(state.markers, nullptr);
+  }
+}
+
+TEST_F(Layout, EveryInstanceOfATemplateIsANewPage) {
+  // Ten hard page changes through one self-chained galley: ten instances, all joined on one page.
+  std::vector<CdaHandle> text;
+  for (int i = 0; i < 10; ++i) {
+    text.push_back(words("page " + std::to_string(i)));
+    text.push_back(directive(1));
+  }
+  text.push_back(words("last"));
+  std::string tree = layOut(document({pageLayout("A", geometry(galleySegment("G", page, 0, "", "G")))}, {in("G", text)}));
+  size_t breaks = 0;
+  for (size_t at = tree.find("Break code=7001"); at != std::string::npos; at = tree.find("Break code=7001", at + 1)) ++breaks;
+  EXPECT_EQ(breaks, 10u) << tree;
+  EXPECT_NE(tree.find("\"last\""), std::string::npos) << tree;
+}
+
+}  // namespace
+}  // namespace attr
