@@ -20,7 +20,7 @@ enum : int32_t { DefaultHeight = 841890, DefaultWidth = 595280, DefaultMargin = 
 // Values closer than this count as the same vertical position.
 enum : int32_t { GapTolerance = 50 };
 // Page kinds of the tree.
-enum : int16_t { KindAll = 1, KindRight = 2, KindLeft = 3 };
+enum : int16_t { KindAll = 1, KindRight = 2, KindLeft = 3, KindFirst = 4 };
 // Sides of a page layout entry as the front ends write them.
 enum : int32_t { SideLeft = 1, SideRight = 2 };
 enum : int16_t { RoleNotSet = 4 };
@@ -466,12 +466,13 @@ const DdpPageGeometry* otherSide(BackEndState* state, const DdpPageGeometry* ori
 void takeGalleys(PageBuild& page, DdpPageGeometry* geometry) {
   BackEndState* state = page.state;
   const DdpPageGeometry* origin = geometry->origin ? geometry->origin : geometry;
-  int16_t kind = kindOfSide(origin->side);
+  // A page that leads on into a next page layout is a first page: its own heads are the first page's.
+  int16_t kind = geometry->nextPage ? static_cast<int16_t>(KindFirst) : kindOfSide(origin->side);
   while (DdpGalley* g = DDD_F_NextGalley(state, geometry, 1)) {
     g->used = 1;
     if (runningHead(g)) {
-      // A running head with nothing in it shows nothing.
-      if (!page.continued && g->content) windowNode(page, g, geometry, kind, false);
+      // Kept when empty too: an empty head of a first page keeps that page free of the others' heads.
+      if (!page.continued) windowNode(page, g, geometry, kind, false);
       disposeOwn(state, g);
     } else if (unusedRegion(g)) {
       // Its own content is not shown; text that flowed into it still is.

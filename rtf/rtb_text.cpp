@@ -409,13 +409,64 @@ static void inlinePicture(CnvContext* context, const CtmImage* image, CeiImage* 
   if (temporary && std::remove(name) != 0) CMS_F_Signal(context, &RTB__TMPFILNOTDEL, name, std::strerror(errno));
 }
 
+// The picture's bytes in the document: a Windows metafile or a Macintosh picture, which RTF holds as
+// they are, in hexadecimal.
+static void embedded(CnvContext* context, const CtmImage* image, bool metafile, const uint8_t* bytes, size_t length) {
+  RtbState* s = RTB_F_State(context);
+  RTB_F_PutString(context, metafile ? "{\\pict\\wmetafile8" : "{\\pict\\macpict");
+  int32_t width = missing(image->width) || image->width < 0 ? 0 : RTB_F_Twips(image->width);
+  int32_t height = missing(image->height) || image->height < 0 ? 0 : RTB_F_Twips(image->height);
+  // A metafile's own size is in hundredths of a millimetre, a Macintosh picture's in points.
+  RTB_F_PutNumber(context, "\\picw", metafile ? static_cast<int32_t>(int64_t{width} * 127 / 72) : width / 20);
+  RTB_F_PutNumber(context, "\\pich", metafile ? static_cast<int32_t>(int64_t{height} * 127 / 72) : height / 20);
+  RTB_F_PutNumber(context, "\\picwgoal", width);
+  RTB_F_PutNumber(context, "\\pichgoal", height);
+  RTB_F_NewLine(context);
+  static const char digits[] = "0123456789abcdef";
+  char piece[2 * RtbPictPiece];
+  for (size_t at = 0; at < length; at += size_t{RtbPictPiece}) {
+    size_t n = length - at < size_t{RtbPictPiece} ? length - at : size_t{RtbPictPiece};
+    for (size_t i = 0; i < n; ++i)
+      piece[2 * i] = digits[bytes[at + i] >> 4], piece[2 * i + 1] = digits[bytes[at + i] & 15];
+    RTB_F_Put(context, piece, static_cast<uint32_t>(2 * n));
+    s->delimit = 0;
+  }
+  RTB_F_PutString(context, "}");
+}
+
+// A picture the converters cannot turn into a file for the target: a metafile or a Macintosh picture
+// is written into the document instead. False when it is neither, or its file cannot be read.
+static bool embedInstead(CnvContext* context, const CtmImage* image) {
+  const char* format = image->formatName ? image->formatName : "";
+  bool metafile = std::strcmp(format, "WMF") == 0;
+  if (!metafile && std::strcmp(format, "PICT") != 0) return false;
+  if (image->data && image->data->text && image->data->length > 0) {
+    embedded(context, image, metafile, reinterpret_cast<const uint8_t*>(image->data->text),
+             static_cast<size_t>(image->data->length));
+    return true;
+  }
+  if (!image->fileName) return false;
+  FILE* f = std::fopen(image->fileName, "rb");
+  if (!f) return false;
+  std::string bytes;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  // A Macintosh picture file begins with the file's header and the picture's: RTF holds what follows.
+  size_t skip = metafile ? 0 : RtbPictSkip;
+  if (failed || bytes.size() <= skip) return false;
+  embedded(context, image, metafile, reinterpret_cast<const uint8_t*>(bytes.data()) + skip, bytes.size() - skip);
+  return true;
+}
+
 void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* frame) {
   RtbState* s = RTB_F_State(context);
   auto* image = static_cast<const CtmImage*>(node->object);
   if (!image) return;
   if (!image->fileName || !*image->fileName) {
     // A picture held in memory has no file to convert.
-    CMS_F_Signal(context, &RTB__IMGNOTCONV, "(picture data)");
+    if (!embedInstead(context, image)) CMS_F_Signal(context, &RTB__IMGNOTCONV, "(picture data)");
     return;
   }
   CeiImage& source = s->pictureSource;
@@ -450,7 +501,7 @@ void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* fra
     for (const char* p = file; *p; ++p) path += *p == '\\' ? std::string("\\\\") : std::string(1, *p);
     RTB_F_PutText(context, path.c_str(), static_cast<uint32_t>(path.size()), RTB_F_PlainTable(context));
     RTB_F_PutString(context, "}{\\fldrslt}}");
-  } else {
+  } else if (!embedInstead(context, image)) {
     CMS_F_Signal(context, &RTB__IMGNOTCONV, image->fileName);
     if (s->flagImages && !frame->inWindow) {
       const char* flag = CBO_F_OptionValue(context, s->flagImages);

@@ -124,6 +124,8 @@ TEST(PagesThroughTheKernel, LeftAndRightPagesOfAWord5DocumentStayApart) {
   EXPECT_GT(tree.find("\"Left head\""), secondPage) << tree;
   EXPECT_NE(tree.find("pageKind=2 role=1"), std::string::npos) << tree;
   EXPECT_NE(tree.find("pageKind=3 role=1"), std::string::npos) << tree;
+  // The first page's own (empty) head stays, as the first page's: it keeps that page free of the others.
+  EXPECT_NE(tree.find("pageKind=4 role=1"), std::string::npos) << tree;
   for (const char* piece : {"\"Right head\"", "\"Left head\"", "\"one\"", "\"two\""})
     EXPECT_NE(tree.find(piece), std::string::npos) << piece << " is lost:\n" << tree;
 }

@@ -345,6 +345,28 @@ TEST_F(Layout, AFrameGalleyNamesTheCellItStandsIn) {
   }
 }
 
+// The page sequence given in advance: of the page layouts of array 0x2602, those whose value in array 0x2601
+// is 0 are read, as pages of their own rather than templates, and text flows into their galleys as they are.
+TEST_F(Layout, ThePageSequenceGivenInAdvance) {
+  CdaHandle arrays = make(DdifAggLayoutArrays);
+  CdaHandle first = pageLayout("P", geometry(galleySegment("PG", page)));
+  CdaHandle second = pageLayout("Q", geometry(galleySegment("QG", page)));
+  number(arrays, DdifItemLayoutArray1, 0, 0);
+  number(arrays, DdifItemLayoutArray1, 1, 1);
+  handle(arrays, DdifItemLayoutArray2, first);
+  number(arrays, DdifItemLayoutArray2, static_cast<int32_t>(second), 1);
+  CdaHandle root = document({}, {in("PG", {words("given")}), in("QG", {words("skipped layout")})});
+  handle(root, DdifItemSegmentItem6, arrays);
+  std::string tree = layOut(root);
+  EXPECT_EQ(tree,
+            "PageLayout pageHeight=841890 pageWidth=595280 leftMargin=72000 topMargin=121890 textHeight=648000 "
+            "textWidth=468000 pageKind=1 orientation=2\n"
+            "  Block Compound\n"
+            "    [0] Text \"given\" flags=owned\n"
+            "    [1] Text \"skipped layout\" flags=owned\n")
+      << "no galley of the skipped layout is known, so its text stays with the galley before it";
+}
+
 TEST_F(Layout, DirectivesWithoutAGalleyProduceNothing) {
   for (bool hard : {true, false}) {
     state.currentGalley = nullptr;

@@ -29,8 +29,8 @@ inline std::vector<std::string> corpusFiles(const std::string& folder, bool* pre
   return files;
 }
 
-// One line per paragraph, text run (with its font and enhancements), break, table cell, footnote and
-// page number; windows (headers and footers) are summarised apart.
+// One line per paragraph (with its stops), text run (with its font and enhancements), break, picture,
+// table cell, footnote, page number and header or footer, in document order.
 struct TreeSummary {
   std::vector<std::string> lines;
   std::string run, runKey;
@@ -111,6 +111,11 @@ struct TreeSummary {
         break;
       }
       case CtmOpWindow: line("Window"); break;
+      case CtmOpImage: {
+        auto* i = static_cast<const CtmImage*>(n->object);
+        line(std::string("Image ") + (i && i->formatName ? i->formatName : ""));
+        break;
+      }
       default: break;
     }
     if (n->opcode == CtmOpBlock && n->object)

@@ -24,7 +24,7 @@ bool have(const char* program) {
 // Runs a command with no standard input and returns its standard output; a run past its time is cut.
 std::string run(const std::string& command) {
   std::string out;
-  FILE* p = popen(("timeout 60 " + command + " </dev/null 2>/dev/null").c_str(), "r");
+  FILE* p = popen(("( " + command + " ) </dev/null 2>/dev/null").c_str(), "r");
   if (!p) return out;
   char buffer[4096];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
@@ -96,7 +96,8 @@ void keepsTheWords(const char* program, const std::string& command, const Except
   std::string worstName;
   for (const Written& w : files) {
     std::string lost;
-    std::string shown = run(command + " " + w.path);
+    // Run in the temporary directory: a reader may write the pictures it finds beside it.
+    std::string shown = run("cd " + dir + " && " + command + " " + w.path);
     double share = keptShare(asciiWords(w.text), asciiWords(shown), &lost);
     auto known = exceptions.find(w.name);
     if (known != exceptions.end()) {
@@ -110,8 +111,8 @@ void keepsTheWords(const char* program, const std::string& command, const Except
   std::filesystem::remove_all(dir);
 }
 
-TEST(RtbOracles, PandocKeepsTheWords) { keepsTheWords("pandoc", "pandoc -f rtf -t plain", pandocShowsLess); }
+TEST(RtbOracles, PandocKeepsTheWords) { keepsTheWords("pandoc", "timeout 60 pandoc -f rtf -t plain", pandocShowsLess); }
 
-TEST(RtbOracles, UnrtfKeepsTheWords) { keepsTheWords("unrtf", "unrtf --text", unrtfShowsLess); }
+TEST(RtbOracles, UnrtfKeepsTheWords) { keepsTheWords("unrtf", "timeout 60 unrtf --text", unrtfShowsLess); }
 
 }  // namespace

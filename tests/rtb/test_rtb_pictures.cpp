@@ -69,10 +69,25 @@ TEST(RtbPictures, TheImportPathDoublesItsBackslashes) {
 TEST(RtbPictures, APictureThatCannotBeConvertedIsReportedAndFlagged) {
   PictureWrite p({"Flag_Images=[picture]"});
   CnvContext* c = p.w.context;
-  std::string wmf = p.file("drawing.wmf", 100);
-  std::string body = bodyOf(p.w.write(paragraph(c, block(c, {text(c, "a"), p.image(wmf, "WMF")}))));
+  std::string pcx = p.file("drawing.pcx", 100);
+  std::string body = bodyOf(p.w.write(paragraph(c, block(c, {text(c, "a"), p.image(pcx, "PCX")}))));
   EXPECT_NE(body.find(" a [picture]\\par"), std::string::npos) << body;
-  EXPECT_EQ(p.w.messages(), "ZENT:E:IMGNOTCONV, unable to convert image file \"" + wmf + "\".\n");
+  EXPECT_EQ(p.w.messages(), "ZENT:E:IMGNOTCONV, unable to convert image file \"" + pcx + "\".\n");
+}
+
+// Metafiles and Macintosh pictures, which no converter turns into a file for Windows, and pictures held
+// in memory, are written into the document.
+TEST(RtbPictures, MetafilesAndPicturesInMemoryAreWrittenInline) {
+  PictureWrite p;
+  CnvContext* c = p.w.context;
+  std::string wmf = p.file("drawing.wmf", 3);
+  CtmNode* held = CTM_F_CreateImage(c, nullptr, CTM_F_HexToData(c, "01fe", nullptr), "PICT", 72000, 144000, 0);
+  std::string body = bodyOf(p.w.write(paragraph(c, block(c, {p.image(wmf, "WMF"), held}))));
+  EXPECT_NE(body.find("{\\pict\\wmetafile8\\picw5080\\pich2540\\picwgoal2880\\pichgoal1440 000102}"
+                      "{\\pict\\macpict\\picw144\\pich72\\picwgoal2880\\pichgoal1440 01fe}"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(p.w.messages(), "");
 }
 
 TEST(RtbPictures, MacintoshPicturesAreWrittenInline) {
