@@ -298,6 +298,70 @@ TEST_F(Layout, DisposedContentTakesItsLabelReferencesAlong) {
   EXPECT_EQ(count, 1);
 }
 
+// A picture in a page's own content: the link segment inside its frame gives an Image node, which is
+// reported as skipped when that content is dropped; a link lacking one of its arguments gives none.
+TEST_F(Layout, APictureInAPagesOwnContentIsReportedSkipped) {
+  struct Case {
+    const char* name;
+    bool allArguments;
+    int nesting;  // segments between the frame and its link
+    bool reported;
+  };
+  const Case cases[] = {
+      {"a link in its frame", true, 0, true},
+      {"a link deeper in its frame", true, 2, true},
+      {"a link without its height", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    auto* ref = static_cast<DdpExtRef*>(CBO_F_Malloc(context, CBO_POS(FacDDP), sizeof(DdpExtRef)));
+    ASSERT_NE(ref, nullptr);
+    *ref = DdpExtRef{nullptr, 1, static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDP), 8)), nullptr};
+    std::strcpy(ref->name, "pic.wmf");
+    state.extRefs = state.extRefTail = ref;
+    auto argument = [&](const char* name, int32_t kind, int32_t value) {
+      CdaHandle p = make(DdifAggPrivate);
+      text(p, DdifItemPrivateName, name);
+      number(p, DdifItemPrivateKind, kind);
+      number(p, kind == DdifPrivateReference ? DdifItemPrivateReference : DdifItemPrivateValue, value);
+      return p;
+    };
+    CdaHandle link = make(DdifAggSegmentAttributes);
+    text(link, DdifItemSegAttrTypes, "$LINK", 0, 0);
+    number(link, DdifItemSegAttrContentKind, 4);
+    text(link, DdifItemSegAttrFieldName, "$LINK");
+    std::vector<CdaHandle> arguments = {argument("$INPUT", DdifPrivateReference, 1),
+                                        argument("$REFTYPE", DdifPrivateInteger, 0),
+                                        argument("$WIDTH", DdifPrivateInteger, 72000),
+                                        argument("$FORMAT", DdifPrivateInteger, 3)};
+    if (c.allArguments) arguments.push_back(argument("$HEIGHT", DdifPrivateInteger, 36000));
+    chain(link, DdifItemSegAttrFieldArgs, arguments);
+    const uint32_t pairs[] = {DdifItemSegAttrGeometry1, DdifItemSegAttrGeometry3, DdifItemSegAttrGeometry5,
+                              DdifItemSegAttrGeometry7};
+    const int32_t corners[] = {0, 0, 72000, 36000};
+    for (int k = 0; k < 4; ++k) {
+      number(link, pairs[k], 0);
+      number(link, pairs[k] + 1, corners[k]);
+    }
+    CdaHandle inner = segment({}, link);
+    for (int n = 0; n < c.nesting; ++n) inner = segment({words("around"), inner});
+    CdaHandle frame = make(DdifAggSegmentAttributes);
+    text(frame, DdifItemSegAttrTypes, "$F", 0, 2);
+    std::vector<CdaHandle> content = galleySegment("G", page);
+    content.push_back(segment({words("caption"), inner}, frame));
+    CdaHandle holder = make(DdifAggLayoutHolder);
+    chain(holder, DdifItemLayoutPage, {pageLayout("A", geometry(content))});
+    state.attributes->unitsPerInch = Units;
+    state.aggregate = holder;
+    DDP_F_LayoutHolder(&state);
+    EXPECT_EQ(boxes.texts().find("Link skipped: pic.wmf") != std::string::npos, c.reported) << boxes.texts();
+    CBO_F_Free(context, ref->name, "test", __LINE__);
+    CBO_F_Free(context, ref, "test", __LINE__);
+    state.extRefs = state.extRefTail = nullptr;
+  }
+}
+
 // A galley met in a table's cell gives that cell its name, by which the text that fills the cell finds it.
 // When the galley's text (within the margins) lies inside its frame, the open cell of that name is linked:
 // it moves to the linked cells, where the text still finds it, and a cell without a width takes the galley's.
