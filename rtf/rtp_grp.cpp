@@ -62,13 +62,7 @@ void RTP_F_SwitchDestination(RtpGroup* group, int16_t from, int16_t to) {
 }
 
 // A note, header or footer collects its paragraphs apart: the outer Blocks wait in the group.
-// The group the collection uses: a table's own group keeps the Blocks around the table in the same
-// places, so a header or note word there ends the table first and collects in the group around it.
 static RtpGroup* collectApart(CnvContext* context, RtpState* s, RtpGroup* g) {
-  if (g->flags & RtpTableGroup) {
-    RTP_F_FinishTable(context);
-    g = s->group;
-  }
   // A second header or note word in a group that collects apart already ends the first, as its group's
   // close would: the outer Blocks it keeps must not be overwritten.
   if ((g->savedContent || g->closeBlock) && g->closeAction) {
@@ -115,6 +109,12 @@ static void startIntbl(CnvContext* context, RtpState* s, RtpGroup* g) {
 int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
+  // A table's own group keeps the Blocks around the table where a destination keeps its own (and its close
+  // action would never run): a destination word there ends the table first and takes the group around it.
+  if ((g->flags & RtpTableGroup) && row->code != RcIntbl && row->code != RcDo && row->code != RcPn) {
+    RTP_F_FinishTable(context);
+    g = s->group;
+  }
   switch (row->code) {
     case RcFonttbl:
       g->destination = DestFontTable;
@@ -192,7 +192,6 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
     default:
       if (isHeaderWord(row->code)) {
         startHeader(context, s, g, row->code);
-        g = s->group;  // a table's group the header ended is gone
         break;
       }
       // ftncn, ftnsep, the annotation words and the like hold no document text.

@@ -1,0 +1,41 @@
+// RTF reader on damaged files: words out of place, groups cut short. Each file gives a result and frees
+// everything it made; under AddressSanitizer none of them may touch freed or foreign memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/rtf/rtf_fixture.h"
+
+namespace {
+
+struct CorruptCase {
+  const char* what;
+  const char* text;
+};
+
+TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
+  const CorruptCase cases[] = {
+      // Destination words in the group a table paragraph opened: each took over the Blocks the table kept
+      // for the text around it.
+      {"an index entry ends the document", "{\\rtf1\\ansi \\intbl\\xe}"},
+      {"an index entry between table texts", "{\\rtf1\\ansi {\\intbl a\\xe b}c\\par}"},
+      {"a picture", "{\\rtf1\\ansi \\intbl\\pict 0102}"},
+      {"a contents entry", "{\\rtf1\\ansi \\intbl\\tc x}"},
+      {"a field", "{\\rtf1\\ansi \\intbl\\field{\\*\\fldinst x}}"},
+      {"a footnote after a cell", "{\\rtf1\\ansi \\intbl a\\cell\\footnote n}"},
+      {"a font table", "{\\rtf1\\ansi {\\intbl a\\cell\\fonttbl{\\f0 x;}}b\\par}"},
+      {"an ignorable index entry", "{\\rtf1\\ansi \\intbl\\*\\xe a}"},
+      {"a style sheet", "{\\rtf1\\ansi {\\intbl\\stylesheet{\\s1 a;}}x\\par}"},
+  };
+  for (const CorruptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsigned long live = CDA_F_LiveBlocks();
+    {
+      RtfRead r({"InlineImage"});
+      r.read(c.text);
+    }
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
+}
+
+}  // namespace
