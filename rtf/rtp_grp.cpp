@@ -63,13 +63,6 @@ void RTP_F_SwitchDestination(RtpGroup* group, int16_t from, int16_t to) {
 
 // A note, header or footer collects its paragraphs apart: the outer Blocks wait in the group.
 static RtpGroup* collectApart(CnvContext* context, RtpState* s, RtpGroup* g) {
-  // A second header or note word in a group that collects apart already ends the first, as its group's
-  // close would: the outer Blocks it keeps must not be overwritten.
-  if ((g->savedContent || g->closeBlock) && g->closeAction) {
-    RtpCloseAction action = g->closeAction;
-    g->closeAction = nullptr;
-    action(context, g);
-  }
   g->savedFont = s->paraFont;
   g->savedFontSet = s->paraFontSet;
   s->paraFontSet = 0;
@@ -109,11 +102,20 @@ static void startIntbl(CnvContext* context, RtpState* s, RtpGroup* g) {
 int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
+  // The table mark, drawing objects and numbering leave the group's destination as it is.
+  bool takesGroup = row->code != RcIntbl && row->code != RcDo && row->code != RcPn;
   // A table's own group keeps the Blocks around the table where a destination keeps its own (and its close
   // action would never run): a destination word there ends the table first and takes the group around it.
-  if ((g->flags & RtpTableGroup) && row->code != RcIntbl && row->code != RcDo && row->code != RcPn) {
+  if (takesGroup && (g->flags & RtpTableGroup)) {
     RTP_F_FinishTable(context);
     g = s->group;
+  }
+  // A destination word in a group that set Blocks aside for its close (a header, a note, an index entry)
+  // ends that one first, as the group's close would: its close action is about to be replaced.
+  if (takesGroup && (g->savedContent || g->closeBlock) && g->closeAction) {
+    RtpCloseAction action = g->closeAction;
+    g->closeAction = nullptr;
+    action(context, g);
   }
   switch (row->code) {
     case RcFonttbl:

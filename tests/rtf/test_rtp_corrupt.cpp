@@ -26,6 +26,14 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
       {"a font table", "{\\rtf1\\ansi {\\intbl a\\cell\\fonttbl{\\f0 x;}}b\\par}"},
       {"an ignorable index entry", "{\\rtf1\\ansi \\intbl\\*\\xe a}"},
       {"a style sheet", "{\\rtf1\\ansi {\\intbl\\stylesheet{\\s1 a;}}x\\par}"},
+      // A second destination word in the group of a header, note or index entry took over its close
+      // action, and the paragraphs set aside before it were never given back.
+      {"a contents entry in a footer", "\\footer \\tc "},
+      {"an index entry in a footnote", "\\footnote \\xe "},
+      {"a picture in a header", "\\header \\pict "},
+      {"a field in a header", "{\\rtf1\\ansi {\\header a\\field b}c\\par}"},
+      {"a font table in a footnote", "{\\rtf1\\ansi x{\\footnote n\\fonttbl{\\f0 x;}}y\\par}"},
+      {"a footnote in an index entry", "{\\rtf1\\ansi x{\\xe a\\footnote n}y\\par}"},
   };
   for (const CorruptCase& c : cases) {
     SCOPED_TRACE(c.what);
