@@ -551,8 +551,12 @@ static void buildParagraph(CnvContext* c, W5pState* s, int32_t index, CtmNode* b
   int32_t level = p.pap[W5PapOutline] & W5PapOutlineMask;
   CtmNode* para = CTM_F_CreateParagraph(c, nullptr);
   if (level) {
+    // The paragraph is pending while its heading is made and placed, so a failure there does not lose it.
+    s->pending = para;
     CtmNode* heading = CTM_F_CreateHeaderLevel(c, nullptr, level);
-    if (!W5P_F_AppendTo(c, s, block, heading)) {
+    bool placed = W5P_F_AppendTo(c, s, block, heading);
+    s->pending = nullptr;
+    if (!placed) {
       if (para) CTM_F_DisposeTree(c, para);
       return;
     }

@@ -10,27 +10,17 @@
 #include <sstream>
 
 #include "tests/rtb/rtb_corpus.h"
+#include "tests/support/command.h"
 #include "tests/rtb/rtb_fixture.h"
 #include "tests/rtf/rtf_fixture.h"
 #include "tests/wp/wp_fixture.h"
 
 namespace {
 
-bool have(const char* program) {
-  std::string probe = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
-}
+bool have(const char* program) { return TEST_F_Installed(program); }
 
-// Runs a command with no standard input and returns its standard output; a run past its time is cut.
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(("( " + command + " ) </dev/null 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
+// What a command prints on standard output; a run past its time is cut.
+std::string run(const std::string& command) { return TEST_F_Output("( " + command + " ) 2>/dev/null"); }
 
 std::string fileText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

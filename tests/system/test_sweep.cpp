@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "wp/wpp.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #define SWEEP_LEAK_CHECK_OFF() __lsan_disable()
 #define SWEEP_LEAK_CHECK_ON() __lsan_enable()
@@ -58,10 +60,10 @@ const char* const RtfDocument =
 w5w::Bytes wordDocument() {
   using namespace w5w;
   Doc d;
-  d.body = text("Head\r\nBody \x01\xc4\xc4\t\x0b\r\nBold end\r\n");
+  d.body = text("Head\r\nBody \x01\xc4\xc4\t\x0b\r\nBold end\r\nTitle\r\n");
   d.paras = {{6, pap({{W5PapRunningHead, W5HeadOdd | W5HeadEven | W5HeadFirst, 1}}), false}, {12, {}, true},
-             {10, {}, true}};
-  d.chars = {{18, {}, true}, {10, chp({{W5ChpStyle, style(true, false, 24), 1}}), false}};
+             {10, {}, true}, {7, pap({{W5PapOutline, 1, 1}}), false}};
+  d.chars = {{18, {}, true}, {10, chp({{W5ChpStyle, style(true, false, 24), 1}}), false}, {7, {}, true}};
   d.sections = {{static_cast<uint32_t>(d.body.size()) + 1, sep({{W5SepFlags, W5SepPageNumbers, 1}})}};
   return d.bytes();
 }
@@ -158,6 +160,10 @@ struct Sweep : ::testing::TestWithParam<Pair> {
       dup2(quiet, 2);
       close(quiet);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // What the sanitizers find still reaches the real standard error.
+    if (savedError >= 0) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(savedError)));
+#endif
     setenv("CDA_LIBRARY_PATH", VANDRX_LIBRARY_DIR, 1);
     CDA_F_ClearFailures();
     CDA_F_FailAllocation(0);
@@ -171,6 +177,9 @@ struct Sweep : ::testing::TestWithParam<Pair> {
     std::remove(output.c_str());
     if (savedError >= 0) {
       dup2(savedError, 2);
+#if defined(__SANITIZE_ADDRESS__)
+      __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(2)));
+#endif
       close(savedError);
     }
   }

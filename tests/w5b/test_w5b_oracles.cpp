@@ -7,6 +7,7 @@
 #include <map>
 
 #include "tests/w5b/w5b_fixture.h"
+#include "tests/support/command.h"
 #include "wp/wpp.h"
 
 using namespace w5w;
@@ -15,22 +16,9 @@ namespace {
 
 std::string corpus(const std::string& part) { return std::string(VANDRX_SOURCE_DIR) + "/../shared/corpus/" + part; }
 
-bool installed(const char* program) {
-  std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
+bool installed(const char* program) { return TEST_F_Installed(program); }
 
-// What a command prints on standard output.
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string& command) { return TEST_F_Output(command); }
 
 std::map<std::string, int> words(const std::string& text) {
   std::map<std::string, int> counts;

@@ -9,25 +9,15 @@
 #include <sstream>
 
 #include "tests/wpb/wpb_fixture.h"
+#include "tests/support/command.h"
 #include "tests/wpb/wpb_kernel.h"
 
 namespace {
 
-bool have(const char* program) {
-  std::string probe = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
-}
+bool have(const char* program) { return TEST_F_Installed(program); }
 
-// Runs a command with no standard input and returns its standard output.
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " </dev/null 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
+// What a command prints, its messages included (wp2latex reports its errors there).
+std::string run(const std::string& command) { return TEST_F_Output(command + " 2>&1"); }
 
 std::map<std::string, int> wordCounts(const std::string& text) {
   std::map<std::string, int> counts;
