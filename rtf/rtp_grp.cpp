@@ -99,24 +99,30 @@ static void startIntbl(CnvContext* context, RtpState* s, RtpGroup* g) {
   (void)s;
 }
 
-int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
+RtpGroup* RTP_F_TakeGroup(CnvContext* context) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
-  // The table mark, drawing objects and numbering leave the group's destination as it is.
-  bool takesGroup = row->code != RcIntbl && row->code != RcDo && row->code != RcPn;
   // A table's own group keeps the Blocks around the table where a destination keeps its own (and its close
-  // action would never run): a destination word there ends the table first and takes the group around it.
-  if (takesGroup && (g->flags & RtpTableGroup)) {
+  // action would never run): the table ends first and the word takes the group around it.
+  if (g->flags & RtpTableGroup) {
     RTP_F_FinishTable(context);
     g = s->group;
   }
-  // A destination word in a group that set Blocks aside for its close (a header, a note, an index entry)
-  // ends that one first, as the group's close would: its close action is about to be replaced.
-  if (takesGroup && (g->savedContent || g->closeBlock) && g->closeAction) {
+  // A group that set Blocks aside for its close (a header, a note, an index entry) ends that destination
+  // first, as the group's close would: its close action is about to be replaced.
+  if ((g->savedContent || g->closeBlock) && g->closeAction) {
     RtpCloseAction action = g->closeAction;
     g->closeAction = nullptr;
     action(context, g);
   }
+  return g;
+}
+
+int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
+  RtpState* s = RTP_F_State(context);
+  // The table mark, drawing objects and numbering leave the group's destination as it is.
+  bool takesGroup = row->code != RcIntbl && row->code != RcDo && row->code != RcPn;
+  RtpGroup* g = takesGroup ? RTP_F_TakeGroup(context) : s->group;
   switch (row->code) {
     case RcFonttbl:
       g->destination = DestFontTable;

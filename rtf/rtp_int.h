@@ -378,6 +378,8 @@ void RTP_F_PushGroup(CnvContext* context);
 RtpGroup* RTP_F_PopGroup(CnvContext* context);
 // Runs the current group's close action and makes its parent current.
 void RTP_F_CloseGroup(CnvContext* context);
+// Readies the current group for a word that gives it a close action of its own; returns the group to use.
+RtpGroup* RTP_F_TakeGroup(CnvContext* context);
 int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
 int16_t RTP_F_DoIgnore(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
 // Gives the group and each enclosing one whose own parent has the destination from the destination to.

@@ -34,6 +34,9 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
       {"a field in a header", "{\\rtf1\\ansi {\\header a\\field b}c\\par}"},
       {"a font table in a footnote", "{\\rtf1\\ansi x{\\footnote n\\fonttbl{\\f0 x;}}y\\par}"},
       {"a footnote in an index entry", "{\\rtf1\\ansi x{\\xe a\\footnote n}y\\par}"},
+      {"a creation time in a header", "{\\rtf1\\ansi x{\\header a\\creatim\\yr2000 b}y\\par}"},
+      {"a revision time in a footnote", "{\\rtf1\\ansi x{\\footnote a\\revtim}y\\par}"},
+      {"a creation time in a table paragraph", "{\\rtf1\\ansi x{\\intbl a\\cell\\creatim}y\\par}"},
   };
   for (const CorruptCase& c : cases) {
     SCOPED_TRACE(c.what);
