@@ -333,6 +333,8 @@ extern const CmsMessage RTP__PICTNOKIND;
 #define RTP_SOURCE "rtf/rtp"
 
 inline RtpState* RTP_F_State(CnvContext* context) { return static_cast<RtpState*>(context->readerState); }
+// Sizes read from the file wrap at 32 bits, as its numbers do: sums and differences of them wrap alike.
+inline int32_t RTP_F_Wrap(int64_t value) { return static_cast<int32_t>(value); }
 
 // ---- rtp: entry, main loop, dispatcher ----
 

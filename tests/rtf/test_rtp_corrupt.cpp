@@ -37,6 +37,14 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
       {"a creation time in a header", "{\\rtf1\\ansi x{\\header a\\creatim\\yr2000 b}y\\par}"},
       {"a revision time in a footnote", "{\\rtf1\\ansi x{\\footnote a\\revtim}y\\par}"},
       {"a creation time in a table paragraph", "{\\rtf1\\ansi x{\\intbl a\\cell\\creatim}y\\par}"},
+      // Sizes near the ends of the number range: the page, window and cell sizes made of them overflowed.
+      {"margins past the height", "{\\rtf1\\ansi\\paperh-2000000000\\margt2000000000\\margb2000000000 x\\par}"},
+      {"margins past the width", "{\\rtf1\\ansi\\paperw-2000000000\\margl2000000000\\margr2000000000 x\\par}"},
+      {"a header far down", "{\\rtf1\\ansi\\margt-2000000000\\headery2000000000{\\header h\\par}x\\par}"},
+      {"a footer far up", "{\\rtf1\\ansi\\paperh-2000000000\\footery2000000000{\\footer f\\par}x\\par}"},
+      {"a page number far out", "{\\rtf1\\ansi\\fs2000000000\\paperw-2000000000\\pgnx2000000000\\pgny5 x\\par}"},
+      {"cell edges far apart", "{\\rtf1\\ansi\\trowd\\cellx2000000000\\cellx-2000000000\\intbl a\\cell b\\cell\\row}"},
+      {"a creation time of the least month", "{\\rtf1\\ansi{\\creatim\\yr2000\\mo-2147483648}x\\par}"},
   };
   for (const CorruptCase& c : cases) {
     SCOPED_TRACE(c.what);
