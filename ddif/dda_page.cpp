@@ -15,10 +15,10 @@ static char* copyValue(BackEndState* state) {
   return text;
 }
 
-// A coordinate given by a kind item of 0 and a value item, converted.
-static void coordinate(BackEndState* state, uint32_t kindItem, int32_t* field) {
-  if (!DDA_F_GetLong(state, kindItem) || state->number != 0 || !DDA_F_GetLong(state, kindItem + 1)) return;
+bool DDA_F_Coordinate(BackEndState* state, uint32_t kindItem, int32_t* field) {
+  if (!DDA_F_GetLong(state, kindItem) || state->number != 0 || !DDA_F_GetLong(state, kindItem + 1)) return false;
   *field = DDA_F_Convert(state->number, DDA_F_LayoutUnits(state));
+  return true;
 }
 
 static bool runningHead(int32_t region) { return region >= DdpRegionHeadFirst && region <= DdpRegionHeadLast; }
@@ -44,10 +44,10 @@ void DDA_F_AppendGalley(BackEndState* state, DdpPageGeometry* geometry) {
   if (DDA_F_GetString(state, DdifItemGalleyName)) g->name = copyValue(state);
   if (DDA_F_GetLong(state, DdifItemGalleyKind)) g->flowKind = state->number;
   if (DDA_F_GetString(state, DdifItemGalleyNext)) g->nextName = copyValue(state);
-  coordinate(state, DdifItemGalleyMeasure2, &g->x1);
-  coordinate(state, DdifItemGalleyMeasure4, &g->y1);
-  coordinate(state, DdifItemGalleyMeasure6, &g->x2);
-  coordinate(state, DdifItemGalleyMeasure8, &g->y2);
+  DDA_F_Coordinate(state, DdifItemGalleyMeasure2, &g->x1);
+  DDA_F_Coordinate(state, DdifItemGalleyMeasure4, &g->y1);
+  DDA_F_Coordinate(state, DdifItemGalleyMeasure6, &g->x2);
+  DDA_F_Coordinate(state, DdifItemGalleyMeasure8, &g->y2);
   // A nameless galley can never be found by name: it stays in its geometry without a hash entry.
   if (g->name) {
     if (DdpHashEntry* e = DDD_F_NewHashEntry(state)) {

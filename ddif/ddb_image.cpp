@@ -29,6 +29,8 @@ struct ImageFormatRow {
   int t;
 };
 
+// A metafile is referred to as the file it is, in the format that names it (3): no service turns it into
+// the ".ucv" file the other rows name, so a reference to one would lose the picture.
 // tree name     recorded     file type  convert  L  R  T
 static constexpr ImageFormatRow imageFormats[] = {
     {nullptr,    "DDIF",     ".ddif", false, 1, 0, 0},
@@ -41,7 +43,7 @@ static constexpr ImageFormatRow imageFormats[] = {
     {"PCL",      "PCL",      ".ucv",  false, 1, 0, 0},
     {"PCX",      "PCX",      ".ucv",  false, 1, 0, 0},
     {"TIFF",     "DDIF-BM",  ".img",  true,  2, 0, 0},
-    {"WMF",      "WMF",      ".ucv",  false, 1, 0, 0},
+    {"WMF",      "WMF",      ".wmf",  false, 3, 0, 0},
     {"WBM",      "WBM",      ".ucv",  false, 1, 0, 0},
 };
 static_assert(sizeof imageFormats / sizeof imageFormats[0] == 12, "the picture formats have 12 rows");

@@ -170,7 +170,7 @@ DdpTableRecord* DDD_F_NewTable(BackEndState* state) {
   auto* t = static_cast<DdpTableRecord*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpTableRecord)));
   if (!t) return nullptr;
   *t = DdpTableRecord{state->tables, nullptr, nullptr, nullptr, nullptr, DdpNotGiven, DdpNotGiven, DdpNotGiven,
-                      DdpUnset32, DdpUnset32, DdpNotGiven, DdpNotGiven, 0};
+                      DdpUnset32, DdpUnset32, DdpNotGiven, DdpNotGiven, 0, 0};
   state->tables = t;
   t->workArea = CBO_F_Malloc(context, CBO_POS(FacDDD), TableWorkArea);
   if (t->workArea) std::memset(t->workArea, 0, TableWorkArea);
@@ -190,8 +190,9 @@ DdpCellRecord* DDD_F_NewCell(BackEndState* state) {
   auto* c = static_cast<DdpCellRecord*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpCellRecord)));
   if (!c) return nullptr;
   *c = DdpCellRecord{t->cells, nullptr, nullptr, nullptr, DdpNotGiven, DdpNotGiven, DdpNotGiven, DdpNotGiven,
-                     DdpNotGiven, 0};
+                     DdpNotGiven, 0, 0};
   t->cells = c;
+  c->serial = ++t->cellsOpened;
   c->node = CTM_F_CreateCell(context, nullptr, 0, DdpNotGiven, DdpUnset32, DdpUnset32, DdpUnset32, DdpUnset32,
                              DdpUnset32, DdpUnset32, DdpUnset32, BorderDefault, BorderDefault, BorderDefault,
                              BorderDefault, 0);

@@ -89,6 +89,7 @@ struct DdpCellRecord {
   int32_t startColumn, endColumn;
   int32_t startRow;  // from 0
   int16_t placed;    // the node is in the tree (below its Table node): the teardown leaves it
+  int32_t serial;    // opening order within its table, from 1
 };
 // A table made for a Table node, newest first.
 struct DdpTableRecord {
@@ -98,6 +99,7 @@ struct DdpTableRecord {
   DdpCellRecord* cells;       // open cells, newest first
   DdpCellRecord* otherCells;  // linked cells
   int32_t rows, columns, tableFlag, paddingHeight, paddingWidth, ruleCode, fill;
+  int32_t cellsOpened;  // the serial of its newest cell
   int16_t placed;  // the node is in the tree
 };
 // Rows of a table whose cells are counted.
@@ -460,6 +462,9 @@ void DDD_F_HashInsert(BackEndState* state, DdpHashEntry* entry);
 DdpHashEntry* DDD_F_HashLookup(BackEndState* state, const char* name, uint32_t length);
 // Builds a galley from the current galley aggregate at the end of the geometry's galleys.
 void DDA_F_AppendGalley(BackEndState* state, DdpPageGeometry* geometry);
+// A coordinate of a galley given by a kind item of 0 and the value item after it, converted; false (and
+// the field unchanged) when either is missing or the kind is another.
+bool DDA_F_Coordinate(BackEndState* state, uint32_t kindItem, int32_t* field);
 // Reads the private attributes of the current page layout into the current attributes.
 void DDA_F_ReadPageFormat(BackEndState* state);
 // The node of the cell of the current table that a frame galley of that name names, or null.

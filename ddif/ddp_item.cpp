@@ -304,34 +304,88 @@ CtmNode* DDP_F_FootnoteMark(BackEndState* state, CtmNode* segmentResult, CtmNode
 enum : int32_t { ContentField = 4, ReferenceArguments = 5 };
 static const char bitmapFormat[] = "DDIF-BM";
 
-void DDP_F_ImageFromReference(BackEndState* state) {
+// The picture of the current reference, kept after what the result holds (a segment's header may have
+// made nodes: a picture is never traded for them). True when a picture was made.
+static bool imageFromReference(BackEndState* state) {
   for (DdpExtRef* e = state->extRefs; e; e = e->next) {
     if (e->number != state->refNumber) continue;
-    if (e->name)
-      state->result = CTM_F_CreateImageCopy(state->context, e->name, state->refFormat, state->refHeight,
-                                            state->refWidth, DdpUnset32);
-    return;
+    if (!e->name) return false;
+    CtmNode* image =
+        CTM_F_CreateImageCopy(state->context, e->name, state->refFormat, state->refHeight, state->refWidth, DdpUnset32);
+    if (!image) return false;
+    // Held by the state until the chain owns it, so an abnormal end releases it.
+    state->loosePiece = image;
+    state->result = DDD_F_Append(state, state->result, image);
+    state->loosePiece = nullptr;
+    return true;
   }
+  return false;
+}
+
+void DDP_F_ImageFromReference(BackEndState* state) { imageFromReference(state); }
+
+// The picture one segment of a figure refers to, made when its attributes name one: by a "$LINK" field
+// with all its reference arguments, else by its content value as a bitmap. True when a picture was made.
+static bool segmentPicture(BackEndState* state, CdaHandle segment) {
+  bool made = false;
+  state->aggregate = segment;
+  if (DDA_F_LocateAggregate(state, DdifItemSegmentAttributes)) {
+    bool link = DDA_F_GetLong(state, DdifItemSegAttrContentKind) && state->number == ContentField &&
+                DDA_F_GetString(state, DdifItemSegAttrFieldName) && DDD_F_SameName(DdifNameLink, state->value, state->length);
+    if (link) {
+      made = DDA_F_ReadRefInfo(state) == ReferenceArguments && DDA_F_ReadRefGeometry(state) && imageFromReference(state);
+    } else if (DDA_F_GetLong(state, DdifItemSegAttrContentValue)) {
+      state->refNumber = state->number;
+      state->refFormat = bitmapFormat;
+      made = DDA_F_ReadRefGeometry(state) && imageFromReference(state);
+    }
+  }
+  state->aggregate = segment;
+  return made;
+}
+
+// Nested figure segments looked into in memory; deeper ones are passed over whole.
+enum : int32_t { DeepestFigure = 32 };
+
+// In memory: the segment's content list, each nested segment looked into the same way.
+static void figureInMemory(BackEndState* state, CdaHandle segment, bool* made, int32_t depth) {
+  if (!*made) *made = segmentPicture(state, segment);
+  if (*made || depth >= DeepestFigure) return;
+  state->aggregate = segment;
+  state->firstContentPending = 1;
+  CdaHandle handle = 0;
+  while (!*made && DDA_F_ReadAggregate(state, ConvNormal, &handle) && state->aggregateType != DdifAggEndOfSegment) {
+    if (state->aggregateType != DdifAggSegment) continue;
+    CdaHandle nested = state->aggregate;
+    figureInMemory(state, nested, made, depth + 1);
+    state->aggregate = nested;
+    state->firstContentPending = 0;
+  }
+  state->aggregate = segment;
+  state->firstContentPending = 0;
 }
 
 void DDP_F_ExternalContent(BackEndState* state, CdaHandle segment) {
   ++state->nestingDepth;
-  state->aggregate = segment;
-  CdaHandle attributes = DDA_F_LocateAggregate(state, DdifItemSegmentAttributes);
-  if (!state->result && attributes) {
-    bool link = DDA_F_GetLong(state, DdifItemSegAttrContentKind) && state->number == ContentField &&
-                DDA_F_GetString(state, DdifItemSegAttrFieldName) && DDD_F_SameName(DdifNameLink, state->value, state->length);
-    if (link) {
-      if (DDA_F_ReadRefInfo(state) == ReferenceArguments && DDA_F_ReadRefGeometry(state)) DDP_F_ImageFromReference(state);
-    } else if (DDA_F_GetLong(state, DdifItemSegAttrContentValue)) {
-      state->refNumber = state->number;
-      state->refFormat = bitmapFormat;
-      if (DDA_F_ReadRefGeometry(state)) DDP_F_ImageFromReference(state);
+  bool made = false;
+  if (state->layoutMode) {
+    figureInMemory(state, segment, &made, 0);
+  } else {
+    // The picture may stand in a segment nested in the figure (a frame holds its link): every segment
+    // up to the figure's end is looked into until one gives the picture, the rest read and passed over.
+    made = segmentPicture(state, segment);
+    int32_t open = 1;
+    CdaHandle handle = 0;
+    while (open > 0 && DDA_F_ReadAggregate(state, ConvNormal, &handle)) {
+      if (state->aggregateType == DdifAggSegment) {
+        ++open;
+        if (!made) made = segmentPicture(state, state->aggregate);
+      } else if (state->aggregateType == DdifAggEndOfSegment) {
+        --open;
+      }
     }
   }
-  state->aggregate = segment;
   --state->nestingDepth;
-  DDA_F_SkipSegment(state);
 }
 
 CtmNode* DDP_F_LinkSkippedCallback(CnvContext* context, CtmNode* node, int16_t opcode, int32_t, int16_t) {

@@ -291,21 +291,48 @@ void DDP_F_Galley(BackEndState* state) {
   if (state->currentGeometry) DDA_F_AppendGalley(state, state->currentGeometry);
 }
 
-// A coordinate of a galley: a kind item of 0 and a value item, converted.
-static bool coordinate(BackEndState* state, uint32_t kindItem, int32_t* field) {
-  return measure(state, kindItem, kindItem + 1, field);
+static int32_t orZero(int32_t value) { return value == DdpUnset32 || value == DdpNotGiven ? 0 : value; }
+
+// Whether the text of a galley from x1 to x2, within the margins of the current attributes, lies inside
+// the frame of those attributes (from 0 to its width). A frame whose width is not known bounds it on the
+// left only.
+static bool insideFrame(const AttrState* a, int32_t x1, int32_t x2) {
+  if (x1 == DdpUnset32 || x2 == DdpUnset32) return false;
+  int64_t left = int64_t{x1} + orZero(a->leftMargin), right = int64_t{x2} - orZero(a->rightMargin);
+  if (right <= left || left < 0) return false;
+  return a->frameWidth == DdpUnset32 || a->frameWidth == DdpNotGiven || right <= a->frameWidth;
 }
 
 void DDP_F_FrameGalley(BackEndState* state) {
+  AttrState* a = state->attributes;
+  auto* table = static_cast<DdpTableRecord*>(a->frame);
   // The galley of a table's cell gives the cell the name by which the text that fills it finds it.
-  auto* cell = static_cast<DdpCellRecord*>(state->attributes->cell);
-  if (!cell || cell->galleyName || !DDA_F_GetString(state, DdifItemGalleyName)) return;
-  cell->galleyName = copyCounted(state, state->value, state->length);
+  auto* current = static_cast<DdpCellRecord*>(a->cell);
+  if (!table) return;
   int32_t x1 = DdpUnset32, x2 = DdpUnset32;
-  coordinate(state, DdifItemGalleyMeasure2, &x1);
-  coordinate(state, DdifItemGalleyMeasure6, &x2);
+  bool placed = DDA_F_Coordinate(state, DdifItemGalleyMeasure2, &x1);
+  placed = DDA_F_Coordinate(state, DdifItemGalleyMeasure6, &x2) && placed;
+  // The name is read last: it is used where the toolkit holds it.
+  if (!DDA_F_GetString(state, DdifItemGalleyName) || state->length == 0 || state->length > 0xFFFF) return;
+  const char* name = state->value;
+  auto length = static_cast<uint16_t>(state->length);
+  if (current && !current->galleyName) current->galleyName = copyCounted(state, name, length);
+  if (!placed || !insideFrame(a, x1, x2)) return;
+  // The open cell of that name is linked: it moves to the linked cells, keeping its opening order there.
+  DdpCellRecord** slot = &table->cells;
+  while (*slot && !((*slot)->galleyName && std::strlen((*slot)->galleyName) == length &&
+                    std::memcmp((*slot)->galleyName, name, length) == 0))
+    slot = &(*slot)->next;
+  DdpCellRecord* cell = *slot;
+  if (!cell) return;
+  *slot = cell->next;
+  DdpCellRecord** into = &table->otherCells;
+  while (*into && (*into)->serial > cell->serial) into = &(*into)->next;
+  cell->next = *into;
+  *into = cell;
+  cell->linked = cell->node;
   // A cell without a width of its own is as wide as its galley.
-  if (cell->width != DdpNotGiven || x1 == DdpUnset32 || x2 == DdpUnset32 || x2 <= x1) return;
+  if (cell->width != DdpNotGiven) return;
   cell->width = x2 - x1;
   if (auto* o = cell->node ? static_cast<CtmCell*>(CTM_F_Object(state->context, cell->node)) : nullptr) o->width = x2 - x1;
 }

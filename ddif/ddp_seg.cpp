@@ -108,18 +108,21 @@ static void translate(BackEndState* state, DdpSegmentFrame* frame, int16_t rootF
   DDP_F_HeaderLevelNode(state, flags);
 }
 
+// The unplaced cell opened first, on the open cells or on the linked ones.
+static DdpCellRecord* oldestUnplaced(DdpTableRecord* t) {
+  DdpCellRecord* oldest = nullptr;
+  for (DdpCellRecord* list : {t->cells, t->otherCells})
+    for (DdpCellRecord* c = list; c; c = c->next)
+      if (!c->placed && c->node && (!oldest || c->serial < oldest->serial)) oldest = c;
+  return oldest;
+}
+
 // The table a segment opened, with its cells below it in the order they were opened, after the result.
+// A linked cell is still the table's: it keeps its place among the open ones.
 static void placeTable(BackEndState* state, DdpTableRecord* t) {
   CnvContext* context = state->context;
   if (!t->node || t->placed) return;
-  int32_t count = 0;
-  for (DdpCellRecord* c = t->cells; c; c = c->next) ++count;
-  // The open cells run newest first: each pass takes the oldest cell not yet placed.
-  for (int32_t n = 0; n < count; ++n) {
-    DdpCellRecord* oldest = nullptr;
-    for (DdpCellRecord* c = t->cells; c; c = c->next)
-      if (!c->placed && c->node) oldest = c;
-    if (!oldest) break;
+  while (DdpCellRecord* oldest = oldestUnplaced(t)) {
     // Held by the state while it grows: the cells in it are placed, the chain is not yet.
     state->loosePiece = DDD_F_Append(state, state->loosePiece, oldest->node);
     oldest->placed = 1;

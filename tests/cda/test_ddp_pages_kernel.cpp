@@ -103,6 +103,27 @@ TEST(PagesThroughTheKernel, AnRtfTableOfThreeByTwoCellsWithAHeader) {
     EXPECT_NE(tree.find(piece), std::string::npos) << piece << " is lost:\n" << tree;
 }
 
+// A cell whose galley is empty (its right edge is left of the one before) stays open while its
+// neighbours are linked: the three still stand below their table in the order they were opened.
+TEST(PagesThroughTheKernel, LinkedCellsKeepTheirPlaceBelowTheTable) {
+  std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}Before\\par"
+      "\\trowd\\cellx2000\\cellx1000\\cellx4000\\intbl A1\\cell A2\\cell A3\\cell\\row "
+      "After\\par}";
+  std::string tree = treeOf("KIVN", "cells.rtf", rtf);
+  EXPECT_EQ(count(tree, "Cell "), 3u) << tree;
+  size_t a1 = tree.find("\"A1\""), a2 = tree.find("\"A2\""), a3 = tree.find("\"A3\"");
+  ASSERT_NE(a1, std::string::npos) << tree;
+  ASSERT_NE(a2, std::string::npos) << tree;
+  ASSERT_NE(a3, std::string::npos) << tree;
+  EXPECT_LT(a1, a2) << tree;
+  EXPECT_LT(a2, a3) << tree;
+  // Each cell stands below the table, before the text after it.
+  size_t table = tree.find("Table "), after = tree.find("\"After\"");
+  EXPECT_LT(table, a1) << tree;
+  EXPECT_LT(a3, after) << tree;
+}
+
 // A Word 5 document of two sections, the first with a header on right (odd) pages only, the second on left
 // (even) pages only: each section is a page layout of its own. A layout for one side alone once selected a
 // galley no page had, and its text joined the page before.

@@ -101,6 +101,26 @@ TEST(Pictures, ImagePathAppliesExceptToANameWithADrive) {
   }
 }
 
+// A metafile is referred to as the file the reader wrote: no service makes the ".ucv" file the other
+// unconverted formats are referred to by, and a reference to it lost the picture.
+TEST(Pictures, AMetafileIsReferredToAsItsOwnFile) {
+  struct Row {
+    const char* format;
+    const char* file;
+    const char* expected;
+  };
+  const Row rows[] = {{"WMF", "doc000.wmf", "d:\\\\img\\\\doc000.wmf"}, {"CGM", "doc000.cgm", "d:\\\\img\\\\doc000.ucv"}};
+  for (const Row& row : rows) {
+    MessageRecorder boxes;
+    static const Row* current;
+    current = &row;
+    FeRun run = FE_F_Run([](CnvContext* c) { return picture(c, current->file, current->format); },
+                         FeOptions{{"ImagePath d:\\img\\"}});
+    ASSERT_EQ(run.startStatus, ConvNormal) << row.format;
+    EXPECT_EQ(refName(run), row.expected) << row.format;
+  }
+}
+
 TEST(Pictures, TheFormatTableGivesTheLabel) {
   struct Row {
     const char* format;
@@ -111,7 +131,7 @@ TEST(Pictures, TheFormatTableGivesTheLabel) {
       {"other", "L:1 R:0 K:0 T:0"},   {"CGM", "L:1 R:0 K:0 T:0"},     {"DDIF-BM", "L:2 R:0 K:0 T:0"},
       {"EPS", "L:0 R:1 K:0 T:1"},     {"EPSI", "L:0 R:1 K:0 T:1"},    {"MacPaint", "L:1 R:0 K:0 T:0"},
       {"PICT", "L:1 R:0 K:0 T:0"},    {"PCL", "L:1 R:0 K:0 T:0"},     {"PCX", "L:1 R:0 K:0 T:0"},
-      {"TIFF", "L:2 R:0 K:0 T:0"},    {"WMF", "L:1 R:0 K:0 T:0"},     {"WBM", "L:1 R:0 K:0 T:0"},
+      {"TIFF", "L:2 R:0 K:0 T:0"},    {"WMF", "L:3 R:0 K:0 T:0"},     {"WBM", "L:1 R:0 K:0 T:0"},
   };
   static_assert(sizeof rows / sizeof rows[0] == 12);
   CnvContext* context = CBO_F_NewContext();

@@ -298,50 +298,83 @@ TEST_F(Layout, DisposedContentTakesItsLabelReferencesAlong) {
   EXPECT_EQ(count, 1);
 }
 
-// A galley met in a table's cell gives that cell its name, by which the text that fills the cell finds it;
-// a cell without a width of its own takes the galley's.
-TEST_F(Layout, AFrameGalleyNamesTheCellItStandsIn) {
+// A galley met in a table's cell gives that cell its name, by which the text that fills the cell finds it.
+// When the galley's text (within the margins) lies inside its frame, the open cell of that name is linked:
+// it moves to the linked cells, where the text still finds it, and a cell without a width takes the galley's.
+TEST_F(Layout, AFrameGalleyInsideItsFrameLinksItsCell) {
   struct Case {
     const char* name;
-    bool cell;
-    int32_t width;  // of the cell, -2 for none
-    const char* galley;
-    const char* expectedName;
+    bool inCell;          // the galley stands in the cell
+    int32_t width;        // of the cell, -2 for none
+    const char* galley;   // "" for a nameless galley
+    bool placed;          // the galley has its horizontal coordinates
+    int32_t x1, x2;       // of the galley
+    int32_t frameWidth;   // unset for a frame of unknown width
+    int32_t left, right;  // margins of the attributes
+    bool named, linked;
     int32_t expectedWidth;
   };
+  const int32_t U = DdpUnset32, N = DdpNotGiven;
   const Case cases[] = {
-      {"a cell without a width takes the galley's", true, DdpNotGiven, "T.1-1", "T.1-1", 100000},
-      {"a cell with a width keeps it", true, 50000, "T.1-2", "T.1-2", 50000},
-      {"a galley outside a cell names nothing", false, DdpNotGiven, "T.1-3", nullptr, 0},
-      {"a nameless galley names nothing", true, DdpNotGiven, "", nullptr, DdpNotGiven},
+      {"inside: linked, a cell without a width takes the galley's", true, N, "T.1-1", true, 0, 100000, 200000, 1000, 1000, true, true, 100000},
+      {"inside: linked, a cell with a width keeps it", true, 50000, "T.1-2", true, 0, 100000, 200000, 0, 0, true, true, 50000},
+      {"the margins bring the galley's text inside", true, N, "T.1-3", true, -1000, 201000, 200000, 1000, 1000, true, true, 202000},
+      {"past the frame's right edge: named, not linked", true, N, "T.1-4", true, 100000, 250000, 200000, 0, 0, true, false, N},
+      {"left of the frame: named, not linked", true, N, "T.1-5", true, -5000, 100000, 200000, 1000, 0, true, false, N},
+      {"a frame of unknown width bounds the left only", true, N, "T.1-6", true, 0, 900000, U, 0, 0, true, true, 900000},
+      {"no coordinates: named, not linked", true, N, "T.1-7", false, 0, 0, 200000, 0, 0, true, false, N},
+      {"margins wider than the galley: not linked", true, N, "T.1-8", true, 0, 1500, 200000, 1000, 1000, true, false, N},
+      {"a nameless galley names nothing", true, N, "", true, 0, 100000, 200000, 0, 0, false, false, N},
+      {"a galley outside a cell names nothing", false, N, "T.1-9", true, 0, 100000, 200000, 0, 0, false, false, N},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DdpTableRecord table{};
-    DdpCellRecord cell{};
-    cell.width = c.width;
     state.attributes->unitsPerInch = Units;
     state.attributes->frame = &table;
-    state.attributes->cell = c.cell ? &cell : nullptr;
-    CdaHandle g = c.galley[0] ? galley(c.galley, {0, 0, 100000, 20000}) : make(DdifAggGalley);
+    state.attributes->frameWidth = c.frameWidth;
+    state.attributes->leftMargin = c.left;
+    state.attributes->rightMargin = c.right;
+    // An earlier cell and the cell the galley stands in, opened in this order.
+    DdpCellRecord* first = DDD_F_NewCell(&state);
+    DdpCellRecord* cell = DDD_F_NewCell(&state);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(cell, nullptr);
+    cell->width = c.width;
+    state.attributes->cell = c.inCell ? cell : nullptr;
+    CdaHandle g;
+    if (!c.galley[0]) {
+      g = galley("", {c.x1, 0, c.x2, 20000});
+    } else if (c.placed) {
+      g = galley(c.galley, {c.x1, 0, c.x2, 20000});
+    } else {
+      g = make(DdifAggGalley);
+      text(g, DdifItemGalleyName, c.galley);
+    }
     state.aggregate = g;
     DDP_F_Galley(&state);
-    if (c.expectedName) {
-      ASSERT_NE(cell.galleyName, nullptr);
-      EXPECT_STREQ(cell.galleyName, c.expectedName);
-      EXPECT_EQ(cell.width, c.expectedWidth);
+    if (c.named) {
+      ASSERT_NE(cell->galleyName, nullptr);
+      EXPECT_STREQ(cell->galleyName, c.galley);
+      EXPECT_EQ(DDD_F_FrameGalleyNode(&state, c.galley, static_cast<uint16_t>(std::strlen(c.galley))), cell->node)
+          << "the text that names the galley finds the cell";
     } else {
-      EXPECT_EQ(cell.galleyName, nullptr);
+      EXPECT_EQ(cell->galleyName, nullptr);
     }
-    if (cell.galleyName) {
-      // The text that names the galley finds the cell.
-      table.cells = &cell;
-      cell.node = CTM_F_CreateEmpty(context);
-      EXPECT_EQ(DDD_F_FrameGalleyNode(&state, c.galley, static_cast<uint16_t>(std::strlen(c.galley))), cell.node);
-      CTM_F_DisposeTree(context, cell.node);
-      CBO_F_Free(context, cell.galleyName, "test", __LINE__);
+    EXPECT_EQ(table.otherCells == cell, c.linked);
+    EXPECT_EQ(cell->linked, c.linked ? cell->node : nullptr);
+    EXPECT_EQ(table.cells, c.linked ? first : cell) << "the linked cell left the open ones; the other stayed";
+    EXPECT_EQ(first->next, nullptr);
+    EXPECT_EQ(cell->width, c.expectedWidth);
+    auto* object = static_cast<CtmCell*>(CTM_F_Object(context, cell->node));
+    EXPECT_EQ(object->width, c.linked && c.width == N ? c.expectedWidth : U);
+    for (DdpCellRecord* r : {first, cell}) {
+      CTM_F_DisposeTree(context, r->node);
+      if (r->galleyName) CBO_F_Free(context, r->galleyName, "test", __LINE__);
+      CBO_F_Free(context, r, "test", __LINE__);
     }
     state.attributes->frame = state.attributes->cell = nullptr;
+    state.attributes->frameWidth = state.attributes->leftMargin = state.attributes->rightMargin = U;
   }
 }
 
