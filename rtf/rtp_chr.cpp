@@ -511,6 +511,7 @@ int16_t RTP_F_DoDocument(CnvContext* context, const RtpCtlWord* row, int32_t val
     case RcCreatim:
     case RcRevtim:
       s->date = RtpDate{};
+      g = RTP_F_TakeGroup(context);
       g->closeAction = RTP_F_EndDate;
       g->closeArg = row->code;
       break;

@@ -62,20 +62,7 @@ void RTP_F_SwitchDestination(RtpGroup* group, int16_t from, int16_t to) {
 }
 
 // A note, header or footer collects its paragraphs apart: the outer Blocks wait in the group.
-// The group the collection uses: a table's own group keeps the Blocks around the table in the same
-// places, so a header or note word there ends the table first and collects in the group around it.
 static RtpGroup* collectApart(CnvContext* context, RtpState* s, RtpGroup* g) {
-  if (g->flags & RtpTableGroup) {
-    RTP_F_FinishTable(context);
-    g = s->group;
-  }
-  // A second header or note word in a group that collects apart already ends the first, as its group's
-  // close would: the outer Blocks it keeps must not be overwritten.
-  if ((g->savedContent || g->closeBlock) && g->closeAction) {
-    RtpCloseAction action = g->closeAction;
-    g->closeAction = nullptr;
-    action(context, g);
-  }
   g->savedFont = s->paraFont;
   g->savedFontSet = s->paraFontSet;
   s->paraFontSet = 0;
@@ -112,9 +99,30 @@ static void startIntbl(CnvContext* context, RtpState* s, RtpGroup* g) {
   (void)s;
 }
 
-int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
+RtpGroup* RTP_F_TakeGroup(CnvContext* context) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
+  // A table's own group keeps the Blocks around the table where a destination keeps its own (and its close
+  // action would never run): the table ends first and the word takes the group around it.
+  if (g->flags & RtpTableGroup) {
+    RTP_F_FinishTable(context);
+    g = s->group;
+  }
+  // A group that set Blocks aside for its close (a header, a note, an index entry) ends that destination
+  // first, as the group's close would: its close action is about to be replaced.
+  if ((g->savedContent || g->closeBlock) && g->closeAction) {
+    RtpCloseAction action = g->closeAction;
+    g->closeAction = nullptr;
+    action(context, g);
+  }
+  return g;
+}
+
+int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
+  RtpState* s = RTP_F_State(context);
+  // The table mark, drawing objects and numbering leave the group's destination as it is.
+  bool takesGroup = row->code != RcIntbl && row->code != RcDo && row->code != RcPn;
+  RtpGroup* g = takesGroup ? RTP_F_TakeGroup(context) : s->group;
   switch (row->code) {
     case RcFonttbl:
       g->destination = DestFontTable;
@@ -192,7 +200,6 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
     default:
       if (isHeaderWord(row->code)) {
         startHeader(context, s, g, row->code);
-        g = s->group;  // a table's group the header ended is gone
         break;
       }
       // ftncn, ftnsep, the annotation words and the like hold no document text.

@@ -333,6 +333,8 @@ extern const CmsMessage RTP__PICTNOKIND;
 #define RTP_SOURCE "rtf/rtp"
 
 inline RtpState* RTP_F_State(CnvContext* context) { return static_cast<RtpState*>(context->readerState); }
+// Sizes read from the file wrap at 32 bits, as its numbers do: sums and differences of them wrap alike.
+inline int32_t RTP_F_Wrap(int64_t value) { return static_cast<int32_t>(value); }
 
 // ---- rtp: entry, main loop, dispatcher ----
 
@@ -378,6 +380,8 @@ void RTP_F_PushGroup(CnvContext* context);
 RtpGroup* RTP_F_PopGroup(CnvContext* context);
 // Runs the current group's close action and makes its parent current.
 void RTP_F_CloseGroup(CnvContext* context);
+// Readies the current group for a word that gives it a close action of its own; returns the group to use.
+RtpGroup* RTP_F_TakeGroup(CnvContext* context);
 int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
 int16_t RTP_F_DoIgnore(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
 // Gives the group and each enclosing one whose own parent has the destination from the destination to.

@@ -341,16 +341,16 @@ void RTP_F_EndHeader(CnvContext* context, RtpGroup* g) {
   if (code == RcHeaderr || code == RcFooterr) pages = 2;
   if (code == RcHeaderl || code == RcFooterl) pages = 3;
   if (code == RcHeaderf || code == RcFooterf) pages = 4;
-  int32_t width = t.pageWidth - t.leftMargin - t.rightMargin;
+  int32_t width = RTP_F_Wrap(int64_t{t.pageWidth} - t.leftMargin - t.rightMargin);
   int32_t vertical, height;
   if (header) {
     vertical = t.headerDistance;
-    height = t.topMargin - t.headerDistance - RtpWindowGap;
+    height = RTP_F_Wrap(int64_t{t.topMargin} - t.headerDistance - RtpWindowGap);
     if (height < 0) height = RtpWindowGap;
-    s->headerBottom = vertical + height;
+    s->headerBottom = RTP_F_Wrap(int64_t{vertical} + height);
   } else {
-    vertical = t.pageHeight - t.footerDistance;
-    height = t.footerDistance - RtpWindowGap;
+    vertical = RTP_F_Wrap(int64_t{t.pageHeight} - t.footerDistance);
+    height = RTP_F_Wrap(int64_t{t.footerDistance} - RtpWindowGap);
     if (height < 0) height = RtpWindowGap;
     s->footerLimit = vertical;
   }
@@ -389,9 +389,9 @@ static void pageNumberWindow(CnvContext* context, RtpState* s, const RtpSectSett
     s->pending = nullptr;
     return;
   }
-  int32_t x = t.pageWidth - t.pageNumberX;
-  int32_t width = t.pageWidth - x;
-  if (4 * s->defChar.size < width) width = 4 * s->defChar.size;
+  int32_t x = RTP_F_Wrap(int64_t{t.pageWidth} - t.pageNumberX);
+  int32_t width = RTP_F_Wrap(int64_t{t.pageWidth} - x);
+  if (4 * int64_t{s->defChar.size} < width) width = RTP_F_Wrap(4 * int64_t{s->defChar.size});
   int16_t role = t.pageNumberY < t.pageHeight / 2 ? 1 : 2;
   CtmNode* window = CTM_F_CreateWindow(context, font, x, t.pageNumberY, s->defChar.size, width, 0, role, 1);
   s->pending = nullptr;
@@ -430,13 +430,14 @@ static CtmNode* pageLayout(CnvContext* context, RtpState* s, const RtpSectSettin
     width = swap;
   }
   int32_t top = t.topMargin;
-  int32_t textHeight = height - t.topMargin - t.bottomMargin;
-  int32_t textWidth = width - t.leftMargin - t.rightMargin;
+  int32_t textHeight = RTP_F_Wrap(int64_t{height} - t.topMargin - t.bottomMargin);
+  int32_t textWidth = RTP_F_Wrap(int64_t{width} - t.leftMargin - t.rightMargin);
   if (s->headerBottom > top) {
-    textHeight -= s->headerBottom - top;
+    textHeight = RTP_F_Wrap(int64_t{textHeight} - s->headerBottom + top);
     top = s->headerBottom;
   }
-  if (s->footerLimit > 0 && s->footerLimit < top + textHeight) textHeight = s->footerLimit - top - RtpWindowGap;
+  if (s->footerLimit > 0 && s->footerLimit < int64_t{top} + textHeight)
+    textHeight = RTP_F_Wrap(int64_t{s->footerLimit} - top - RtpWindowGap);
   CtmNode* node = CTM_F_CreatePageLayout(context, below, height, width, t.leftMargin, top, textHeight, textWidth);
   if (!node) return nullptr;
   auto* o = static_cast<CtmPageLayout*>(node->object);
@@ -671,7 +672,7 @@ int16_t RTP_F_DoTable(CnvContext* context, const RtpCtlWord* row, int32_t value,
         if (r.cellCount < INT16_MAX) ++r.cellCount;
         break;
       }
-      r.cells[r.cellCount].width = v - (r.cellCount == 0 ? r.left : r.previous);
+      r.cells[r.cellCount].width = RTP_F_Wrap(int64_t{v} - (r.cellCount == 0 ? r.left : r.previous));
       r.previous = v;
       ++r.cellCount;
       break;

@@ -1,5 +1,6 @@
 // RTF pictures: the picture words, picture data written to image files or kept inline, and included pictures.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,14 @@ static const char kindBitmap[] = "WBM";
 
 enum : int32_t { NameSourceChars = 5, NameCounterDigits = 3, NameKindChars = 3 };
 static constexpr double PercentScale = 100.0;
+
+// A size a damaged file drives past the node's range stays at its edge, clear of the missing mark.
+static int32_t bounded(double v) {
+  constexpr double top = INT32_MAX;
+  if (!(v > -top + 2)) return -INT32_MAX + 2;  // also catches NaN
+  if (v > top) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
 
 static int32_t macScaled(const RtpPictSettings& p, int32_t value) {
   if (value == CtmMissing32 || p.kind != kindPict) return value;
@@ -26,19 +35,20 @@ int16_t RTP_F_DoPicture(CnvContext* context, const RtpCtlWord* row, int32_t valu
     case RcPicwgoal: p.widthGoal = macScaled(p, value); break;
     case RcPichgoal: p.heightGoal = macScaled(p, value); break;
     case RcPicw:
-      if (p.widthGoal == CtmMissing32 && value != CtmMissing32) p.widthGoal = p.kind == kindPict ? value * 1000 : value;
+      if (p.widthGoal == CtmMissing32 && value != CtmMissing32)
+        p.widthGoal = p.kind == kindPict ? bounded(value * 1000.0) : value;
       break;
     case RcPich:
       if (p.heightGoal == CtmMissing32 && value != CtmMissing32)
-        p.heightGoal = p.kind == kindPict ? value * 1000 : value;
+        p.heightGoal = p.kind == kindPict ? bounded(value * 1000.0) : value;
       break;
     case RcPicscalex:
       if (p.widthGoal != CtmMissing32 && value != CtmMissing32)
-        p.widthGoal = static_cast<int32_t>(static_cast<double>(p.widthGoal) * value / PercentScale);
+        p.widthGoal = bounded(static_cast<double>(p.widthGoal) * value / PercentScale);
       break;
     case RcPicscaley:
       if (p.heightGoal != CtmMissing32 && value != CtmMissing32)
-        p.heightGoal = static_cast<int32_t>(static_cast<double>(p.heightGoal) * value / PercentScale);
+        p.heightGoal = bounded(static_cast<double>(p.heightGoal) * value / PercentScale);
       break;
     case RcMacpict: p.kind = kindPict; break;
     case RcPmmetafile: p.kind = kindMetafile; break;

@@ -538,7 +538,7 @@ void RTP_F_EndDate(CnvContext* context, RtpGroup* g) {
   std::tm t{};
   t.tm_year = s->date.year >= 1900 ? s->date.year - 1900 : s->date.year;
   // The file counts months from 1.
-  t.tm_mon = s->date.month - 1;
+  t.tm_mon = RTP_F_Wrap(int64_t{s->date.month} - 1);
   t.tm_mday = s->date.day;
   t.tm_hour = s->date.hour;
   t.tm_min = s->date.minute;

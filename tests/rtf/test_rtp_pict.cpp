@@ -51,6 +51,17 @@ TEST(RtfPictures, AnEmptyPictureDoesNotSuppressTheNext) {
   EXPECT_TRUE(has(r.tree(), "Image formatName=\"WMF\" data=2 bytes"));
 }
 
+// Scales and Macintosh sizes that pass the range of a size stay at its edge (the products overflowed).
+TEST(RtfPictures, SizesPastTheRangeStayAtItsEdge) {
+  RtfRead r({"InlineImage"});
+  ASSERT_EQ(r.read("{\\rtf1\\ansi {\\pict\\wmetafile8\\picwgoal1200\\pichgoal1200\\picscalex2000000000"
+                   "\\picscaley-2000000000 0102}{\\pict\\macpict\\picw2000000000\\pich-2000000000 0102}\\par}"),
+            0);
+  // Both pictures, the scaled one and the Macintosh one.
+  const std::string edge = "height=-2147483645 width=2147483647";
+  EXPECT_NE(r.tree().find(edge), r.tree().rfind(edge)) << r.tree();
+}
+
 TEST(RtfPictures, InlineImagesWriteNoFileAndNoMessage) {
   RtfRead r({"InlineImage"});
   ASSERT_EQ(r.read("{\\rtf1\\ansi {\\pict\\wmetafile8 0102}\\par}"), 0);

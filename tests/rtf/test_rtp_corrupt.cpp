@@ -1,0 +1,60 @@
+// RTF reader on damaged files: words out of place, groups cut short. Each file gives a result and frees
+// everything it made; under AddressSanitizer none of them may touch freed or foreign memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/rtf/rtf_fixture.h"
+
+namespace {
+
+struct CorruptCase {
+  const char* what;
+  const char* text;
+};
+
+TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
+  const CorruptCase cases[] = {
+      // Destination words in the group a table paragraph opened: each took over the Blocks the table kept
+      // for the text around it.
+      {"an index entry ends the document", "{\\rtf1\\ansi \\intbl\\xe}"},
+      {"an index entry between table texts", "{\\rtf1\\ansi {\\intbl a\\xe b}c\\par}"},
+      {"a picture", "{\\rtf1\\ansi \\intbl\\pict 0102}"},
+      {"a contents entry", "{\\rtf1\\ansi \\intbl\\tc x}"},
+      {"a field", "{\\rtf1\\ansi \\intbl\\field{\\*\\fldinst x}}"},
+      {"a footnote after a cell", "{\\rtf1\\ansi \\intbl a\\cell\\footnote n}"},
+      {"a font table", "{\\rtf1\\ansi {\\intbl a\\cell\\fonttbl{\\f0 x;}}b\\par}"},
+      {"an ignorable index entry", "{\\rtf1\\ansi \\intbl\\*\\xe a}"},
+      {"a style sheet", "{\\rtf1\\ansi {\\intbl\\stylesheet{\\s1 a;}}x\\par}"},
+      // A second destination word in the group of a header, note or index entry took over its close
+      // action, and the paragraphs set aside before it were never given back.
+      {"a contents entry in a footer", "\\footer \\tc "},
+      {"an index entry in a footnote", "\\footnote \\xe "},
+      {"a picture in a header", "\\header \\pict "},
+      {"a field in a header", "{\\rtf1\\ansi {\\header a\\field b}c\\par}"},
+      {"a font table in a footnote", "{\\rtf1\\ansi x{\\footnote n\\fonttbl{\\f0 x;}}y\\par}"},
+      {"a footnote in an index entry", "{\\rtf1\\ansi x{\\xe a\\footnote n}y\\par}"},
+      {"a creation time in a header", "{\\rtf1\\ansi x{\\header a\\creatim\\yr2000 b}y\\par}"},
+      {"a revision time in a footnote", "{\\rtf1\\ansi x{\\footnote a\\revtim}y\\par}"},
+      {"a creation time in a table paragraph", "{\\rtf1\\ansi x{\\intbl a\\cell\\creatim}y\\par}"},
+      // Sizes near the ends of the number range: the page, window and cell sizes made of them overflowed.
+      {"margins past the height", "{\\rtf1\\ansi\\paperh-2000000000\\margt2000000000\\margb2000000000 x\\par}"},
+      {"margins past the width", "{\\rtf1\\ansi\\paperw-2000000000\\margl2000000000\\margr2000000000 x\\par}"},
+      {"a header far down", "{\\rtf1\\ansi\\margt-2000000000\\headery2000000000{\\header h\\par}x\\par}"},
+      {"a footer far up", "{\\rtf1\\ansi\\paperh-2000000000\\footery2000000000{\\footer f\\par}x\\par}"},
+      {"a page number far out", "{\\rtf1\\ansi\\fs2000000000\\paperw-2000000000\\pgnx2000000000\\pgny5 x\\par}"},
+      {"cell edges far apart", "{\\rtf1\\ansi\\trowd\\cellx2000000000\\cellx-2000000000\\intbl a\\cell b\\cell\\row}"},
+      {"a creation time of the least month", "{\\rtf1\\ansi{\\creatim\\yr2000\\mo-2147483648}x\\par}"},
+  };
+  for (const CorruptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsigned long live = CDA_F_LiveBlocks();
+    {
+      RtfRead r({"InlineImage"});
+      r.read(c.text);
+    }
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
+}
+
+}  // namespace
