@@ -335,13 +335,16 @@ CtmNode* CTM_F_CreateImageCopy(CnvContext* context, const char* fileName, const 
                                int32_t height, int32_t width, int32_t value3) {
   CtmNode* node;
   if (auto* o = create<CtmImage>(context, CtmOpImage, &node)) {
-    o->fileName = ctmCopyText(context, fileName);
-    o->formatName = ctmCopyText(context, formatName);
+    // Each copy is owned as soon as it is made: one that unwinds takes the unplaced node and the copy before it.
+    CtmNodeGuard guard{context, node};
     o->height = height;
     o->width = width;
     o->value3 = value3;
+    o->fileName = ctmCopyText(context, fileName);
     if (o->fileName) o->flags |= CtmImageFileOwned;
+    o->formatName = ctmCopyText(context, formatName);
     if (o->formatName) o->flags |= CtmImageFormatOwned;
+    guard.release();
   }
   return node;
 }
@@ -363,7 +366,14 @@ CtmText* CTM_F_HexToData(CnvContext* context, const char* text, const char** end
   auto* record = static_cast<CtmText*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmText)));
   if (!record) return nullptr;
   *record = CtmText{};
+  // The record is the caller's only once the bytes' allocation has returned; one that unwinds takes it along.
+  struct Held {
+    CnvContext* context;
+    CtmText* record;
+    ~Held() { ctmRelease(context, record); }
+  } held{context, record};
   auto* data = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacCTM), (scanned + 1) / 2));
+  held.record = nullptr;
   record->text = data;
   record->flags = data ? CtmTextOwned : 0;
   if (!data) return record;
