@@ -110,18 +110,25 @@ void RTP_F_WritePicture(CnvContext* context, const char* data, int32_t length, i
   RTP_F_Free(context, bytes);
 }
 
-static const char* imageDirectory(CnvContext* context, RtpState* s) {
+// The directory the pictures are written to; when its name cannot be kept it is made again in native for
+// each picture, so that no picture lands in the current directory instead.
+static const char* imageDirectory(CnvContext* context, RtpState* s, char (&native)[CsiSpecSize]) {
   if (s->imageDirRead) return s->imageDir ? s->imageDir : "";
-  s->imageDirRead = 1;
   CboOption* o = CBO_F_GetOption(context, OptImagePath, 1);
-  if (!o) return "";
+  if (!o) {
+    s->imageDirRead = 1;
+    return "";
+  }
   const char* value = CBO_F_OptionValue(context, o);
   if (!value || !*value) {
+    s->imageDirRead = 1;
     CMS_F_Signal(context, &RTP__MISSVAL, CBO_F_OptionKeyword(OptImagePath));
     return "";
   }
-  char native[CsiSpecSize];
-  if (!CSI_F_NativeFileSpec(native, value)) return "";
+  if (!CSI_F_NativeFileSpec(native, value)) {
+    s->imageDirRead = 1;
+    return "";
+  }
   size_t n = std::strlen(native);
   // The directory is joined to the file name directly, so it ends with its separator.
   if (n > 0 && n + 1 < sizeof native && native[n - 1] != '/') {
@@ -129,7 +136,9 @@ static const char* imageDirectory(CnvContext* context, RtpState* s) {
     native[n] = 0;
   }
   s->imageDir = RTP_F_KeepName(context, native, static_cast<uint32_t>(n));
-  return s->imageDir ? s->imageDir : "";
+  if (!s->imageDir) return native;
+  s->imageDirRead = 1;
+  return s->imageDir;
 }
 
 static void sourceStem(const char* source, char* stem) {
@@ -148,8 +157,8 @@ static CtmNode* imageFile(CnvContext* context, RtpState* s, const RtpPictSetting
   int32_t k = 0;
   for (; p.kind[k] && k < NameKindChars; ++k) kind[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(p.kind[k])));
   kind[k] = 0;
-  char name[CsiSpecSize];
-  std::snprintf(name, sizeof name, "%s%.*s%s%0*u.%.*s", imageDirectory(context, s), NameSourceChars, stem, "",
+  char name[CsiSpecSize], directory[CsiSpecSize];
+  std::snprintf(name, sizeof name, "%s%.*s%s%0*u.%.*s", imageDirectory(context, s, directory), NameSourceChars, stem, "",
                 NameCounterDigits, static_cast<unsigned>(s->imageCounter++ % 1000), NameKindChars, kind);
   int error = p.kind == kindPict
                   ? CSI_F_WriteMacBinary(name, stem, "PICT", "MDRW", 0, 0, s->pictData, s->pictLength)
@@ -181,6 +190,18 @@ static CtmNode* inlineImage(CnvContext* context, RtpState* s, const RtpPictSetti
   return node;
 }
 
+// The picture lands in the text around its group. The closing group is given back to the state even
+// when the emission unwinds, else the release, which frees the groups from the state's one up, loses it.
+static void emitAround(CnvContext* context, RtpState* s, RtpGroup* group, CtmNode* node) {
+  struct Restore {
+    RtpState* s;
+    RtpGroup* saved;
+    ~Restore() { s->group = saved; }
+  } restore{s, s->group};
+  s->group = group->parent ? group->parent : group;
+  RTP_F_EmitAny(context, node);
+}
+
 void RTP_F_EndPicture(CnvContext* context, RtpGroup* group) {
   RtpState* s = RTP_F_State(context);
   if (s->pictures == 1 && s->pictLength > 0) {
@@ -192,12 +213,7 @@ void RTP_F_EndPicture(CnvContext* context, RtpGroup* group) {
       node = inlineImage(context, s, p);
     else
       node = imageFile(context, s, p);
-    if (node) {
-      RtpGroup* saved = s->group;
-      s->group = group->parent ? group->parent : group;
-      RTP_F_EmitAny(context, node);
-      s->group = saved;
-    }
+    if (node) emitAround(context, s, group, node);
   }
   if (s->pictures == 1) s->pictLength = 0;
   if (s->pictures > 0) --s->pictures;
@@ -268,8 +284,5 @@ void RTP_F_EndIncludePicture(CnvContext* context, RtpGroup* group) {
   std::snprintf(file, sizeof file, "%s%s%s", parts->directory, parts->name, parts->type);
   RTP_F_Free(context, parts);
   CtmNode* node = CTM_F_CreateImageCopy(context, file, format, group->pict.heightGoal, group->pict.widthGoal, 0);
-  RtpGroup* saved = s->group;
-  s->group = group->parent ? group->parent : group;
-  RTP_F_EmitAny(context, node);
-  s->group = saved;
+  emitAround(context, s, group, node);
 }
