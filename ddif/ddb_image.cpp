@@ -86,14 +86,18 @@ static void convertedReference(FrontEndState* s, CtmImage* image, NodeRecord* r,
   target.height = image->height;
   target.width = image->width;
   target.flags = CeiOwnsFileName;
+  // The names the conversion leaves are given back also when the reference's toolkit call unwinds.
+  auto held = DDX_F_Hold([&] {
+    if ((source.flags & CeiOwnsFileName) && source.fileName != image->fileName)
+      CBO_F_Free(context, source.fileName, sourceFile, __LINE__);
+    if ((target.flags & CeiOwnsFileName) && target.fileName) CBO_F_Free(context, target.fileName, sourceFile, __LINE__);
+    if ((target.flags & CeiOwnsFormatName) && target.formatName)
+      CBO_F_Free(context, target.formatName, sourceFile, __LINE__);
+  });
   CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, row.recorded, nullptr);
   SpecParts done;
   split(target.fileName, &done);
   reference(s, r, std::string(done.node) + done.device + done.directory + done.name + row.fileType, row.t);
-  if ((source.flags & CeiOwnsFileName) && source.fileName != image->fileName)
-    CBO_F_Free(context, source.fileName, sourceFile, __LINE__);
-  if ((target.flags & CeiOwnsFileName) && target.fileName) CBO_F_Free(context, target.fileName, sourceFile, __LINE__);
-  if ((target.flags & CeiOwnsFormatName) && target.formatName) CBO_F_Free(context, target.formatName, sourceFile, __LINE__);
 }
 
 static void plainReference(FrontEndState* s, const CtmImage* image, NodeRecord* r, const ImageFormatRow& row,
