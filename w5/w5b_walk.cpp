@@ -673,18 +673,25 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
                 image->width, 0, 0, 0};
   CeiImage to{target, nullptr, nullptr, image->height, image->width, 0, 0, 0};
   char error[256] = "";
+  // The name the conversion gives the target is released however this ends, also when a later
+  // allocation, in the conversion or in the paragraph, unwinds past it.
+  struct Held {
+    CnvContext* c;
+    CeiImage& to;
+    const char* target;
+    ~Held() {
+      if (to.fileName && (to.flags & CeiOwnsFileName) && to.fileName != target) CBO_F_Free(c, to.fileName, W5B_SOURCE, __LINE__);
+    }
+  } held{c, to, target};
   if (CEI_F_ConvertImage(c, &from, &to, nullptr, error, sizeof error, ".tif", "TIFF", ".eps", "EPS", nullptr) !=
-      CeiConverted) {
-    if (to.fileName && (to.flags & CeiOwnsFileName) && to.fileName != target) CBO_F_Free(c, to.fileName, W5B_SOURCE, __LINE__);
+      CeiConverted)
     return node->subTree;
-  }
   const char* format = to.formatName ? to.formatName : "";
   CMS_F_Signal(c, &W5B__IMGFILCREAT, format, to.fileName ? to.fileName : target);
   char written[CsiSpecSize];
   CSI_F_SplitFileSpec(to.fileName ? to.fileName : target, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
   std::snprintf(written, sizeof written, "%s%s", parts[3], parts[4]);
   writePictureParagraph(c, s, written, format, image);
-  if (to.fileName && (to.flags & CeiOwnsFileName) && to.fileName != target) CBO_F_Free(c, to.fileName, W5B_SOURCE, __LINE__);
   return node->subTree;
 }
 
