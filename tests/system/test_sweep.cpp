@@ -44,7 +44,9 @@ constexpr bool RtfWriterBuilt = false;
 
 namespace {
 
-// Small documents that still reach most of each reader: styles, notes, headers, a table, character runs.
+// Small documents that still reach most of each reader: styles, notes, headers, a table, character runs,
+// and in the RTF one two pictures (a metafile referred to as it is, a Macintosh picture converted for the
+// reference), written to image files in the documents' directory.
 const char* const RtfDocument =
     "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Arial;}}"
     "{\\colortbl;\\red255\\green0\\blue0;}"
@@ -55,6 +57,9 @@ const char* const RtfDocument =
     "\\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\pard\\par"
     "\\pard{\\*\\bkmkstart here}Marked{\\*\\bkmkend here} {\\xe {\\v entry}}\\par"
     "\\pard\\tx720\\tx1440 A\\tab B\\par\\pard\\fi-360\\li720 Hanging\\par"
+    "\\pard{\\pict\\wmetafile8\\picw100\\pich100\\picwgoal1440\\pichgoal1440 "
+    "0100090000030a0000000000050000000b0200000000030000000000}\\par"
+    "\\pard{\\pict\\macpict\\picw100\\pich100\\picwgoal1440\\pichgoal1440 000a0000000000640064ff}\\par"
     "\\pard\\qc Centred\\par}";
 
 w5w::Bytes wordDocument() {
@@ -190,6 +195,7 @@ struct Sweep : ::testing::TestWithParam<Pair> {
     run.backEnd = GetParam().backEnd;
     run.input = documents().*GetParam().source;
     run.output = output;
+    run.options = {"ImagePath=" + documents().dir};
     std::string error;
     CdaStatus status = CDA_F_Convert(run, &error);
     EXPECT_EQ(error, "");
@@ -295,6 +301,8 @@ struct ReaderSweep : ::testing::TestWithParam<Reader> {
     CnvContext* context = CBO_F_NewContext();
     CMS_F_Init(context, nullptr, nullptr, nullptr);
     CBO_F_InitOptions(context);
+    std::string imagePath = "ImagePath " + documents().dir;
+    CBO_F_SetOption(context, imagePath.c_str(), static_cast<uint32_t>(imagePath.size()));
     CTM_F_Init(context);
     CEI_F_Init(context);
     std::string path = documents().*GetParam().source;
@@ -327,7 +335,22 @@ struct ReaderSweep : ::testing::TestWithParam<Reader> {
   }
 };
 
+// The reads run in an empty directory of their own: a picture must reach the ImagePath directory even
+// when an allocation fails, never the current directory.
+struct InEmptyDirectory {
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::string dir = TEST_F_TempDir();
+  InEmptyDirectory() { std::filesystem::current_path(dir); }
+  ~InEmptyDirectory() {
+    std::filesystem::current_path(saved);
+    std::filesystem::remove_all(dir);
+  }
+  bool empty() const { return std::filesystem::is_empty(dir); }
+};
+
 TEST_P(ReaderSweep, EveryFailingAllocationLeavesNothing) {
+  documents();
+  InEmptyDirectory here;
   unsigned long blocks = CDA_F_LiveBlocks();
   unsigned long first = CDA_F_Allocations();
   ASSERT_EQ(read(0, false), 0);
@@ -337,7 +360,7 @@ TEST_P(ReaderSweep, EveryFailingAllocationLeavesNothing) {
   for (bool recover : {false, true}) {
     int faults = 0;
     for (unsigned long n = 1; n <= count && faults < 10; ++n) {
-        SWEEP_LEAK_CHECK_OFF();
+      SWEEP_LEAK_CHECK_OFF();
       read(n, recover);
       SWEEP_LEAK_CHECK_ON();
       unsigned long left = CDA_F_LiveBlocks() - blocks;
@@ -349,6 +372,7 @@ TEST_P(ReaderSweep, EveryFailingAllocationLeavesNothing) {
       blocks = CDA_F_LiveBlocks();
     }
   }
+  EXPECT_TRUE(here.empty()) << "a file was written to the current directory";
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderSweep, ::testing::ValuesIn(readers),
