@@ -4,7 +4,18 @@
 
 #include <string>
 
+#include "platform/win/win.h"
 #include "tests/rtf/rtf_fixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The tree manager's residue after a failed constructor is counted by the test, not reported again.
+#define RTF_LEAK_CHECK_OFF() __lsan_disable()
+#define RTF_LEAK_CHECK_ON() __lsan_enable()
+#else
+#define RTF_LEAK_CHECK_OFF()
+#define RTF_LEAK_CHECK_ON()
+#endif
 
 namespace {
 
@@ -13,8 +24,7 @@ struct CorruptCase {
   const char* text;
 };
 
-TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
-  const CorruptCase cases[] = {
+const CorruptCase cases[] = {
       // Destination words in the group a table paragraph opened: each took over the Blocks the table kept
       // for the text around it.
       {"an index entry ends the document", "{\\rtf1\\ansi \\intbl\\xe}"},
@@ -45,7 +55,9 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
       {"a page number far out", "{\\rtf1\\ansi\\fs2000000000\\paperw-2000000000\\pgnx2000000000\\pgny5 x\\par}"},
       {"cell edges far apart", "{\\rtf1\\ansi\\trowd\\cellx2000000000\\cellx-2000000000\\intbl a\\cell b\\cell\\row}"},
       {"a creation time of the least month", "{\\rtf1\\ansi{\\creatim\\yr2000\\mo-2147483648}x\\par}"},
-  };
+};
+
+TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
   for (const CorruptCase& c : cases) {
     SCOPED_TRACE(c.what);
     unsigned long live = CDA_F_LiveBlocks();
@@ -54,6 +66,34 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
       r.read(c.text);
     }
     EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
+}
+
+// The same files with every allocation failing in turn: the early ends of destinations and tables that
+// the damage brings about leave nothing behind either.
+TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAnAllocationFails) {
+  for (const CorruptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsigned long calls;
+    {
+      RtfRead r({"InlineImage"});
+      WIN_F_ResetYieldCount();
+      r.read(c.text);
+      calls = WIN_F_YieldCount();
+    }
+    for (unsigned long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(n);
+      unsigned long live = CDA_F_LiveBlocks();
+      {
+        RtfRead r({"InlineImage"});
+        CDA_F_FailAllocation(n);
+        RTF_LEAK_CHECK_OFF();
+        r.read(c.text);
+        RTF_LEAK_CHECK_ON();
+        CDA_F_FailAllocation(0);
+      }
+      EXPECT_EQ(CDA_F_LiveBlocks() - live, 0u);
+    }
   }
 }
 
