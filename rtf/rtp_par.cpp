@@ -550,6 +550,8 @@ void RTP_F_FinishTable(CnvContext* context) {
   } else if (rows) {
     RTP_F_FreeNode(context, rows);
   }
+  // The rows are in the table now, or freed.
+  s->held[1] = table;
   s->content = x->savedContent;
   s->paraList = x->closeBlock;
   x->savedContent = x->closeBlock = nullptr;
@@ -572,6 +574,7 @@ void RTP_F_FinishTable(CnvContext* context) {
     if (inTable(g)) g->destination = DestBody;
   if (table) {
     s->pending = table;
+    s->held[1] = nullptr;
     if (hasEntries(context, s->content)) RTP_F_ParagraphDone(context);
     if (!s->content) RTP_F_NewContent(context);
     RTP_F_Place(context, s->content, table);

@@ -2,6 +2,7 @@
 // everything it made; under AddressSanitizer none of them may touch freed or foreign memory.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "platform/win/win.h"
@@ -91,6 +92,44 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAnAllocationFails) {
         r.read(c.text);
         RTF_LEAK_CHECK_ON();
         CDA_F_FailAllocation(0);
+      }
+      EXPECT_EQ(CDA_F_LiveBlocks() - live, 0u);
+    }
+  }
+}
+
+// And with the recovery point armed, so that the failure unwinds out of the read midway. Left out for now:
+// an unwinding failure in a page-number window, in a date group after a table and in a picture after a
+// table leaves blocks behind in undamaged files too; those paths are mended apart.
+TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) {
+  const std::set<std::string> apart = {"a page number far out", "a creation time in a table paragraph",
+                                       "a picture"};
+  for (const CorruptCase& c : cases) {
+    if (apart.count(c.what)) continue;
+    SCOPED_TRACE(c.what);
+    unsigned long calls;
+    {
+      RtfRead r({"InlineImage"});
+      WIN_F_ResetYieldCount();
+      r.read(c.text);
+      calls = WIN_F_YieldCount();
+    }
+    for (unsigned long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(n);
+      unsigned long live = CDA_F_LiveBlocks();
+      {
+        RtfRead r({"InlineImage"});
+        int point = 0;
+        r.context->recoveryPoint = &point;
+        CDA_F_FailAllocation(n);
+        RTF_LEAK_CHECK_OFF();
+        try {
+          r.read(c.text);
+        } catch (const CmsRecovery&) {
+        }
+        RTF_LEAK_CHECK_ON();
+        CDA_F_FailAllocation(0);
+        r.context->recoveryPoint = nullptr;
       }
       EXPECT_EQ(CDA_F_LiveBlocks() - live, 0u);
     }
