@@ -399,7 +399,11 @@ static void pageNumberWindow(CnvContext* context, RtpState* s, const RtpSectSett
     RTP_F_FreeNode(context, font);
     return;
   }
-  if (RTP_F_Place(context, sectionPage(context, s), window)) s->pageNumberWindow = window;
+  // The window waits as pending while the section's page is made, which may fail.
+  s->pending = window;
+  CtmNode* page = sectionPage(context, s);
+  s->pending = nullptr;
+  if (RTP_F_Place(context, page, window)) s->pageNumberWindow = window;
 }
 
 static void carryWindows(CnvContext* context, RtpState* s, const RtpSectSettings& t) {
@@ -407,7 +411,10 @@ static void carryWindows(CnvContext* context, RtpState* s, const RtpSectSettings
     if (s->windows[k] || !s->lastWindows[k]) continue;
     CtmNode* copy = CTM_F_CopyTree(context, s->lastWindows[k]);
     if (!copy) continue;
-    if (RTP_F_Place(context, sectionPage(context, s), copy)) s->windows[k] = copy;
+    s->pending = copy;
+    CtmNode* page = sectionPage(context, s);
+    s->pending = nullptr;
+    if (RTP_F_Place(context, page, copy)) s->windows[k] = copy;
   }
   // First-page windows stand only in a section with a title page.
   if (!t.titlePage && s->sectionPage)

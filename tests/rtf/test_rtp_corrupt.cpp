@@ -99,11 +99,10 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAnAllocationFails) {
 }
 
 // And with the recovery point armed, so that the failure unwinds out of the read midway. Left out for now:
-// an unwinding failure in a page-number window, in a date group after a table and in a picture after a
-// table leaves blocks behind in undamaged files too; those paths are mended apart.
+// an unwinding failure in a date group after a table and in a picture after a table leaves blocks behind
+// in undamaged files too; those paths are mended apart.
 TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) {
-  const std::set<std::string> apart = {"a page number far out", "a creation time in a table paragraph",
-                                       "a picture"};
+  const std::set<std::string> apart = {"a creation time in a table paragraph", "a picture"};
   for (const CorruptCase& c : cases) {
     if (apart.count(c.what)) continue;
     SCOPED_TRACE(c.what);
