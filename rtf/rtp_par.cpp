@@ -557,7 +557,8 @@ void RTP_F_FinishTable(CnvContext* context) {
   } else if (rows) {
     RTP_F_FreeNode(context, rows);
   }
-  // The rows are in the table now, or freed.
+  // The rows are in the table now, or freed; the table is held until it is placed (the paragraph ended
+  // before it may take the pending slot).
   s->held[1] = table;
   s->content = x->savedContent;
   s->paraList = x->closeBlock;
@@ -581,10 +582,11 @@ void RTP_F_FinishTable(CnvContext* context) {
     if (inTable(g)) g->destination = DestBody;
   if (table) {
     s->pending = table;
-    s->held[1] = nullptr;
     if (hasEntries(context, s->content)) RTP_F_ParagraphDone(context);
     if (!s->content) RTP_F_NewContent(context);
     RTP_F_Place(context, s->content, table);
+    // Placed, or freed when it could not be.
+    s->held[1] = nullptr;
     s->pending = nullptr;
     RtpCharSettings font = s->group->chr;
     s->paraFont = font;

@@ -29,6 +29,7 @@ const CorruptCase cases[] = {
       // Destination words in the group a table paragraph opened: each took over the Blocks the table kept
       // for the text around it.
       {"an index entry ends the document", "{\\rtf1\\ansi \\intbl\\xe}"},
+      {"a table paragraph between texts", "{\\rtf1\\ansi x{\\intbl a\\cell}y\\par}"},
       {"an index entry between table texts", "{\\rtf1\\ansi {\\intbl a\\xe b}c\\par}"},
       {"a picture", "{\\rtf1\\ansi \\intbl\\pict 0102}"},
       {"a contents entry", "{\\rtf1\\ansi \\intbl\\tc x}"},
@@ -99,10 +100,9 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAnAllocationFails) {
 }
 
 // And with the recovery point armed, so that the failure unwinds out of the read midway. Left out for now:
-// an unwinding failure in a date group after a table and in a picture after a table leaves blocks behind
-// in undamaged files too; those paths are mended apart.
+// an unwinding failure while a picture ends leaves a block behind in undamaged files too.
 TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) {
-  const std::set<std::string> apart = {"a creation time in a table paragraph", "a picture"};
+  const std::set<std::string> apart = {"a picture"};
   for (const CorruptCase& c : cases) {
     if (apart.count(c.what)) continue;
     SCOPED_TRACE(c.what);
