@@ -100,7 +100,7 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAnAllocationFails) {
 }
 
 // And with the recovery point armed, so that the failure unwinds out of the read midway. Left out for now:
-// an unwinding failure while a picture ends leaves a block behind in undamaged files too.
+// pictures, since the tree manager's hex conversion keeps its record when its data allocation unwinds.
 TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) {
   const std::set<std::string> apart = {"a picture"};
   for (const CorruptCase& c : cases) {
