@@ -29,6 +29,7 @@ const CorruptCase cases[] = {
       // Destination words in the group a table paragraph opened: each took over the Blocks the table kept
       // for the text around it.
       {"an index entry ends the document", "{\\rtf1\\ansi \\intbl\\xe}"},
+      {"a table opened in the group of another", "\\intbl{{\\fldrslt\\intbl }}\\intbl\\footer"},
       {"a table paragraph between texts", "{\\rtf1\\ansi x{\\intbl a\\cell}y\\par}"},
       {"an index entry between table texts", "{\\rtf1\\ansi {\\intbl a\\xe b}c\\par}"},
       {"a picture", "{\\rtf1\\ansi \\intbl\\pict 0102}"},
