@@ -508,9 +508,11 @@ int16_t RTP_F_EndSection(CnvContext* context, const RtpCtlWord* row, int32_t val
 void RTP_F_OpenTable(CnvContext* context) {
   RtpState* s = RTP_F_State(context);
   RtpCharSettings font = s->paraFontSet ? s->paraFont : s->group->chr;
+  RtpGroup* outer = s->group;
   RTP_F_PushGroup(context);
   RtpGroup* x = s->group;
-  if (!x || x->parent == nullptr) return;
+  // No group could be made: the group in force keeps the Blocks it holds, and no table opens.
+  if (!x || x == outer || x->parent == nullptr) return;
   x->flags |= RtpTableGroup;
   x->savedFont = font;
   x->savedFontSet = s->paraFontSet;
