@@ -552,7 +552,12 @@ static void endRead(CnvContext* context, RtpState* s) {
     if (placeholder && !placeholder->superTree) RTP_F_FreeNode(context, placeholder);
     placeholder = nullptr;
   }
-  if (s->sectionPage && !s->sectionPage->superTree) RTP_F_FreeNode(context, s->sectionPage);
+  if (s->sectionPage && !s->sectionPage->superTree) {
+    RTP_F_FreeNode(context, s->sectionPage);
+    // The windows of a section no layout took stood in its page and went with it.
+    for (CtmNode*& w : s->windows) w = nullptr;
+    s->pageNumberWindow = nullptr;
+  }
   s->sectionPage = nullptr;
   if (s->pageNumberWindow && !s->pageNumberWindow->superTree) RTP_F_FreeNode(context, s->pageNumberWindow);
   s->pageNumberWindow = nullptr;

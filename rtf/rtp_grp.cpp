@@ -103,8 +103,9 @@ RtpGroup* RTP_F_TakeGroup(CnvContext* context) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
   // A table's own group keeps the Blocks around the table where a destination keeps its own (and its close
-  // action would never run): the table ends first and the word takes the group around it.
-  if (g->flags & RtpTableGroup) {
+  // action would never run): the table ends first and the word takes the group around it, which may be
+  // the group of a table around that one.
+  while (g->flags & RtpTableGroup) {
     RTP_F_FinishTable(context);
     g = s->group;
   }

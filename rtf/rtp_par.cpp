@@ -399,7 +399,11 @@ static void pageNumberWindow(CnvContext* context, RtpState* s, const RtpSectSett
     RTP_F_FreeNode(context, font);
     return;
   }
-  if (RTP_F_Place(context, sectionPage(context, s), window)) s->pageNumberWindow = window;
+  // The window waits as pending while the section's page is made, which may fail.
+  s->pending = window;
+  CtmNode* page = sectionPage(context, s);
+  s->pending = nullptr;
+  if (RTP_F_Place(context, page, window)) s->pageNumberWindow = window;
 }
 
 static void carryWindows(CnvContext* context, RtpState* s, const RtpSectSettings& t) {
@@ -407,7 +411,10 @@ static void carryWindows(CnvContext* context, RtpState* s, const RtpSectSettings
     if (s->windows[k] || !s->lastWindows[k]) continue;
     CtmNode* copy = CTM_F_CopyTree(context, s->lastWindows[k]);
     if (!copy) continue;
-    if (RTP_F_Place(context, sectionPage(context, s), copy)) s->windows[k] = copy;
+    s->pending = copy;
+    CtmNode* page = sectionPage(context, s);
+    s->pending = nullptr;
+    if (RTP_F_Place(context, page, copy)) s->windows[k] = copy;
   }
   // First-page windows stand only in a section with a title page.
   if (!t.titlePage && s->sectionPage)
@@ -501,9 +508,11 @@ int16_t RTP_F_EndSection(CnvContext* context, const RtpCtlWord* row, int32_t val
 void RTP_F_OpenTable(CnvContext* context) {
   RtpState* s = RTP_F_State(context);
   RtpCharSettings font = s->paraFontSet ? s->paraFont : s->group->chr;
+  RtpGroup* outer = s->group;
   RTP_F_PushGroup(context);
   RtpGroup* x = s->group;
-  if (!x || x->parent == nullptr) return;
+  // No group could be made: the group in force keeps the Blocks it holds, and no table opens.
+  if (!x || x == outer || x->parent == nullptr) return;
   x->flags |= RtpTableGroup;
   x->savedFont = font;
   x->savedFontSet = s->paraFontSet;
@@ -550,6 +559,9 @@ void RTP_F_FinishTable(CnvContext* context) {
   } else if (rows) {
     RTP_F_FreeNode(context, rows);
   }
+  // The rows are in the table now, or freed; the table is held until it is placed (the paragraph ended
+  // before it may take the pending slot).
+  s->held[1] = table;
   s->content = x->savedContent;
   s->paraList = x->closeBlock;
   x->savedContent = x->closeBlock = nullptr;
@@ -575,6 +587,8 @@ void RTP_F_FinishTable(CnvContext* context) {
     if (hasEntries(context, s->content)) RTP_F_ParagraphDone(context);
     if (!s->content) RTP_F_NewContent(context);
     RTP_F_Place(context, s->content, table);
+    // Placed, or freed when it could not be.
+    s->held[1] = nullptr;
     s->pending = nullptr;
     RtpCharSettings font = s->group->chr;
     s->paraFont = font;
