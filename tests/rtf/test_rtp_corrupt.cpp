@@ -2,7 +2,6 @@
 // everything it made; under AddressSanitizer none of them may touch freed or foreign memory.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "platform/win/win.h"
@@ -100,12 +99,9 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAnAllocationFails) {
   }
 }
 
-// And with the recovery point armed, so that the failure unwinds out of the read midway. Left out for now:
-// pictures, since the tree manager's hex conversion keeps its record when its data allocation unwinds.
+// And with the recovery point armed, so that the failure unwinds out of the read midway.
 TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) {
-  const std::set<std::string> apart = {"a picture"};
   for (const CorruptCase& c : cases) {
-    if (apart.count(c.what)) continue;
     SCOPED_TRACE(c.what);
     unsigned long calls;
     {
