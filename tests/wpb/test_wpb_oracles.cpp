@@ -107,7 +107,12 @@ std::string wp2latex(const std::string& file) {
   return TEST_F_ReadFile(tex);
 }
 
-TEST(WpbOracles, IndependentReadersKeepTheWords) {
+// Writes one source into dir and gives the written file's name; before is what the source says.
+using WriteStep = bool (*)(const std::string& source, const std::string& dir, std::string* written,
+                           std::string* before);
+
+// Each installed reader keeps at least 95% of each source's words in what the step wrote, and shows no error.
+void expectReadersKeepTheWords(WriteStep write) {
   const Oracle oracles[] = {{"wpd2text", wpd2text}, {"wp2latex", wp2latex}};
   std::vector<std::string> sources = files();
   if (sources.empty()) GTEST_SKIP() << "no corpus (../shared/corpus/wp5) and no samples";
@@ -121,9 +126,8 @@ TEST(WpbOracles, IndependentReadersKeepTheWords) {
     }
     for (const std::string& source : sources) {
       SCOPED_TRACE(std::string(o.program) + " " + source);
-      std::string written = dir + "/" + source.substr(source.rfind('/') + 1);
-      std::string before;
-      ASSERT_TRUE(rewrite(source, written, &before));
+      std::string written, before;
+      ASSERT_TRUE(write(source, dir, &written, &before));
       std::string after = o.text(written);
       EXPECT_EQ(after.rfind("Error:", 0), std::string::npos) << after;
       EXPECT_GE(kept(before, after), 0.95) << "source:\n" << before.substr(0, 400) << "\nwritten:\n" << after.substr(0, 400);
@@ -134,36 +138,29 @@ TEST(WpbOracles, IndependentReadersKeepTheWords) {
   if (ran == 0) GTEST_SKIP() << "neither wpd2text nor wp2latex is installed";
 }
 
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+TEST(WpbOracles, IndependentReadersKeepTheWords) {
+  expectReadersKeepTheWords([](const std::string& source, const std::string& dir, std::string* written,
+                               std::string* before) {
+    *written = dir + "/" + baseName(source);
+    return rewrite(source, *written, before);
+  });
+}
+
 // The same through the kernel: cdaconv converts each file WordPerfect to WordPerfect, by way of the
 // interchange tree and the back end's page layout, and both readers keep the source's words.
 TEST(WpbOracles, KernelOutputKeepsTheWords) {
   if (TEST_F_Cdaconv().empty()) GTEST_SKIP() << "cdaconv is not built";
-  const Oracle oracles[] = {{"wpd2text", wpd2text}, {"wp2latex", wp2latex}};
-  std::vector<std::string> sources = files();
-  if (sources.empty()) GTEST_SKIP() << "no corpus (../shared/corpus/wp5) and no samples";
-  std::string dir = TEST_F_TempDir();
-  ASSERT_FALSE(dir.empty());
-  int ran = 0;
-  for (const Oracle& o : oracles) {
-    if (!have(o.program)) {
-      std::printf("%s is not installed: its half of the test is skipped\n", o.program);
-      continue;
-    }
-    for (const std::string& source : sources) {
-      SCOPED_TRACE(std::string(o.program) + " " + source);
-      std::string name = source.substr(source.rfind('/') + 1);
-      std::string direct = dir + "/direct-" + name, written = dir + "/kernel-" + name, output;
-      std::string before;
-      ASSERT_TRUE(rewrite(source, direct, &before));
-      ASSERT_EQ(TEST_F_RunCdaconv({source, written}, dir, &output), 0) << output;
-      std::string after = o.text(written);
-      EXPECT_EQ(after.rfind("Error:", 0), std::string::npos) << after;
-      EXPECT_GE(kept(before, after), 0.95) << "source:\n" << before.substr(0, 400) << "\nwritten:\n" << after.substr(0, 400);
-      ++ran;
-    }
-  }
-  std::filesystem::remove_all(dir);
-  if (ran == 0) GTEST_SKIP() << "neither wpd2text nor wp2latex is installed";
+  expectReadersKeepTheWords([](const std::string& source, const std::string& dir, std::string* written,
+                               std::string* before) {
+    std::string name = baseName(source), output;
+    *written = dir + "/kernel-" + name;
+    if (!rewrite(source, dir + "/direct-" + name, before)) return false;
+    int status = TEST_F_RunCdaconv({source, *written}, dir, &output);
+    EXPECT_EQ(status, 0) << output;
+    return status == 0;
+  });
 }
 
 }  // namespace
