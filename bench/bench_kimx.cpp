@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,37 +11,10 @@
 #include <vector>
 
 #include "bench/bench_doc.h"
+#include "bench/bench_doc_rtf.h"
+#include "bench/bench_run.h"
 #include "platform/cda/cda.h"
 #include "platform/win/win.h"
-
-// One paragraph as a word processor writes it: formatted runs, an accented letter, a tab, now and then
-// a footnote, a page field and a page break.
-static void rtfParagraph(std::string& b, unsigned i) {
-  b += "\\pard\\plain\\ql\\li0\\ri0\\sa160\\f0\\fs22 ";
-  b += "The quick brown {\\b fox} jumps over the {\\i lazy} dog, with {\\ul underlined ones} in caf\\'e9 style.";
-  b += "\\tab After a tab the {\\b line} goes on for a while before it ends.";
-  if (i % 97 == 0) b += "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} A footnote's text.}";
-  if (i % 50 == 0) b += " Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}.";
-  b += "\\par\r\n";
-  if (i % 400 == 399) b += "\\page\r\n";
-}
-
-static std::string rtfDocument(size_t megabytes) {
-  std::string b =
-      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}"
-      "{\\info{\\title Benchmark}{\\author bench}}\\paperw12240\\paperh15840\\margl1440\\margr1440\\sectd\r\n";
-  size_t target = megabytes * 1024 * 1024;
-  b.reserve(target + 4096);
-  for (unsigned i = 0; b.size() < target; ++i) rtfParagraph(b, i);
-  b += "}";
-  return b;
-}
-
-static void quietSink(const char*, const char*, unsigned) {}
-
-static double seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 static std::string temporary(const char* suffix, const void* bytes, size_t size) {
   std::string name = std::string("/tmp/bench-kimx-XXXXXX") + suffix;
@@ -63,9 +35,9 @@ static bool convert(const char* label, const char* frontEnd, const std::string& 
     std::string out = in + ".out.rtf";
     CdaRun run{frontEnd, "KIMX", in, out, {}};
     std::string error;
-    auto start = std::chrono::steady_clock::now();
+    bench::Timer timer;
     CdaStatus status = CDA_F_Convert(run, &error);
-    double took = seconds(start);
+    double took = timer.seconds();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%6.1f MB  %-10s %s %7.3f s  %6.1f MB/s  peak %7.1f MB%s\n", mb, label,
@@ -82,40 +54,22 @@ static bool convert(const char* label, const char* frontEnd, const std::string& 
 
 // Another program over the same file, with its time and its peak memory.
 static void oracle(const char* label, const std::vector<std::string>& argv, double mb) {
-  std::string probe = "command -v " + argv[0] + " >/dev/null 2>&1";
-  if (std::system(probe.c_str()) != 0) {
+  if (!bench::installed(argv[0].c_str())) {
     std::printf("          %-10s not installed\n", label);
     return;
   }
-  std::fflush(stdout);
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  double took = seconds(start);
-  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::printf("%6.1f MB  %-10s %s %7.3f s  %6.1f MB/s  peak %7.1f MB\n", mb, label, ok ? "ok    " : "FAILED", took,
-              mb / took, usage.ru_maxrss / 1024.0);
+  bench::Outside o = bench::runOutside(argv, 600);
+  bool ok = o.ran && !o.timedOut && o.exitStatus == 0;
+  std::printf("%6.1f MB  %-10s %s %7.3f s  %6.1f MB/s  peak %7.1f MB\n", mb, label, ok ? "ok    " : "FAILED",
+              o.seconds, mb / o.seconds, o.peakMB);
 }
 
 int main(int argc, char** argv) {
-  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(quietSink);
-  std::vector<size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
-  if (sizes.empty()) sizes = {2, 5, 20};
+  if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(bench::quietSink);
+  std::vector<size_t> sizes = bench::sizesFrom(argc, argv, {2, 5, 20});
   int failures = 0;
   for (size_t megabytes : sizes) {
-    std::string rtf = rtfDocument(megabytes);
+    std::string rtf = bench::rtfDocument(megabytes);
     std::string rtfIn = temporary(".rtf", rtf.data(), rtf.size());
     bench::Bytes wp = bench::document(megabytes);
     std::string wpIn = temporary(".wp", wp.data(), wp.size());
@@ -124,7 +78,7 @@ int main(int argc, char** argv) {
     double wpMb = static_cast<double>(wp.size()) / (1024.0 * 1024.0);
     if (!convert("RTF to RTF", "KIVN", rtfIn, rtfMb)) ++failures;
     if (!convert("WP to RTF", "TALVEN", wpIn, wpMb)) ++failures;
-    oracle("pandoc", {"timeout", "600", "pandoc", "-f", "rtf", "-t", "rtf", rtfIn}, rtfMb);
+    oracle("pandoc", {"pandoc", "-f", "rtf", "-t", "rtf", rtfIn}, rtfMb);
     oracle("unrtf", {"unrtf", "--rtf", rtfIn}, rtfMb);
     unlink(rtfIn.c_str());
     unlink(wpIn.c_str());

@@ -194,9 +194,7 @@ std::string cellText(const Cell& c) {
 
 int main(int argc, char** argv) {
   if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(bench::quietSink);
-  std::vector<size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
-  if (sizes.empty()) sizes = {2, 5, 20};
+  std::vector<size_t> sizes = bench::sizesFrom(argc, argv, {2, 5, 20});
   char pattern[] = "/tmp/bench-matrix-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   std::string dir = pattern;

@@ -65,9 +65,7 @@ static int runOne(size_t megabytes, const std::string& path, double mb) {
 
 int main(int argc, char** argv) {
   if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(bench::quietSink);
-  std::vector<size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
-  if (sizes.empty()) sizes = {2, 5, 20};
+  std::vector<size_t> sizes = bench::sizesFrom(argc, argv, {2, 5, 20});
   int failures = 0;
   for (size_t megabytes : sizes) {
     std::string file = bench::rtfDocument(megabytes);

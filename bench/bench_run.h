@@ -20,6 +20,13 @@ namespace bench {
 // Message boxes cost time and flood the terminal: the benchmarks drop them unless BENCH_MESSAGES is set.
 inline void quietSink(const char*, const char*, unsigned) {}
 
+// The sizes in MB named on the command line, or the defaults when none is named.
+inline std::vector<size_t> sizesFrom(int argc, char** argv, std::vector<size_t> defaults) {
+  std::vector<size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+  return sizes.empty() ? defaults : sizes;
+}
+
 struct Timer {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }

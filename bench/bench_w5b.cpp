@@ -152,9 +152,7 @@ static int runOne(bool fromWordPerfect, size_t megabytes) {
 
 int main(int argc, char** argv) {
   if (!std::getenv("BENCH_MESSAGES")) WIN_F_SetMessageSink(bench::quietSink);
-  std::vector<size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
-  if (sizes.empty()) sizes = {2, 5};
+  std::vector<size_t> sizes = bench::sizesFrom(argc, argv, {2, 5});
   int failures = 0;
   // Each run in a process of its own, so its peak memory is its own.
   for (bool fromWordPerfect : {false, true}) {

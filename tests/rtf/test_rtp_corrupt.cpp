@@ -7,15 +7,7 @@
 #include "platform/win/win.h"
 #include "tests/rtf/rtf_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// The tree manager's residue after a failed constructor is counted by the test, not reported again.
-#define RTF_LEAK_CHECK_OFF() __lsan_disable()
-#define RTF_LEAK_CHECK_ON() __lsan_enable()
-#else
-#define RTF_LEAK_CHECK_OFF()
-#define RTF_LEAK_CHECK_ON()
-#endif
+#include "tests/support/leak_check.h"
 
 namespace {
 
@@ -71,36 +63,9 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
   }
 }
 
-// The same files with every allocation failing in turn: the early ends of destinations and tables that
-// the damage brings about leave nothing behind either.
-TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAnAllocationFails) {
-  for (const CorruptCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    unsigned long calls;
-    {
-      RtfRead r({"InlineImage"});
-      WIN_F_ResetYieldCount();
-      r.read(c.text);
-      calls = WIN_F_YieldCount();
-    }
-    for (unsigned long n = 1; n <= calls; ++n) {
-      SCOPED_TRACE(n);
-      unsigned long live = CDA_F_LiveBlocks();
-      {
-        RtfRead r({"InlineImage"});
-        CDA_F_FailAllocation(n);
-        RTF_LEAK_CHECK_OFF();
-        r.read(c.text);
-        RTF_LEAK_CHECK_ON();
-        CDA_F_FailAllocation(0);
-      }
-      EXPECT_EQ(CDA_F_LiveBlocks() - live, 0u);
-    }
-  }
-}
-
-// And with the recovery point armed, so that the failure unwinds out of the read midway.
-TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) {
+// Reads every damaged file again with each of its allocations failing in turn, the failure unwinding out
+// of the read when unwind is set (the recovery point armed), and counts what is left.
+void sweepFailingAllocations(bool unwind) {
   for (const CorruptCase& c : cases) {
     SCOPED_TRACE(c.what);
     unsigned long calls;
@@ -116,14 +81,14 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) {
       {
         RtfRead r({"InlineImage"});
         int point = 0;
-        r.context->recoveryPoint = &point;
+        if (unwind) r.context->recoveryPoint = &point;
         CDA_F_FailAllocation(n);
-        RTF_LEAK_CHECK_OFF();
+        TEST_LEAK_CHECK_OFF();
         try {
           r.read(c.text);
         } catch (const CmsRecovery&) {
         }
-        RTF_LEAK_CHECK_ON();
+        TEST_LEAK_CHECK_ON();
         CDA_F_FailAllocation(0);
         r.context->recoveryPoint = nullptr;
       }
@@ -131,5 +96,12 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) {
     }
   }
 }
+
+// The same files with every allocation failing in turn: the early ends of destinations and tables that
+// the damage brings about leave nothing behind either.
+TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAnAllocationFails) { sweepFailingAllocations(false); }
+
+// And with the recovery point armed, so that the failure unwinds out of the read midway.
+TEST(RtfCorrupt, DamagedFilesLeaveNothingWhenAFailureUnwinds) { sweepFailingAllocations(true); }
 
 }  // namespace

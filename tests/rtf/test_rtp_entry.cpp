@@ -6,15 +6,7 @@
 
 #include "platform/win/win.h"
 #include "tests/rtf/rtf_fixture.h"
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// The tree manager's residue after a failed constructor is counted by the test, not reported again.
-#define RTF_LEAK_CHECK_OFF() __lsan_disable()
-#define RTF_LEAK_CHECK_ON() __lsan_enable()
-#else
-#define RTF_LEAK_CHECK_OFF()
-#define RTF_LEAK_CHECK_ON()
-#endif
+#include "tests/support/leak_check.h"
 
 namespace {
 
@@ -185,9 +177,9 @@ TEST(RtfFailure, EveryAllocationFailureIsReleased) {
     {
       RtfRead r({"InlineImage"});
       CDA_F_FailAllocation(n);
-      RTF_LEAK_CHECK_OFF();
+      TEST_LEAK_CHECK_OFF();
       int16_t result = r.read(doc);
-      RTF_LEAK_CHECK_ON();
+      TEST_LEAK_CHECK_ON();
       CDA_F_FailAllocation(0);
       EXPECT_TRUE(result == 0 || result == 4);
     }
@@ -218,14 +210,14 @@ TEST(RtfFailure, EveryAllocationFailureUnwindsToTheRecoveryPoint) {
       int point = 0;
       r.context->recoveryPoint = &point;
       CDA_F_FailAllocation(n);
-      RTF_LEAK_CHECK_OFF();
+      TEST_LEAK_CHECK_OFF();
       try {
         r.read(doc);
       } catch (const CmsRecovery& recovery) {
         EXPECT_EQ(recovery.value, 4);
         ++unwound;
       }
-      RTF_LEAK_CHECK_ON();
+      TEST_LEAK_CHECK_ON();
       CDA_F_FailAllocation(0);
       r.context->recoveryPoint = nullptr;
     }

@@ -27,25 +27,13 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
-#include <sanitizer/lsan_interface.h>
-#define SWEEP_LEAK_CHECK_OFF() __lsan_disable()
-#define SWEEP_LEAK_CHECK_ON() __lsan_enable()
-#else
-#define SWEEP_LEAK_CHECK_OFF()
-#define SWEEP_LEAK_CHECK_ON()
 #endif
-
-// Until the RTF writer is part of the tree, KIMX refuses every document and its pairs cannot run.
-#if __has_include("rtf/rtb.h")
-constexpr bool RtfWriterBuilt = true;
-#else
-constexpr bool RtfWriterBuilt = false;
-#endif
+#include "tests/support/leak_check.h"
 
 namespace {
 
 // Small documents that still reach most of each reader: styles, notes, headers, a table, character runs,
-// and in the RTF one two pictures (a metafile referred to as it is, a Macintosh picture converted for the
+// and in the RTF one, two pictures (a metafile referred to as it is, a Macintosh picture converted for the
 // reference), written to image files in the documents' directory.
 const char* const RtfDocument =
     "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Arial;}}"
@@ -202,8 +190,6 @@ struct Sweep : ::testing::TestWithParam<Pair> {
     return status;
   }
 
-  bool writerMissing() const { return !RtfWriterBuilt && std::string(GetParam().backEnd) == "KIMX"; }
-
   // The conversion without failures; the sweeps are only meaningful on a document that converts.
   bool converts() {
     CdaStatus status = convert();
@@ -218,9 +204,9 @@ struct Sweep : ::testing::TestWithParam<Pair> {
     unsigned long blocks = CDA_F_LiveBlocks();
     unsigned long aggregates = CDA_F_LiveAggregates();
     arm();
-    SWEEP_LEAK_CHECK_OFF();
+    TEST_LEAK_CHECK_OFF();
     CdaStatus status = convert();
-    SWEEP_LEAK_CHECK_ON();
+    TEST_LEAK_CHECK_ON();
     CDA_F_ClearFailures();
     CDA_F_FailAllocation(0);
     unsigned long blocksLeft = CDA_F_LiveBlocks() - blocks;
@@ -239,7 +225,6 @@ struct Sweep : ::testing::TestWithParam<Pair> {
 };
 
 TEST_P(Sweep, EveryFailingAllocationEndsCleanly) {
-  if (writerMissing()) GTEST_SKIP() << "the RTF writer is not built: KIMX refuses every document";
   unsigned long first = CDA_F_Allocations();
   ASSERT_TRUE(converts());
   unsigned long count = CDA_F_Allocations() - first;
@@ -251,7 +236,6 @@ TEST_P(Sweep, EveryFailingAllocationEndsCleanly) {
 }
 
 TEST_P(Sweep, EveryFailingToolkitCallEndsCleanly) {
-  if (writerMissing()) GTEST_SKIP() << "the RTF writer is not built: KIMX refuses every document";
   CDA_F_ResetCallLog();
   CDA_F_LogCalls(true);
   bool ok = converts();
@@ -360,9 +344,9 @@ TEST_P(ReaderSweep, EveryFailingAllocationLeavesNothing) {
   for (bool recover : {false, true}) {
     int faults = 0;
     for (unsigned long n = 1; n <= count && faults < 10; ++n) {
-      SWEEP_LEAK_CHECK_OFF();
+      TEST_LEAK_CHECK_OFF();
       read(n, recover);
-      SWEEP_LEAK_CHECK_ON();
+      TEST_LEAK_CHECK_ON();
       unsigned long left = CDA_F_LiveBlocks() - blocks;
       if (left != 0) {
         ADD_FAILURE() << GetParam().name << (recover ? " with" : " without") << " a recovery point: allocation "

@@ -4,14 +4,7 @@
 #include <cstring>
 
 #include "platform/win/win.h"
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define WP_LEAK_CHECK_OFF() __lsan_disable()
-#define WP_LEAK_CHECK_ON() __lsan_enable()
-#else
-#define WP_LEAK_CHECK_OFF()
-#define WP_LEAK_CHECK_ON()
-#endif
+#include "tests/support/leak_check.h"
 #include "tests/wp/wp_fixture.h"
 
 using namespace wpw;
@@ -301,14 +294,14 @@ TEST(WpFailure, EveryAllocationFailureUnwindsToTheRecoveryPoint) {
       r.context->recoveryPoint = &point;
       CDA_F_FailAllocation(n);
       // The tree manager's residue below is counted, so the leak checker need not report it again.
-      WP_LEAK_CHECK_OFF();
+      TEST_LEAK_CHECK_OFF();
       try {
         r.read(doc);
       } catch (const CmsRecovery& recovery) {
         EXPECT_EQ(recovery.value, 4);
         ++unwound;
       }
-      WP_LEAK_CHECK_ON();
+      TEST_LEAK_CHECK_ON();
       CDA_F_FailAllocation(0);
       r.context->recoveryPoint = nullptr;
     }

@@ -7,14 +7,7 @@
 #include <cstring>
 
 #include "platform/win/win.h"
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define WP_LEAK_CHECK_OFF() __lsan_disable()
-#define WP_LEAK_CHECK_ON() __lsan_enable()
-#else
-#define WP_LEAK_CHECK_OFF()
-#define WP_LEAK_CHECK_ON()
-#endif
+#include "tests/support/leak_check.h"
 #include "tests/wp/wp_fixture.h"
 
 using namespace wpw;
@@ -264,14 +257,14 @@ TEST(WpScan, EveryAllocationFailureWhileCarryingWindows) {
         int point = 0;
         if (unwind) r.context->recoveryPoint = &point;
         CDA_F_FailAllocation(n);
-        WP_LEAK_CHECK_OFF();
+        TEST_LEAK_CHECK_OFF();
         try {
           int16_t result = r.read(doc);
           EXPECT_TRUE(result == 0 || result == 4);
         } catch (const CmsRecovery& recovery) {
           EXPECT_EQ(recovery.value, 4);
         }
-        WP_LEAK_CHECK_ON();
+        TEST_LEAK_CHECK_ON();
         CDA_F_FailAllocation(0);
         r.context->recoveryPoint = nullptr;
       }
