@@ -151,8 +151,9 @@ inline std::vector<Damage> damages() {
   for (uint32_t field : {W5FibNotePage, W5FibSepPage, W5FibSectionPage, W5FibNextPage})
     put(trailingBytes, field, get(trailingBytes, field, 2) + 1, 2);
   return {
-      // Both used to give an empty document with exit 0 and no message.
+      // This used to give an empty document with exit 0 and no message.
       {"a paragraph page without runs", patched(good, paras + W5FkpCount, 0, 1), {pap}, "Hello|*World*"},
+      // This used to run the page's text into the paragraph before it, without a message.
       {"a paragraph page without runs among others", patched(pagedGood, pagedParas + W5PageSize + W5FkpCount, 0, 1),
        {pap}, pagedKept({}, {1})},
       // The character and paragraph cases below were all refused ("could not read structure ... FKP").
