@@ -18,6 +18,10 @@ CMS_MESSAGE(W5P__USFNTOPT, SevInfo, CmsScreenLog, 0, "using font map: \"%s\"");
 CMS_MESSAGE(W5P__NOTWORDFNT, SevWarning, CmsScreenLog, 0, "unknown MS-Word font name or number: \"%s\" encountered");
 CMS_MESSAGE(W5P__NOTPSFNT, SevWarning, CmsScreenLog, 0, "unknown PostScript font name: \"%s\" encountered");
 CMS_MESSAGE(W5P__WRNGLANGCOD, SevWarning, CmsScreenLog, 0, "wrong language code value \"%s\"");
+CMS_MESSAGE(W5P__STRUCDAMAGED, SevWarning, CmsScreenLog, 0,
+            "structure %s of file %s is damaged: the text it formats is read with the default properties");
+CMS_MESSAGE(W5P__DOCCUT, SevWarning, CmsScreenLog, 0,
+            "file %s ends after %ld bytes: its text is read, the formatting past the end is lost");
 
 static const char rootLabel[] = "Hier jeht's los, wah?";
 
@@ -40,8 +44,8 @@ static long streamSize(FILE* stream) {
   return size;
 }
 
-// Bytes of the page buffer: file pages 1 to pageCount.
-static uint64_t bufferBytes(const W5pState* s) { return static_cast<uint64_t>(s->pageCount) * W5PageSize; }
+// Bytes of the page buffer read from the file.
+static uint64_t bufferBytes(const W5pState* s) { return s->bytesRead; }
 
 // The bytes at a file offset when count of them lie in the pages read, else null.
 static const uint8_t* at(const W5pState* s, uint64_t fileOffset, uint64_t count) {
@@ -56,30 +60,46 @@ static const uint8_t* page(const W5pState* s, uint32_t k) {
   return k >= 1 ? at(s, static_cast<uint64_t>(k) * W5PageSize, W5PageSize) : nullptr;
 }
 
+// True when count bytes at a file offset are missing only because the file ends before them.
+static bool cutOff(const W5pState* s, uint64_t fileOffset, uint64_t count) {
+  return (s->flags & W5FileCut) && fileOffset >= W5TextOrigin && fileOffset - W5TextOrigin + count > bufferBytes(s);
+}
+
 static uint16_t fibWord(const W5pState* s, uint32_t field) { return W5P_F_Word(s->fib + field); }
 
 // A page number minus one as a 16-bit value: the reader's A, B and D.
 static uint16_t before(uint16_t pageNumber) { return static_cast<uint16_t>(pageNumber - 1); }
 
-// Reads pages 1 to P; the severity of the error reported, or 0.
+// Reads pages 1 to P as far as the file holds them; the severity of the error reported, or 0. A file
+// that ends after its text but before page P is read with a warning: what lies past its end is lost.
 static int16_t readPages(CnvContext* context, W5pState* s, FILE* stream) {
   uint16_t a = before(fibWord(s, W5FibNotePage));
   uint16_t b = before(fibWord(s, W5FibSectionPage));
   uint16_t d = before(fibWord(s, W5FibNextPage));
-  uint32_t wanted = d >= b ? d : a;
+  uint64_t wanted = static_cast<uint64_t>(d >= b ? d : a) * W5PageSize;
   // The buffer is no larger than the file allows, so a page number far past the end costs nothing.
   long size = streamSize(stream);
-  uint32_t present = size > static_cast<long>(W5PageSize) ? static_cast<uint32_t>((size - W5PageSize) / W5PageSize) : 0;
-  uint32_t pages = wanted < present ? wanted : present;
-  s->pages = static_cast<uint8_t*>(CBO_F_Malloc(context, CBO_POS(FacW5P), pages * W5PageSize + 1));
+  uint64_t present = size > static_cast<long>(W5PageSize) ? static_cast<uint64_t>(size) - W5PageSize : 0;
+  uint64_t bytes = std::min(wanted, present);
+  uint64_t pages = (bytes + W5PageSize - 1) / W5PageSize;
+  s->pages = static_cast<uint8_t*>(CBO_F_Malloc(context, CBO_POS(FacW5P), static_cast<uint32_t>(pages * W5PageSize + 1)));
   if (!s->pages) return SevFatal;
-  uint32_t read = 0;
+  std::memset(s->pages, 0, pages * W5PageSize + 1);
+  uint64_t read = 0;
   errno = 0;
-  while (read < pages && std::fread(s->pages + read * W5PageSize, 1, W5PageSize, stream) == W5PageSize) ++read;
-  s->pageCount = read;
-  if (read < wanted) {
+  while (read < bytes) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(W5PageSize, bytes - read));
+    if (std::fread(s->pages + read, 1, n, stream) != n) break;
+    read += n;
+  }
+  s->bytesRead = read;
+  if (read < bytes || (bytes < wanted && static_cast<uint64_t>(s->textLength) > read)) {
     const char* error = CSI_F_ErrorText(errno);
-    return CMS_F_Signal(context, &W5P__DOCNOTREAD, static_cast<int>(read * W5PageSize), nameOf(s), error ? error : "");
+    return CMS_F_Signal(context, &W5P__DOCNOTREAD, static_cast<int>(read), nameOf(s), error ? error : "");
+  }
+  if (bytes < wanted) {
+    s->flags |= W5FileCut;
+    CMS_F_Signal(context, &W5P__DOCCUT, nameOf(s), size);
   }
   return 0;
 }
@@ -120,72 +140,111 @@ struct FkpRun {
   const uint8_t* property;
 };
 
-// Visits the runs of pages [first, last]; false when a page, count, position or property fails its check.
-template <typename Visit>
-static bool walkRuns(const W5pState* s, uint32_t first, uint32_t last, uint32_t size, Visit&& visit) {
-  int32_t previous = 0;
-  for (uint32_t k = first; k <= last; ++k) {
-    const uint8_t* fkp = page(s, k);
-    if (!fkp) return false;
-    uint32_t count = fkp[W5FkpCount];
-    if (count > W5FkpMaxFods) return false;
-    uint32_t startOffset = W5P_F_Long(fkp + W5FkpFirstChar);
-    for (uint32_t j = 0; j < count; ++j) {
-      const uint8_t* fod = fkp + W5FkpFods + j * W5FodSize;
-      uint32_t endOffset = W5P_F_Long(fod + W5FodEnd);
-      // A start offset of 0 is read as the start of the text.
-      int64_t start = startOffset == 0 ? 0 : static_cast<int64_t>(startOffset) - W5TextOrigin;
-      int64_t end = static_cast<int64_t>(endOffset) - W5TextOrigin;
-      // Real files end the last run one past the text.
-      if (start < 0 || start > s->textLength || start < previous) return false;
-      if (end < start || end > static_cast<int64_t>(s->textLength) + 1) return false;
-      bool bad = false;
-      const uint8_t* property = runProperty(fkp, W5P_F_Word(fod + W5FodProperty), size, &bad);
-      if (bad) return false;
-      visit(FkpRun{static_cast<int32_t>(start), static_cast<int32_t>(end), property});
-      previous = static_cast<int32_t>(start);
-      startOffset = endOffset;
-    }
+// Decodes the runs of a formatting page; their number, or -1 when the count, a position or a property
+// offset is out of range. previous is the start of the last run kept before the page.
+static int32_t pageRuns(const W5pState* s, const uint8_t* fkp, uint32_t size, int32_t previous, FkpRun* runs) {
+  uint32_t count = fkp[W5FkpCount];
+  if (count > W5FkpMaxFods) return -1;
+  uint32_t startOffset = W5P_F_Long(fkp + W5FkpFirstChar);
+  for (uint32_t j = 0; j < count; ++j) {
+    const uint8_t* fod = fkp + W5FkpFods + j * W5FodSize;
+    uint32_t endOffset = W5P_F_Long(fod + W5FodEnd);
+    // A start offset of 0 is read as the start of the text.
+    int64_t start = startOffset == 0 ? 0 : static_cast<int64_t>(startOffset) - W5TextOrigin;
+    int64_t end = static_cast<int64_t>(endOffset) - W5TextOrigin;
+    // Real files end the last run one past the text.
+    if (start < 0 || start > s->textLength || start < previous) return -1;
+    if (end < start || end > static_cast<int64_t>(s->textLength) + 1) return -1;
+    bool bad = false;
+    const uint8_t* property = runProperty(fkp, W5P_F_Word(fod + W5FodProperty), size, &bad);
+    if (bad) return -1;
+    runs[j] = {static_cast<int32_t>(start), static_cast<int32_t>(end), property};
+    previous = static_cast<int32_t>(start);
+    startOffset = endOffset;
   }
-  return true;
+  return static_cast<int32_t>(count);
 }
 
-// Number of runs of pages [first, last]; -1 when a page is missing or its count too large.
-static int64_t countRuns(const W5pState* s, uint32_t first, uint32_t last) {
-  int64_t n = 0;
+// Visits the runs of pages [first, last]. A damaged page, or one the file ends before, loses its runs:
+// gap is given the text between the runs kept on either side of it. With emptyIsGap a page without runs
+// does the same. True when a page was damaged (not only cut off) or an empty page left text without runs.
+template <typename Visit, typename Gap>
+static bool walkRuns(const W5pState* s, uint32_t first, uint32_t last, uint32_t size, bool emptyIsGap, Visit&& visit,
+                     Gap&& gap) {
+  int32_t previous = 0;  // start of the last run kept
+  int32_t covered = 0;   // end of the last run kept
+  bool open = false, openedByEmpty = false, damaged = false;
+  auto close = [&](int32_t to) {
+    if (open && to > covered) {
+      gap(covered, to);
+      damaged = damaged || openedByEmpty;
+    }
+    open = openedByEmpty = false;
+  };
   for (uint32_t k = first; k <= last; ++k) {
     const uint8_t* fkp = page(s, k);
-    if (!fkp || fkp[W5FkpCount] > W5FkpMaxFods) return -1;
-    n += fkp[W5FkpCount];
+    FkpRun runs[W5FkpMaxFods];
+    int32_t count = fkp ? pageRuns(s, fkp, size, previous, runs) : -1;
+    if (count < 0) {
+      open = true;
+      // The warning of the cut covers the pages the file ends before.
+      if (fkp || !cutOff(s, static_cast<uint64_t>(k) * W5PageSize, W5PageSize)) damaged = true;
+      continue;
+    }
+    if (count == 0 && emptyIsGap) open = openedByEmpty = true;
+    for (int32_t j = 0; j < count; ++j) {
+      close(std::min(runs[j].start, s->textLength));
+      visit(runs[j]);
+      previous = runs[j].start;
+      covered = std::min(runs[j].end, s->textLength);
+    }
   }
-  return n;
+  close(s->textLength);
+  return damaged;
 }
 
 static uint32_t firstCharPage(const W5pState* s) {
   return static_cast<uint32_t>((static_cast<uint64_t>(s->textLength) + W5TextOrigin + W5PageSize - 1) / W5PageSize);
 }
 
+// Reports a damaged kind of formatting page once for the document.
+static void damagedPages(CnvContext* context, W5pState* s, const char* structure) {
+  CMS_F_Signal(context, &W5P__STRUCDAMAGED, structure, nameOf(s));
+}
+
+// Calls mark with the start of each paragraph of [from, to) when its text is split at CR LF.
+template <typename Mark>
+static void splitAtMarks(const W5pState* s, int32_t from, int32_t to, Mark&& mark) {
+  mark(from);
+  for (int32_t i = from; i + 2 < to; ++i)
+    if (s->pages[i] == W5ChReturn && s->pages[i + 1] == W5ChLineFeed) mark(i + 2);
+}
+
 static int16_t readParagraphs(CnvContext* context, W5pState* s) {
   uint32_t first = fibWord(s, W5FibParaPage);
   uint32_t last = before(fibWord(s, W5FibNotePage));
   if (first < firstCharPage(s) || (first > last && first != last + 1)) return W5P_F_Damaged(context, s, "PAP FKP");
-  int64_t n = first > last ? 0 : countRuns(s, first, last);
-  if (n < 0) return W5P_F_Damaged(context, s, "PAP FKP");
+  // Text that lost its paragraph runs is split at CR LF into paragraphs of the default properties.
+  int64_t n = 0;
+  walkRuns(s, first, last, W5PapSize, true, [&](const FkpRun&) { ++n; },
+           [&](int32_t from, int32_t to) { splitAtMarks(s, from, to, [&](int32_t) { ++n; }); });
   s->paragraphs = static_cast<W5pParagraph*>(
       CBO_F_Malloc(context, CBO_POS(FacW5P), static_cast<uint32_t>((n + 1) * sizeof(W5pParagraph))));
   if (!s->paragraphs) return SevFatal;
   int32_t count = 0;
-  bool ok = first > last || walkRuns(s, first, last, W5PapSize, [&](const FkpRun& run) {
+  auto add = [&](int32_t start, const uint8_t* property) {
     // A run that starts past the text, or covers nothing, makes no paragraph.
-    if (run.start >= s->textLength) return;
-    if (count > 0 && s->paragraphs[count - 1].start == run.start) --count;
+    if (start >= s->textLength) return;
+    if (count > 0 && s->paragraphs[count - 1].start == start) --count;
     W5pParagraph& p = s->paragraphs[count++];
-    p.start = run.start;
+    p.start = start;
     p.end = s->textLength;
     p.footnote = 0;
-    overlay(p.pap, s->defaultPap, W5PapSize, run.property);
-  });
-  if (!ok) return W5P_F_Damaged(context, s, "PAP FKP");
+    overlay(p.pap, s->defaultPap, W5PapSize, property);
+  };
+  bool damaged = walkRuns(s, first, last, W5PapSize, true, [&](const FkpRun& run) { add(run.start, run.property); },
+                          [&](int32_t from, int32_t to) { splitAtMarks(s, from, to, [&](int32_t at) { add(at, nullptr); }); });
+  if (damaged) damagedPages(context, s, "PAP FKP");
   // Each paragraph's text runs up to the start of the next.
   for (int32_t i = 0; i + 1 < count; ++i) s->paragraphs[i].end = s->paragraphs[i + 1].start;
   s->paragraphs[count].start = s->paragraphs[count].end = s->textLength;
@@ -196,21 +255,24 @@ static int16_t readParagraphs(CnvContext* context, W5pState* s) {
 static int16_t readRuns(CnvContext* context, W5pState* s) {
   uint32_t first = firstCharPage(s);
   uint32_t last = static_cast<uint32_t>(fibWord(s, W5FibParaPage)) - 1;
-  int64_t n = first > last ? 0 : countRuns(s, first, last);
-  if (n < 0) return W5P_F_Damaged(context, s, "CHP FKP");
+  // Text that lost its character runs takes one run of the default properties.
+  int64_t n = 0;
+  walkRuns(s, first, last, W5ChpSize, false, [&](const FkpRun&) { ++n; }, [&](int32_t, int32_t) { ++n; });
   s->runs = static_cast<W5pRun*>(CBO_F_Malloc(context, CBO_POS(FacW5P), static_cast<uint32_t>((n + 1) * sizeof(W5pRun))));
   if (!s->runs) return SevFatal;
   int32_t count = 0;
-  bool ok = first > last || walkRuns(s, first, last, W5ChpSize, [&](const FkpRun& run) {
-    if (run.start >= s->textLength) return;
+  auto add = [&](int32_t start, const uint8_t* property) {
+    if (start >= s->textLength) return;
     // A later run at the same start replaces an empty one.
-    if (count > 0 && s->runs[count - 1].start == run.start) --count;
+    if (count > 0 && s->runs[count - 1].start == start) --count;
     W5pRun& r = s->runs[count++];
-    r.start = run.start;
+    r.start = start;
     r.end = s->textLength;
-    overlay(r.chp, s->defaultChp, W5ChpSize, run.property);
-  });
-  if (!ok) return W5P_F_Damaged(context, s, "CHP FKP");
+    overlay(r.chp, s->defaultChp, W5ChpSize, property);
+  };
+  bool damaged = walkRuns(s, first, last, W5ChpSize, false, [&](const FkpRun& run) { add(run.start, run.property); },
+                          [&](int32_t from, int32_t) { add(from, nullptr); });
+  if (damaged) damagedPages(context, s, "CHP FKP");
   for (int32_t i = 0; i + 1 < count; ++i) s->runs[i].end = s->runs[i + 1].start;
   s->runCount = count;
   return 0;
@@ -224,12 +286,17 @@ static int16_t readSections(CnvContext* context, W5pState* s) {
   uint32_t count = 0;
   const uint8_t* table = nullptr;
   // A section table on page 1 or not before the next page is no table: one section with the default SEP.
+  // So is one that the file ends before.
+  uint64_t offset = static_cast<uint64_t>(b + 1) * W5PageSize;
   if (b != 0 && b < d) {
-    table = at(s, static_cast<uint64_t>(b + 1) * W5PageSize, W5SetbEntries);
-    if (!table) return W5P_F_Damaged(context, s, "SETB");
-    count = W5P_F_Word(table + W5SetbCount);
-    if (!at(s, static_cast<uint64_t>(b + 1) * W5PageSize, W5SetbEntries + static_cast<uint64_t>(count) * W5SetbEntrySize))
-      return W5P_F_Damaged(context, s, "SETB");
+    table = at(s, offset, W5SetbEntries);
+    if (table) count = W5P_F_Word(table + W5SetbCount);
+    uint64_t size = W5SetbEntries + static_cast<uint64_t>(count) * W5SetbEntrySize;
+    if (!table || !at(s, offset, size)) {
+      if (!cutOff(s, offset, size)) return W5P_F_Damaged(context, s, "SETB");
+      table = nullptr;
+      count = 0;
+    }
   }
   uint32_t slots = count ? count : 1;
   s->sections = static_cast<W5pSection*>(CBO_F_Malloc(context, CBO_POS(FacW5P), slots * sizeof(W5pSection)));
@@ -243,10 +310,14 @@ static int16_t readSections(CnvContext* context, W5pState* s) {
     if (entry) previousEnd = W5P_F_Long(entry + W5SetbEnd);
     const uint8_t* rec = nullptr;
     if (entry && W5P_F_Long(entry + W5SetbSep) != W5DefaultSep) {
-      uint32_t offset = W5P_F_Long(entry + W5SetbSep);
-      rec = at(s, offset, 1);
-      if (!rec || !at(s, offset, 1 + std::min<uint64_t>(rec[0], W5SepSize)))
-        return W5P_F_Damaged(context, s, "SEP");
+      uint32_t sep = W5P_F_Long(entry + W5SetbSep);
+      rec = at(s, sep, 1);
+      uint64_t size = rec ? 1 + std::min<uint64_t>(rec[0], W5SepSize) : 1;
+      if (!rec || !at(s, sep, size)) {
+        // A SEP that the file ends before leaves the section the default one.
+        if (!cutOff(s, sep, size)) return W5P_F_Damaged(context, s, "SEP");
+        rec = nullptr;
+      }
     }
     // A section whose mark would lie outside the text, or not after the start of the one before, is dropped.
     if (i > 0 && (start < 0 || start >= s->textLength || start <= s->sections[kept - 1].start)) continue;
@@ -284,9 +355,13 @@ static int16_t readFootnotes(CnvContext* context, W5pState* s) {
   if (notePage <= 1 || notePage == fibWord(s, W5FibSepPage)) return 0;
   uint64_t offset = static_cast<uint64_t>(notePage) * W5PageSize;
   const uint8_t* table = at(s, offset, W5FntbEntries);
-  if (!table) return W5P_F_Damaged(context, s, "FNTB");
-  uint32_t count = W5P_F_Word(table + W5FntbCount);
-  if (!at(s, offset, W5FntbEntries + static_cast<uint64_t>(count) * W5FntbEntrySize)) return W5P_F_Damaged(context, s, "FNTB");
+  uint32_t count = table ? W5P_F_Word(table + W5FntbCount) : 0;
+  uint64_t size = W5FntbEntries + static_cast<uint64_t>(count) * W5FntbEntrySize;
+  if (!table || !at(s, offset, size)) {
+    // Notes whose table the file ends before stay where their text stands.
+    if (cutOff(s, offset, size)) return 0;
+    return W5P_F_Damaged(context, s, "FNTB");
+  }
   if (count < 2) return 0;
   s->footnotes = static_cast<W5pFootnote*>(CBO_F_Malloc(context, CBO_POS(FacW5P), (count - 1) * sizeof(W5pFootnote)));
   if (!s->footnotes) return SevFatal;

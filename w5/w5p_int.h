@@ -60,8 +60,8 @@ struct W5pFootnote {
 };
 
 struct W5pState {
-  uint8_t* pages;      // file pages 1 to pageCount, and a terminating byte
-  uint32_t pageCount;  // pages read
+  uint8_t* pages;      // file pages 1 to P as far as the file holds them, and a terminating byte
+  uint32_t bytesRead;  // bytes of those pages read
   const char** fontNames;  // 64 PostScript names by Word font code
   int32_t textLength;
   int32_t sectionCount;
@@ -79,7 +79,7 @@ struct W5pState {
   const uint8_t* defaultPap;
   const uint8_t* defaultChp;
   const uint8_t* defaultSep;
-  uint16_t flags;  // W5FontNamesOwned
+  uint16_t flags;  // W5FontNamesOwned, W5FileCut
   int16_t applLanguage;
   int16_t docLanguage;
   const char* sourceName;
@@ -91,7 +91,8 @@ struct W5pState {
   int32_t* noteOrder;  // footnotes by reference position
 };
 
-enum : uint16_t { W5FontNamesOwned = 0x01 };
+// W5FileCut: the file ends before the last page its header names.
+enum : uint16_t { W5FontNamesOwned = 0x01, W5FileCut = 0x02 };
 
 // ---- Messages ----
 extern const CmsMessage W5P__NOTWORDDOC;
@@ -104,6 +105,8 @@ extern const CmsMessage W5P__USFNTOPT;
 extern const CmsMessage W5P__NOTWORDFNT;
 extern const CmsMessage W5P__NOTPSFNT;
 extern const CmsMessage W5P__WRNGLANGCOD;
+extern const CmsMessage W5P__STRUCDAMAGED;
+extern const CmsMessage W5P__DOCCUT;
 
 #define W5P_SOURCE "w5/w5p"
 

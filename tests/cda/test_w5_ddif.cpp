@@ -83,6 +83,38 @@ TEST(Sepven, RefusedFilesFailTheParse) {
   }
 }
 
+// A damaged document converts with exit 0, its warnings on the screen and its paragraphs' text in the stream.
+TEST(Sepven, DamagedFilesConvertWithAWarning) {
+  for (const Damage& c : damages()) {
+    SCOPED_TRACE(c.name);
+    unsigned long live = CDA_F_LiveBlocks();
+    std::string boxes;
+    Output result = convert(c.bytes, &boxes);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    // The messages name the file by its full path: its directory is left out here.
+    std::string lines;
+    for (const std::string& m : c.messages) lines += "SEPVEN: ZENT:" + m + "\n";
+    std::string named = boxes;
+    for (size_t at = named.find("/test.doc"); at != std::string::npos; at = named.find("/test.doc")) {
+      size_t from = named.rfind(' ', at) + 1;
+      named.erase(from, at + 1 - from);
+    }
+    EXPECT_EQ(named, lines);
+    std::vector<std::string> texts;
+    std::string text;
+    for (char ch : c.kept + "|") {
+      if (ch == '|') {
+        texts.push_back("DdifItemTextContent = \"" + text + "\"");
+        text.clear();
+      } else if (ch != '*' && ch != '=') {
+        text += ch;
+      }
+    }
+    expectInOrder(result.out, texts, c.name);
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
+}
+
 TEST(Sepven, Documents) {
   Doc note;
   note.body = text("Body\r\nNote text\r\n");
@@ -160,15 +192,8 @@ std::string documentText(const std::string& stream) {
   return text;
 }
 
-TEST(Sepven, TheWord5CorpusFileConverts) {
-  std::string path = corpus("word5/gsm0320.doc");
-  if (!exists(path)) GTEST_SKIP() << "no corpus at " << path;
-  unsigned long live = CDA_F_LiveBlocks();
-  Output result = runDdif(path);
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("ConvEndOfDocument"), std::string::npos);
-  EXPECT_EQ(CDA_F_LiveBlocks(), live);
-
+// The text wps2text (libwps-tools) reads from a file; empty when it is not installed or reads nothing.
+std::string oracleText(const std::string& path) {
   FILE* pipe = popen(("wps2text '" + path + "' 2>/dev/null").c_str(), "r");
   std::string oracle;
   if (pipe) {
@@ -177,14 +202,72 @@ TEST(Sepven, TheWord5CorpusFileConverts) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) oracle.append(buffer, n);
     pclose(pipe);
   }
-  if (oracle.empty()) GTEST_SKIP() << "wps2text (libwps-tools) is not installed";
-  std::map<std::string, int> expected = words(oracle), got = words(documentText(result.out));
+  return oracle;
+}
+
+// Fails unless the stream holds at least 95 in 100 of the oracle's words.
+void expectOraclesWords(const std::string& oracle, const std::string& stream) {
+  std::map<std::string, int> expected = words(oracle), got = words(documentText(stream));
   long total = 0, found = 0;
   for (const auto& [word, n] : expected) {
     total += n;
     found += std::min(n, got[word]);
   }
   EXPECT_GE(found * 100, total * 95) << found << " of " << total << " words";
+}
+
+TEST(Sepven, TheWord5CorpusFileConverts) {
+  std::string path = corpus("word5/gsm0320.doc");
+  if (!exists(path)) GTEST_SKIP() << "no corpus at " << path;
+  unsigned long live = CDA_F_LiveBlocks();
+  std::string boxes;
+  Output result = runDdif(path, &boxes);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  // An intact file gives no word of damage.
+  EXPECT_EQ(boxes, "");
+  EXPECT_NE(result.out.find("ConvEndOfDocument"), std::string::npos);
+  EXPECT_EQ(CDA_F_LiveBlocks(), live);
+
+  std::string oracle = oracleText(path);
+  if (oracle.empty()) GTEST_SKIP() << "wps2text (libwps-tools) is not installed";
+  expectOraclesWords(oracle, result.out);
+}
+
+// Damaged copies of the corpus file whose text is whole keep the words wps2text reads from the intact file.
+TEST(Sepven, DamagedCopiesOfTheCorpusFileKeepTheirText) {
+  std::string path = corpus("word5/gsm0320.doc");
+  if (!exists(path)) GTEST_SKIP() << "no corpus at " << path;
+  std::string oracle = oracleText(path);
+  if (oracle.empty()) GTEST_SKIP() << "wps2text (libwps-tools) is not installed";
+  FILE* f = std::fopen(path.c_str(), "rb");
+  Bytes intact;
+  for (int ch; (ch = std::fgetc(f)) != EOF;) intact.push_back(static_cast<uint8_t>(ch));
+  std::fclose(f);
+  uint32_t chars = (get(intact, W5FibTextEnd, 4) + W5PageSize - 1) / W5PageSize;
+  uint32_t paras = get(intact, W5FibParaPage, 2), notes = get(intact, W5FibNotePage, 2);
+  auto offset = [](uint32_t page, uint32_t field) { return page * W5PageSize + field; };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // the start of the warning
+  };
+  const Case cases[] = {
+      {"a count byte past its page", patched(intact, offset(chars + 1, W5FkpCount), 0xFF, 1), "W:STRUCDAMAGED"},
+      {"a paragraph page without runs", patched(intact, offset((paras + notes) / 2, W5FkpCount), 0, 1), "W:STRUCDAMAGED"},
+      {"a property offset past its page", patched(intact, offset(paras, W5FkpFods + W5FodProperty), 0x7FFF, 2),
+       "W:STRUCDAMAGED"},
+      {"a run past the text", patched(intact, offset(chars, W5FkpFods + W5FodEnd), 0x7FFFFFFF, 4), "W:STRUCDAMAGED"},
+      {"cut among the paragraph pages", cut(intact, offset((paras + notes) / 2, 50)), "W:DOCCUT"},
+      {"cut after the text", cut(intact, offset(chars, 0)), "W:DOCCUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string boxes;
+    Output result = convert(c.bytes, &boxes);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(boxes.rfind(std::string("SEPVEN: ZENT:") + c.message, 0), 0u) << boxes;
+    expectOraclesWords(oracle, result.out);
+  }
 }
 
 // Windows Write shares the first bytes and the layout: it is read after the message, never a crash.

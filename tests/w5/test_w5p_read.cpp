@@ -1,6 +1,7 @@
 // Tests of the Word 5 reader's entry: refused files, files read after a message, the font map and the languages.
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "tests/w5/w5_cases.h"
 #include "tests/w5/w5_fixture.h"
@@ -23,14 +24,70 @@ TEST(W5Refusal, EachDamagedOrForeignFileIsRefused) {
   }
 }
 
-TEST(W5Refusal, APagePastTheEndOfTheFileIsReported) {
-  Bytes b = plainDoc().bytes();
-  put(b, W5FibNextPage, 500, 2);
+// A file that ends before its text does is refused; one cut after its text is read (see W5Damage).
+TEST(W5Refusal, AFileCutInsideItsTextIsRefused) {
+  Doc d = plainDoc();
+  d.body = text(std::string(300, 'x') + "\r\n");
+  Bytes b = d.bytes();
   W5Read r;
-  EXPECT_EQ(r.read(b), SevError);
-  // Pages 1 to 5 of the file are there; the table pages before page 499 are not.
-  EXPECT_EQ(r.recorder.texts().rfind("ZENT:E:DOCNOTREAD, only 640 bytes read from document \"test.doc\"\n", 0), 0u)
+  EXPECT_EQ(r.read(cut(b, W5TextOrigin + 200)), SevError);
+  EXPECT_EQ(r.recorder.texts().rfind("ZENT:E:DOCNOTREAD, only 200 bytes read from document \"test.doc\"\n", 0), 0u)
       << r.recorder.texts();
+}
+
+// The paragraphs of a printed tree as the damage table writes them.
+std::string keptText(const std::string& tree) {
+  std::string kept;
+  std::vector<std::pair<size_t, bool>> fonts;  // indent and bold flag of the Font nodes above the line
+  bool first = true;
+  std::istringstream lines(tree);
+  for (std::string line; std::getline(lines, line);) {
+    size_t indent = line.find_first_not_of(' ');
+    while (!fonts.empty() && fonts.back().first >= indent) fonts.pop_back();
+    std::string node = line.substr(indent);
+    if (node[0] == '[') node = node.substr(node.find("] ") + 2);
+    if (node.rfind("Paragraph ", 0) == 0) {
+      kept += first ? "" : "|";
+      first = false;
+      if (node.find(" alignment=" + std::to_string(CtmAlignCentred)) != std::string::npos) kept += "=";
+    } else if (node.rfind("Font ", 0) == 0) {
+      size_t flags = node.find(" flags=");
+      fonts.push_back({indent, flags != std::string::npos && node.find("bold", flags) != std::string::npos});
+    } else if (node.rfind("Text \"", 0) == 0) {
+      std::string t = node.substr(6, node.rfind('"') - 6);
+      kept += !fonts.empty() && fonts.back().second ? "*" + t + "*" : t;
+    }
+  }
+  return kept;
+}
+
+TEST(W5Damage, KeptText) {
+  // Undamaged, the documents of the table read as this.
+  EXPECT_EQ(keptText(W5Read().tree()), "");
+  {
+    W5Read r;
+    ASSERT_EQ(r.read(formattedDoc().bytes()), 0);
+    EXPECT_EQ(keptText(r.tree()), "Hello|=*World*");
+  }
+  W5Read r;
+  ASSERT_EQ(r.read(pagedDoc().bytes()), 0);
+  EXPECT_EQ(keptText(r.tree()), pagedKept({}, {}));
+}
+
+TEST(W5Damage, EachDamagedDocumentIsReadWithAWarning) {
+  for (const Damage& c : damages()) {
+    SCOPED_TRACE(c.name);
+    unsigned long live = CDA_F_LiveBlocks();
+    {
+      W5Read r;
+      EXPECT_EQ(r.read(c.bytes), 0) << r.recorder.texts();
+      std::string messages;
+      for (const std::string& m : c.messages) messages += "ZENT:" + m + "\n";
+      EXPECT_EQ(r.recorder.texts(), messages);
+      EXPECT_EQ(keptText(r.tree()), c.kept);
+    }
+    EXPECT_EQ(CDA_F_LiveBlocks(), live);
+  }
 }
 
 TEST(W5Read, OlderVersionsAreReadAfterAMessage) {
@@ -51,12 +108,12 @@ TEST(W5Read, AnOlderVersionThatFailsACheckIsRefused) {
   Doc d = plainDoc();
   d.version = 2;
   Bytes b = d.bytes();
-  put(b, 2 * W5PageSize + W5FkpCount, 0xFF, 1);
+  put(b, pageOffset(d.sectionPage) + W5SetbCount, 1000, 2);
   W5Read r;
   EXPECT_EQ(r.read(b), SevError);
   EXPECT_EQ(r.recorder.texts(),
             "ZENT:I:DOCISOLD, file test.doc has been created by an MS-Word version prior to 5.0\n"
-            "ZENT:E:STRUCNOTREAD, could not read structure CHP FKP from file test.doc\n");
+            "ZENT:E:STRUCNOTREAD, could not read structure SETB from file test.doc\n");
 }
 
 // ---- Font map ----
