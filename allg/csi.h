@@ -149,6 +149,31 @@ char* CSI_F_CopyPart(char* out, const char* from, const char* to, const char* ex
 // directory or a ".." in it, so that it cannot reach outside the directory it is placed in.
 char* CSI_F_ConfineFileSpec(char* out, const char* spec);
 
+// ---- Files by name, and the destination written in place of one ----
+enum : int16_t {
+  CsiFileMissing = 0,  // nothing to open by that name
+  CsiFileRegular = 1,
+  CsiFileOther = 2,  // a directory, a device, a FIFO or a socket
+};
+// What name names, symbolic links followed.
+int16_t CSI_F_FileKind(const char* name);
+
+// A destination being written: a new temporary file beside the file it is to replace, or the named
+// file itself when that is a device or a FIFO.
+struct CsiOutput {
+  FILE* stream;
+  char target[CsiSpecSize];     // the file replaced: the name, or where its chain of symbolic links ends
+  char temporary[CsiSpecSize];  // the file written; empty when the target is written directly
+};
+// Opens name for writing with mode ("w" or "wb"); null with errno set when it cannot be written.
+FILE* CSI_F_OpenOutput(CsiOutput* output, const char* name, const char* mode);
+// Closes the stream: 0 when all that was written reached the file, else the error number.
+int CSI_F_CloseOutput(CsiOutput* output);
+// Puts the closed temporary file in the target's place: 0, or the error number (the temporary removed).
+int CSI_F_KeepOutput(CsiOutput* output);
+// Closes the stream if it is open and removes the temporary file: the target stays as it was.
+void CSI_F_DropOutput(CsiOutput* output);
+
 // ---- Binary files (pictures) ----
 // 0, or the error number of the file operation that failed. Times are seconds since 1970; 0 = not given.
 int CSI_F_WriteMacBinary(const char* fileName, const char* macName, const char* fileType,

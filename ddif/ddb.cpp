@@ -128,16 +128,18 @@ void DDB_F_ReadItemList(FrontEndState* state, const ItemListEntry* items) {
 int16_t DDB_F_FileNames(FrontEndState* state, const char* defaultExtension) {
   CnvContext* context = state->context;
   const char* given = state->givenSourceName;
+  // A name that names a file is that file's name: the default type is only for a name that names nothing.
+  const char* type = CSI_F_FileKind(given) == CsiFileMissing ? defaultExtension : nullptr;
   char* base = nullptr;
   if (state->autoTest) {
     if (given)
-      base = CSI_F_BuildFileSpec(context, given, defaultExtension, "", 0, 0, nullptr);
+      base = CSI_F_BuildFileSpec(context, given, type, "", 0, 0, nullptr);
     else
       base = CSI_F_BuildFileSpec(context, "AUTO.TXT", nullptr, "", 0, 0, nullptr);
   } else if (!given || !*given) {
     CMS_F_Signal(context, &DDB__SrcFlNm);
   } else {
-    base = CSI_F_BuildFileSpec(context, given, defaultExtension, "", 0, 0, nullptr);
+    base = CSI_F_BuildFileSpec(context, given, type, "", 0, 0, nullptr);
     // A name too long to be made absolute is reported like one that does not open.
     if (!base) CMS_F_Signal(context, &DDB__OpnSrc, given);
   }

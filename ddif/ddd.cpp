@@ -183,7 +183,9 @@ int16_t DDD_F_FileNames(BackEndState* state) {
     state->destinationName = release(context, state->destinationName);
     return 0;
   }
-  char* full = CSI_F_BuildFileSpec(context, state->destinationName, state->defaultExtension, "", 0, 0, nullptr);
+  // A device or a FIFO is written as named: "/dev/null" takes no type.
+  const char* type = CSI_F_FileKind(state->destinationName) == CsiFileOther ? nullptr : state->defaultExtension;
+  char* full = CSI_F_BuildFileSpec(context, state->destinationName, type, "", 0, 0, nullptr);
   // A name too long to be made absolute is reported like one that does not open.
   if (!full) {
     CMS_F_Signal(context, &DDP__OpnDest, state->destinationName);

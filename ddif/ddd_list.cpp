@@ -235,8 +235,7 @@ static void releaseOpenSegments(BackEndState* state) {
 
 void DDD_F_ReleaseRun(BackEndState* state) {
   CnvContext* context = state->context;
-  if (state->destination) std::fclose(state->destination);
-  state->destination = nullptr;
+  CSI_F_DropOutput(&state->destination);
   releaseOpenSegments(state);
   if (state->looseBlock) CTM_F_DisposeTree(context, state->looseBlock);
   state->looseBlock = nullptr;

@@ -55,7 +55,8 @@ uint8_t DDP_F_Build(BackEndState* state, int16_t openMode) {
   }
   errno = 0;
   const char* mode = openMode == WriteText ? "w" : (openMode == WriteBinary ? "wb" : nullptr);
-  FILE* stream = mode ? std::fopen(state->destinationName, mode) : nullptr;
+  // Held in the state, so that an abnormal end inside the writer still removes what it wrote.
+  FILE* stream = mode ? CSI_F_OpenOutput(&state->destination, state->destinationName, mode) : nullptr;
   const char* errorText = !stream && errno != 0 ? CSI_F_ErrorText(errno) : nullptr;
   state->runOk = stream ? 1 : 0;
   if (!stream) {
@@ -64,21 +65,24 @@ uint8_t DDP_F_Build(BackEndState* state, int16_t openMode) {
     state->status = ConvFileError;
     return state->runOk;
   }
-  // Held in the state, so that an abnormal end inside the writer still closes it.
-  state->destination = stream;
   WriteCallback write = state->writeCallback ? state->writeCallback : DDP_F_RefuseWrite;
   // Set again only when the callback returns 0: a write that unwinds did not succeed either.
   state->runOk = 0;
+  // The writer sees the destination's name (its picture files are named after it), not the temporary's.
   int16_t written = write(stream, state->destinationName, &state->result, context);
   state->runOk = written == 0 ? 1 : 0;
   if (written != 0) state->status = ConvWriteFailed;
   // What the writer wrote counts only once it reached the disk: buffered data fail at the flush or close.
-  errno = 0;
-  int flushError = std::fflush(stream) != 0 || std::ferror(stream) ? (errno ? errno : EIO) : 0;
-  state->destination = nullptr;
-  errno = 0;
-  int closeError = std::fclose(stream) != 0 ? (errno ? errno : EIO) : 0;
-  if (state->runOk && (flushError || closeError)) writeFailed(state, flushError ? flushError : closeError);
+  int closeError = CSI_F_CloseOutput(&state->destination);
+  if (state->runOk && closeError) writeFailed(state, closeError);
+  // Only a whole document replaces the old file: a refusal, a failed write or a document only partly
+  // read leave it as it was.
+  if (state->runOk && state->status == ConvNormal) {
+    int keepError = CSI_F_KeepOutput(&state->destination);
+    if (keepError) writeFailed(state, keepError);
+  } else {
+    CSI_F_DropOutput(&state->destination);
+  }
   return state->runOk;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "allg/csi.h"
 #include "ddif/ddp.h"
 #include "platform/cda/cda.h"
 
@@ -354,7 +355,7 @@ struct BackEndState {
   DdpSegmentFrame* openSegments;  // innermost first
   AttrState* parseAttributes;     // owned: the attributes of the whole parse
   WriteCallback writeCallback;
-  FILE* destination;  // open only around the write callback
+  CsiOutput destination;  // open only around the write callback
   int32_t startClock;
   int32_t nestingDepth;
   int32_t currentLevel;
@@ -537,9 +538,9 @@ CtmNode* DDD_F_PageNumberNodes(BackEndState* state, const char* pageTemplate, in
 void DDD_F_CopyVarValue(BackEndState* state, CtmNode* to, const CtmNode* from);
 // The parse-time tables, released at the end of the parse (and again, finding nothing, at close).
 void DDD_F_ReleaseTables(BackEndState* state);
-// What an abnormal end leaves: the open destination stream, the root aggregate, the open segments with
-// their chains and attributes, the document information not yet joined, the reported names and the
-// tables. A normal end leaves none of them.
+// What an abnormal end leaves: the destination being written (its temporary file), the root
+// aggregate, the open segments with their chains and attributes, the document information not yet
+// joined, the reported names and the tables. A normal end leaves none of them.
 void DDD_F_ReleaseRun(BackEndState* state);
 
 // ---- Run and parse ----

@@ -1,4 +1,6 @@
 // cdaconv's work: reads the command line, picks the converters and runs the kernel.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,19 +17,42 @@ static const char usageText[] =
     "       cdaconv --version | --help\n"
     "FORMAT is WORDP, RTF or WORD5 (any case).\n";
 
+// What --help says after the table of formats.
+static const char helpText[] =
+    "Without -f the input's format is told from its first bytes, without -t the output's from the\n"
+    "extension of OUTPUT.\n"
+    "INPUT must be a regular file, read under the name given; only when nothing exists by that name\n"
+    "does the reader add its type to a name without one (which takes -f, as there are no bytes to tell).\n"
+    "OUTPUT without a type gets the writer's type (-t RTF out writes out.rt), unless it is an existing\n"
+    "device or FIFO, which is written as named. The document is written to a new file beside OUTPUT,\n"
+    "which replaces OUTPUT only when the conversion succeeds: a failed conversion leaves OUTPUT as it\n"
+    "was. A symbolic link keeps pointing to the file it replaces, and that file keeps its permission bits.\n"
+    "Standard input and output are not read or written: \"-\" is no file name here.\n"
+    "\n"
+    "Every -O text goes to both the reader and the writer. To give an option to one side only, put it\n"
+    "in an Include file (-O \"Include FILE\"; a FILE without a type gets .OPT) as a line KEY OPTION TEXT:\n"
+    "KEY FORMAT_INPUT reaches the reader of that format only, FORMAT_OUTPUT its writer only, and\n"
+    "FORMAT alone both (for example: WORD5_INPUT Hidden CONCEALED).\n"
+    "\n"
+    "Exit status: 0 converted; 1 the conversion failed (its status is printed), or the input could not\n"
+    "be opened or a converter not loaded; 2 a usage error.\n";
+
 enum { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
 struct FormatRow {
   const char* name;
   const char* frontEnd;
   const char* backEnd;
+  const char* title;
+  const char* readerType;  // the type the reader adds to a name that names nothing
+  const char* writerType;  // the type the writer adds to a name without one
 };
 
-// name      front end  back end
+// name      front end  back end   title                   reader  writer
 static const FormatRow formats[] = {
-    {"WORDP", "TALVEN", "TALMOX"},
-    {"RTF", "KIVN", "KIMX"},
-    {"WORD5", "SEPVEN", "SEPMOX"},
+    {"WORDP", "TALVEN", "TALMOX", "WordPerfect 5.0/5.1", ".doc", ".wp"},
+    {"RTF",   "KIVN",   "KIMX",   "Rich Text Format",    ".rtf", ".rt"},
+    {"WORD5", "SEPVEN", "SEPMOX", "Word 5 for DOS",      ".txt", ".w5"},
 };
 enum FormatIndex { FormatWordPerfect, FormatRtf, FormatWord5, FormatCount, FormatUnknown = -1 };
 static_assert(sizeof formats / sizeof formats[0] == FormatCount);
@@ -40,7 +65,7 @@ struct ExtensionRow {
 // extension  format
 static const ExtensionRow extensions[] = {
     {".wp", FormatWordPerfect}, {".wpd", FormatWordPerfect}, {".wp5", FormatWordPerfect},
-    {".rtf", FormatRtf},        {".w5", FormatWord5},
+    {".rtf", FormatRtf},        {".rt", FormatRtf},         {".w5", FormatWord5},
 };
 
 // First bytes of the three formats.
@@ -112,6 +137,8 @@ static int parse(int argc, const char* const* argv, Arguments& args, FILE* err) 
       if (a == "-O") args.options.push_back(value);
     } else if (a == "--ddif") {
       args.dumpDdif = true;
+    } else if (a == "-") {
+      return usageError(err, "standard input and output are not read or written: name a file in place of -");
     } else if (a.size() > 1 && a[0] == '-') {
       return usageError(err, "unknown option " + a);
     } else {
@@ -125,6 +152,32 @@ static int parse(int argc, const char* const* argv, Arguments& args, FILE* err) 
     return usageError(err, std::string("unknown format name ") + args.from);
   if (args.to && formatByName(args.to) == FormatUnknown)
     return usageError(err, std::string("unknown format name ") + args.to);
+  return -1;
+}
+
+enum FileKind { FileMissing, FileRegular, FileOther };
+
+static FileKind kindOf(const std::string& name) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return FileMissing;
+  return S_ISREG(st.st_mode) ? FileRegular : FileOther;
+}
+
+// Whether the last part of a name has a type: a dot after its first character.
+static bool hasType(const std::string& name) {
+  size_t slash = name.rfind('/');
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  size_t dot = last.rfind('.');
+  return dot != std::string::npos && dot > 0 && last.find_first_not_of('.') != std::string::npos;
+}
+
+// Only a regular file is read: a FIFO or a device would keep the reader waiting or never end. The
+// file checked is the one the reader opens: the name as given, or with the reader's type when that
+// names nothing.
+static int checkInput(const Arguments& args, FILE* err) {
+  std::string name = args.files[0];
+  if (kindOf(name) == FileMissing && args.from && !hasType(name)) name += formats[formatByName(args.from)].readerType;
+  if (kindOf(name) == FileOther) return usageError(err, name + " is not a regular file");
   return -1;
 }
 
@@ -157,17 +210,33 @@ static int reportStatus(CdaStatus status, const std::string& error, FILE* err) {
   return ExitFailed;
 }
 
+// The usage, the formats with the extensions that pick them and the types their converters add, and the rest.
+static void printHelp(FILE* out) {
+  std::fputs(usageText, out);
+  std::fprintf(out, "\n%-7s %-21s %-19s %-12s %s\n", "FORMAT", "", "OUTPUT extensions", "writer adds", "reader adds");
+  for (int i = 0; i < FormatCount; ++i) {
+    std::string names;
+    for (const ExtensionRow& row : extensions)
+      if (row.format == i) names += std::string(names.empty() ? "" : " ") + row.extension;
+    std::fprintf(out, "%-7s %-21s %-19s %-12s %s\n", formats[i].name, formats[i].title, names.c_str(),
+                 formats[i].writerType, formats[i].readerType);
+  }
+  std::fprintf(out, "\n%s", helpText);
+}
+
 int CDACONV_F_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::fprintf(out, "%s\n", versionText);
     return ExitOk;
   }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(usageText, out);
+    printHelp(out);
     return ExitOk;
   }
   Arguments args;
   int exitStatus = parse(argc, argv, args, err);
+  if (exitStatus >= 0) return exitStatus;
+  exitStatus = checkInput(args, err);
   if (exitStatus >= 0) return exitStatus;
   FormatIndex from = inputFormat(args, err, &exitStatus);
   if (from == FormatUnknown) return exitStatus;

@@ -1,12 +1,21 @@
-// Tests of the cdaconv command line: help, usage errors, format choice and missing converters.
+// Tests of the cdaconv command line: help, usage errors, format choice, missing converters, the names
+// of the source and the destination, and the destination's replacement.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/message_recorder.h"
@@ -69,6 +78,17 @@ TEST(Cdaconv, HelpAndVersion) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.out.rfind("usage: cdaconv [-f FORMAT] [-t FORMAT] [-O \"OPTION TEXT\"]... INPUT OUTPUT\n", 0), 0u);
   EXPECT_NE(help.out.find("cdaconv --ddif INPUT\n"), std::string::npos);
+  // Each format with the extensions that pick it, the type its writer adds and the type its reader adds.
+  const char* const said[] = {
+      "WORDP   WordPerfect 5.0/5.1   .wp .wpd .wp5       .wp          .doc\n",
+      "RTF     Rich Text Format      .rtf .rt            .rt          .rtf\n",
+      "WORD5   Word 5 for DOS        .w5                 .w5          .txt\n",
+      "Exit status: 0 converted; 1 the conversion failed",
+      "2 a usage error",
+      "KEY FORMAT_INPUT reaches the reader of that format only, FORMAT_OUTPUT its writer only",
+      "Standard input and output are not read or written",
+  };
+  for (const char* text : said) EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
   EXPECT_EQ(help.err, "");
   Result version = run({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
@@ -81,6 +101,8 @@ TEST(Cdaconv, UsageErrorsGiveOneLineAndStatus2) {
     std::vector<std::string> args;
     const char* line;
   };
+  const char* stdio =
+      "cdaconv: standard input and output are not read or written: name a file in place of - (see cdaconv --help)\n";
   const Row rows[] = {
       {"no arguments", {}, "cdaconv: missing INPUT (see cdaconv --help)\n"},
       {"no output", {"in.rtf"}, "cdaconv: missing OUTPUT (see cdaconv --help)\n"},
@@ -90,6 +112,10 @@ TEST(Cdaconv, UsageErrorsGiveOneLineAndStatus2) {
       {"unknown output format", {"-t", "doc", "a", "b"}, "cdaconv: unknown format name doc (see cdaconv --help)\n"},
       {"unknown option", {"-x", "a", "b"}, "cdaconv: unknown option -x (see cdaconv --help)\n"},
       {"too many files", {"a", "b", "c"}, "cdaconv: unexpected argument c (see cdaconv --help)\n"},
+      // these read a file named "-" and wrote one named "-.rt"
+      {"standard input", {"-", "b.rtf"}, stdio},
+      {"standard output", {"-t", "RTF", "a", "-"}, stdio},
+      {"dump of standard input", {"--ddif", "-"}, stdio},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -98,6 +124,7 @@ TEST(Cdaconv, UsageErrorsGiveOneLineAndStatus2) {
     EXPECT_EQ(r.err, row.line);
     EXPECT_EQ(r.out, "");
   }
+  EXPECT_FALSE(std::filesystem::exists("-.rt"));
 }
 
 TEST(Cdaconv, FormatsComeFromNamesBytesAndExtensions) {
@@ -253,6 +280,254 @@ TEST(Cdaconv, UnopenableSourceNamesAreReported) {
     // A message box holds 255 characters: the long name is cut there.
     EXPECT_NE(said.find("Can't open Source-File: " + row.input.substr(0, 200)), std::string::npos) << said;
   }
+}
+
+// Only a regular file is read: each of these kept cdaconv or the reader waiting, for a writer to the
+// FIFO or for the end of an endless device.
+TEST(Cdaconv, SourcesThatAreNoRegularFilesAreRefused) {
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  BuiltConverters converters;
+  std::string pipe = dir + "/pipe", typed = dir + "/typed.doc", folder = dir + "/folder";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(typed.c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  std::string out = dir + "/out.rtf";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string refused;
+  };
+  const Row rows[] = {
+      {"a FIFO", {pipe, out}, pipe},
+      {"a FIFO with the format given", {"-f", "WORDP", pipe, out}, pipe},
+      {"a FIFO the reader's type names", {"-f", "WORDP", dir + "/typed", out}, typed},
+      {"a FIFO to dump", {"--ddif", pipe}, pipe},
+      {"a directory", {"-f", "RTF", folder, out}, folder},
+      {"a device", {"-f", "WORDP", "/dev/zero", out}, "/dev/zero"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Result r = run(row.args);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, "cdaconv: " + row.refused + " is not a regular file (see cdaconv --help)\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A name that names a file is read as given; the reader's type is tried only for a name that names
+// nothing.
+TEST(Cdaconv, SourceNamesAreTakenAsGiven) {
+  std::string sample = TEST_F_ReadFile(std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp");
+  ASSERT_FALSE(sample.empty());
+  const std::string decoy("\xFFWPC\x10\0\0\0", 8);  // a WordPerfect prefix and nothing more
+  std::string top = TEST_F_TempDir();
+  ASSERT_FALSE(top.empty());
+  BuiltConverters converters;
+  struct Row {
+    const char* name;
+    std::vector<std::pair<const char*, const std::string*>> files;
+    std::vector<std::string> args;
+    int exitStatus;
+    const char* said;  // on standard error, or null
+  };
+  const Row rows[] = {
+      // this read report.doc, the reader's type added to a name that named a file
+      {"a name without a type that names a file", {{"report", &sample}, {"report.doc", &decoy}},
+       {"--ddif", "report"}, 0, nullptr},
+      {"a name that names nothing gets the reader's type", {{"report.doc", &sample}},
+       {"-f", "WORDP", "--ddif", "report"}, 0, nullptr},
+      {"without the format there are no bytes to tell it", {{"report.doc", &sample}},
+       {"--ddif", "report"}, 1, "cdaconv: cannot open report"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string dir = top + "/" + std::to_string(&row - rows);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    for (const auto& [name, bytes] : row.files) writeFile(dir, name, *bytes);
+    WorkingDirectory here(dir);
+    StandardError boxes;
+    Result r = run(row.args);
+    EXPECT_EQ(r.exitStatus, row.exitStatus) << r.err << boxes.text();
+    if (row.exitStatus == 0) {
+      EXPECT_NE(r.out.find("\"A WordPerfect sample\""), std::string::npos) << r.out.substr(0, 400);
+      EXPECT_EQ(boxes.text(), "");
+    }
+    if (row.said) {
+      EXPECT_EQ(r.err.rfind(row.said, 0), 0u) << r.err;
+    }
+  }
+  std::filesystem::remove_all(top);
+}
+
+// cdaconv run in a directory by a child process whose files may not grow past limit bytes; a write
+// past it fails with EFBIG rather than killing the child, as SIGXFSZ is ignored. What the child says
+// on standard error goes to *said.
+static int runLimited(const std::string& dir, std::vector<std::string> args, rlim_t limit, std::string* said) {
+  args.insert(args.begin(), "cdaconv");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit size{limit, limit};
+    if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(99);
+    dup2(channel[1], 2);
+    FILE* err = fdopen(channel[1], "w");
+    FILE* out = std::fopen("/dev/null", "w");
+    int status = CDACONV_F_Main(static_cast<int>(argv.size()), argv.data(), out, err);
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  close(channel[1]);
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) said->append(buffer, static_cast<size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An RTF document of so many paragraphs that the Word 5 writer's page numbers cannot reach them all.
+static std::string tooLongForWord5() {
+  const int paragraphs = 66000;
+  std::string text = "{\\rtf1\\ansi ";
+  for (int i = 0; i < paragraphs; ++i) text += "a\\par ";
+  return text + "}";
+}
+
+// The destination is replaced only by a whole document. Each of these wrote over the old file at once:
+// a write that failed part way left a partial file, the Word 5 writer's refusal an empty one, and a
+// conversion onto itself under a size limit lost the only copy of the document.
+TEST(Cdaconv, TheOldDestinationIsReplacedOnlyByAWholeConversion) {
+  std::string sample = TEST_F_ReadFile(std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp");
+  ASSERT_FALSE(sample.empty());
+  const std::string only = "{\\rtf1\\ansi The only copy of this text.\\par}";
+  const std::string tooLong = tooLongForWord5();
+  const std::string oldBytes("an old destination\0\xFF\r\n", 22);
+  std::string top = TEST_F_TempDir();
+  ASSERT_FALSE(top.empty());
+  BuiltConverters converters;
+  const rlim_t small = 256;  // bytes: less than any document the writers make
+  struct Row {
+    const char* name;
+    const char* source;       // in the case's directory: sample.wp, only.rtf or long.rtf
+    const char* output;       // the destination named, in the case's directory
+    const char* old;          // the file in the destination's place before the run, or null; may be the source
+    bool throughLink;         // output is a symbolic link to old
+    rlim_t limit;             // 0: none
+    int exitStatus;
+    bool replaced;
+    const char* word;         // a word of the new document
+  };
+  const Row rows[] = {
+      {"a write that fails part way", "sample.wp", "out.rtf", "out.rtf", false, small, 1, false, nullptr},
+      {"a write that fails through a link", "sample.wp", "out.rtf", "real/kept.rtf", true, small, 1, false, nullptr},
+      {"a write onto the source that fails", "only.rtf", "only.rtf", "only.rtf", false, small, 1, false, nullptr},
+      {"the Word 5 writer's refusal", "long.rtf", "out.w5", "out.w5", false, 0, 1, false, nullptr},
+      {"a conversion onto the source", "only.rtf", "only.rtf", "only.rtf", false, 0, 0, true, "only copy"},
+      {"a replaced file keeps its permission bits", "sample.wp", "out.rtf", "out.rtf", false, 0, 0, true, "WordPerfect"},
+      {"a link keeps pointing to the replaced file", "sample.wp", "out.rtf", "real/kept.rtf", true, 0, 0, true, "WordPerfect"},
+      {"a new destination", "sample.wp", "out.w5", nullptr, false, 0, 0, true, "WordPerfect"},
+  };
+  const std::map<std::string, const std::string*> sources = {
+      {"sample.wp", &sample}, {"only.rtf", &only}, {"long.rtf", &tooLong}};
+  mode_t mask = umask(022);
+  umask(mask);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string dir = top + "/" + std::to_string(&row - rows);
+    ASSERT_TRUE(std::filesystem::create_directories(dir + "/real"));
+    writeFile(dir, row.source, *sources.at(row.source));
+    std::string old = row.old ? dir + "/" + row.old : "";
+    std::string before = old.empty() ? "" : old == dir + "/" + row.source ? TEST_F_ReadFile(old) : oldBytes;
+    if (!old.empty()) {
+      writeFile(dir, row.old, before);
+      ASSERT_EQ(chmod(old.c_str(), 0604), 0);
+    }
+    if (row.throughLink) std::filesystem::create_symlink(row.old, dir + "/" + row.output);
+    std::vector<std::string> expected = TEST_F_Entries(dir);
+    std::string output = dir + "/" + row.output;
+    if (!std::filesystem::exists(output) && row.replaced) expected.push_back(row.output);
+    std::sort(expected.begin(), expected.end());
+
+    int exitStatus;
+    std::string said;
+    if (row.limit) {
+      exitStatus = runLimited(dir, {row.source, row.output}, row.limit, &said);
+      EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    } else {
+      WorkingDirectory here(dir);
+      StandardError boxes;
+      Result r = run({row.source, row.output});
+      exitStatus = r.exitStatus;
+      said = r.err + boxes.text();
+    }
+    EXPECT_EQ(exitStatus, row.exitStatus) << said;
+    if (row.exitStatus != 0) {
+      EXPECT_NE(said.find("(ConvWriteFailed)"), std::string::npos) << said;
+    }
+    std::string kept = old.empty() ? output : old;
+    std::string after = TEST_F_ReadFile(kept);
+    if (row.replaced) {
+      EXPECT_NE(after, before);
+      EXPECT_NE(after.find(row.word), std::string::npos) << after.substr(0, 400);
+      EXPECT_EQ(TEST_F_Permissions(kept), old.empty() ? 0666u & ~mask : 0604u);
+    } else {
+      EXPECT_EQ(after, before) << "the old file, byte for byte";
+      EXPECT_EQ(TEST_F_Permissions(kept), 0604u);
+    }
+    EXPECT_EQ(std::filesystem::is_symlink(output), row.throughLink);
+    EXPECT_EQ(TEST_F_Entries(dir), expected) << "no temporary file is left";
+  }
+  std::filesystem::remove_all(top);
+}
+
+// The writer's type goes to a destination without one, and ".rt", the RTF writer's own, picks RTF; a
+// device is written as named (this wrote "/dev/null.rt").
+TEST(Cdaconv, DestinationNamesAndTypes) {
+  std::string sample = std::string(VANDRX_SOURCE_DIR) + "/samples/sample.wp";
+  std::string top = TEST_F_TempDir();
+  ASSERT_FALSE(top.empty());
+  BuiltConverters converters;
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;  // the source is put in front
+    const char* written;            // in the case's directory, or null
+  };
+  const Row rows[] = {
+      {"a name without a type", {"-t", "RTF", "out"}, "out.rt"},
+      {"the RTF writer's type", {"out.rt"}, "out.rt"},
+      {"a device", {"-t", "RTF", "/dev/null"}, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string dir = top + "/" + std::to_string(&row - rows);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    WorkingDirectory here(dir);
+    StandardError boxes;
+    std::vector<std::string> args = row.args;
+    args.insert(args.end() - 1, sample);
+    Result r = run(args);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    std::vector<std::string> expected;
+    if (row.written) expected.push_back(row.written);
+    EXPECT_EQ(TEST_F_Entries(dir), expected);
+    if (row.written) {
+      EXPECT_EQ(TEST_F_ReadFile(dir + "/" + row.written).rfind("{\\rtf1", 0), 0u);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still the device";
+  EXPECT_FALSE(std::filesystem::exists("/dev/null.rt"));
+  std::filesystem::remove_all(top);
 }
 
 }  // namespace

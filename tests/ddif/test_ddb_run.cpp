@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ ReadBehaviour behaviour = ReadParagraph;
 
 CMS_MESSAGE(TST__Fatal, SevFatal, CmsScreenLog, 0, "reader gave up");
 
-int16_t readCallback(FILE*, const char*, CtmNode** root, CnvContext* context) {
+std::string nameRead;  // the name the read callback was handed
+
+int16_t readCallback(FILE*, const char* name, CtmNode** root, CnvContext* context) {
+  nameRead = name ? name : "";
   switch (behaviour) {
     case ReadFails: return 1;
     case ReadNoTree: return 0;
@@ -181,6 +185,49 @@ TEST_F(Run, FailuresOfTheStart) {
   start(items, &handle);
   ASSERT_GE(boxes.boxes().size(), 2u);
   EXPECT_EQ(boxes.boxes()[1].text, "ZENT:I:SYSMSG, No such file or directory");
+}
+
+// A name that names a file is that file's name, whatever its type: the full name, and the trace and
+// dump names made from it, come from the name as given. Only a name that names nothing gets the
+// reader's type.
+TEST_F(Run, SourceNamesAndTheReadersType) {
+  writeFile("report", "x");
+  writeFile("report.doc", "x");
+  writeFile("memo.doc", "x");
+  writeFile("notes.v2", "x");
+  struct Case {
+    const char* name;
+    const char* given;   // in the test's directory
+    const char* opened;  // the full name, in the test's directory
+    CdaStatus expected;
+  };
+  const Case cases[] = {
+      // this opened report.doc
+      {"a name without a type that names a file", "report", "report", ConvNormal},
+      {"a name that names nothing", "memo", "memo.doc", ConvNormal},
+      {"a name with a type of its own", "notes.v2", "notes.v2", ConvNormal},
+      {"a name that names nothing, with the type added", "letter", "letter.doc", ConvFileError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    nameRead.clear();
+    Items items;
+    items.add(ItemSourceName, dir + "/" + c.given);
+    void* handle = nullptr;
+    ASSERT_EQ(start(items, &handle), c.expected);
+    std::string opened = dir + "/" + c.opened;
+    if (c.expected != ConvNormal) {
+      EXPECT_EQ(boxes.boxes().at(0).text, "ZENT:E:OPNSRC, Can't open Source-File: " + opened);
+      continue;
+    }
+    auto* state = static_cast<FrontEndState*>(handle);
+    EXPECT_EQ(nameRead, opened);
+    EXPECT_STREQ(state->sourceName, opened.c_str());
+    std::string stem = std::string(c.opened).substr(0, std::string(c.opened).find('.'));
+    EXPECT_EQ(std::filesystem::path(state->traceName).filename().string(), stem + ".trc");
+    DDB_F_CLOSE(&handle);
+  }
 }
 
 TEST_F(Run, ItemListAndOptions) {

@@ -17,6 +17,7 @@
 #include "tests/doubles/doubles.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/print_writer.h"
+#include "tests/support/tree_print.h"
 
 namespace be {
 
@@ -37,6 +38,7 @@ struct Snapshot {
   uint32_t traceDepth = 0;
   std::string destinationName, traceName, dumpName, logName, traceSelect;
   bool hasLog = false, hasTraceSelect = false;
+  std::string tree;  // the tree the callback was handed, printed, whether or not its file is kept
 };
 
 inline Identity identity = talmox;
@@ -59,6 +61,7 @@ inline int16_t snapshotAndWrite(FILE* stream, const char* name, CtmNode** root, 
   snapshot.logName = text(state->logName);
   snapshot.hasTraceSelect = state->traceSelect != nullptr;
   snapshot.traceSelect = text(state->traceSelect);
+  snapshot.tree = TEST_F_PrintTree(root ? *root : nullptr);
   return TEST_F_WriteTree(stream, name, root, context);
 }
 

@@ -1,7 +1,12 @@
 // Tests of the back-end run: item lists, file names, options and Include files, the parse's statuses,
 // the write callback's results and the abnormal ends.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/ddp/be_fixture.h"
 #include "tests/support/golden.h"
@@ -10,6 +15,9 @@ namespace be {
 namespace {
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// What stands in the destination's place before a run: bytes no writer makes.
+const std::string oldBytes("old destination\0\xFF\r\n", 20);
 
 // Runs that end before the kernel is asked for anything: no toolkit call, no file.
 TEST_F(BackEnd, ItemListsAndMarkersThatEndTheRunEarly) {
@@ -237,11 +245,15 @@ TEST_F(BackEnd, DocumentsAndTheirStatuses) {
   std::string all;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    writeFile("out.wp", oldBytes);
     CdaStatus status = convert(row.steps);
     EXPECT_EQ(status, row.expected);
-    // What was read is written all the same.
-    std::string tree = TEST_F_ReadFile(dir + "/out.wp");
+    // What was read is handed to the writer all the same, but only a whole document replaces the old
+    // file: this left the part read in its place.
+    std::string tree = snapshot.tree;
     EXPECT_EQ(tree.rfind("SubtreeDescriptor", 0), 0u) << tree;
+    EXPECT_EQ(TEST_F_ReadFile(dir + "/out.wp"), status == ConvNormal ? tree : oldBytes);
+    EXPECT_EQ(TEST_F_Entries(dir), std::vector<std::string>{"out.wp"});
     const char* name = CDA_F_StatusName(status);
     all += std::string("== ") + row.name + ": " + (name ? name : "?") + "\n" + tree;
   }
@@ -250,11 +262,12 @@ TEST_F(BackEnd, DocumentsAndTheirStatuses) {
 
 TEST_F(BackEnd, UnreadOptionsAreReportedOnlyAfterAWriteThatDidNotFail) {
   const std::string invalid = "ZENT:W:INVOPT, Invalid Option: CharSetDir /x";
-  // The write fails: the file stays as written, and the unread option is not reported.
+  // The write fails: what it wrote is not kept, and the unread option is not reported.
   TEST_F_SetWriteMode(TestWriteReturnOne);
   EXPECT_EQ(convert(wholeDocument, {"CharSetDir /x"}), ConvWriteFailed);
   EXPECT_EQ(TEST_F_WriteCalls(), 1);
-  EXPECT_NE(TEST_F_ReadFile(dir + "/out.wp").find("Text \"step 3\""), std::string::npos);
+  EXPECT_NE(snapshot.tree.find("Text \"step 3\""), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
   EXPECT_FALSE(said(invalid)) << boxes.texts();
   // A successful write, and a failed parse, report it.
   for (const std::vector<ScriptStep>& steps : {wholeDocument, std::vector<ScriptStep>{{DdifAggHeader, ConvNormal}}}) {
@@ -282,6 +295,104 @@ TEST_F(BackEnd, DestinationsThatCannotBeWritten) {
   EXPECT_TRUE(said("ZENT:I:SYSMSG, No space left on device")) << boxes.texts();
 }
 
+// The document goes to a new file beside the destination, which replaces the old file only when the
+// conversion is whole: this wrote over the old file at once, and a failure left what was written.
+TEST_F(BackEnd, TheOldDestinationStaysUntilAWholeDocumentReplacesIt) {
+  const std::vector<ScriptStep> endsEarly = {{DdifAggDescriptor, ConvNormal}, {DdifAggHeader, ConvNormal},
+                                             {DdifAggSegment, ConvNormal}, {DdifAggText, ConvNoSpace}};
+  struct Row {
+    const char* name;
+    TestWriteMode mode;
+    const std::vector<ScriptStep>* steps;
+    bool throughLink;  // the destination is a symbolic link to the old file
+    CdaStatus expected;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {"a whole document", TestWritePrint, &wholeDocument, false, ConvNormal, true},
+      {"a whole document through a link", TestWritePrint, &wholeDocument, true, ConvNormal, true},
+      {"a writer that refuses", TestWriteReturnOne, &wholeDocument, false, ConvWriteFailed, false},
+      {"a writer that refuses, through a link", TestWriteReturnOne, &wholeDocument, true, ConvWriteFailed, false},
+      {"a fatal message in the writer", TestWriteFatal, &wholeDocument, false, ConvAborted, false},
+      {"a document only partly read", TestWritePrint, &endsEarly, false, ConvNoSpace, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string caseDir = dir + "/" + std::to_string(&row - rows);
+    ASSERT_TRUE(std::filesystem::create_directories(caseDir + "/real"));
+    // The old file is in another directory when a link names it: the new one is made beside the file.
+    std::string old = row.throughLink ? caseDir + "/real/kept.wp" : caseDir + "/out.wp";
+    writeFile(old.substr(dir.size() + 1), oldBytes);
+    ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+    if (row.throughLink) std::filesystem::create_symlink("real/kept.wp", caseDir + "/out.wp");
+    TEST_F_SetWriteMode(row.mode);
+    EXPECT_EQ(convert(*row.steps, {}, caseDir + "/out.wp"), row.expected);
+    EXPECT_EQ(snapshot.destinationName, caseDir + "/out.wp") << "the writer sees the destination's name";
+    EXPECT_EQ(TEST_F_ReadFile(old), row.replaced ? snapshot.tree : oldBytes);
+    EXPECT_EQ(TEST_F_Permissions(old), 0640u) << "a replaced file keeps its permission bits";
+    EXPECT_EQ(std::filesystem::is_symlink(caseDir + "/out.wp"), row.throughLink);
+    std::vector<std::string> left = {"out.wp", "real"};
+    if (row.throughLink) left.push_back("real/kept.wp");
+    EXPECT_EQ(TEST_F_Entries(caseDir), left);
+  }
+}
+
+// A new destination is made as an open would make it: the permission bits the umask leaves.
+TEST_F(BackEnd, ANewDestinationTakesTheUmask) {
+  mode_t mask = umask(027);
+  EXPECT_EQ(convert(wholeDocument), ConvNormal);
+  umask(mask);
+  EXPECT_EQ(TEST_F_Permissions(dir + "/out.wp"), 0640u);
+  EXPECT_EQ(TEST_F_Entries(dir), std::vector<std::string>{"out.wp"});
+}
+
+// A device or a FIFO is written as named, without a type: this wrote "/dev/null.wp". A regular file of
+// the name still gets the type, and is left alone.
+TEST_F(BackEnd, DestinationsThatAreNoRegularFilesAreWrittenAsNamed) {
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  writeFile("letter", oldBytes);
+  struct Row {
+    const char* name;
+    std::string given;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"a device", "/dev/null", "/dev/null"},
+      {"a FIFO", dir + "/pipe", dir + "/pipe"},
+      {"a regular file without a type", dir + "/letter", dir + "/letter.wp"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string received;
+    std::thread reader;
+    bool fifo = row.given == dir + "/pipe";
+    if (fifo)
+      reader = std::thread([&] {
+        int fd = open(row.given.c_str(), O_RDONLY);
+        char buffer[4096];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(n));
+        if (fd >= 0) close(fd);
+      });
+    CdaStatus status = convert(wholeDocument, {}, row.given);
+    // A run that never opened the FIFO would leave its reader waiting.
+    if (fifo && status != ConvNormal) close(open(row.given.c_str(), O_WRONLY | O_NONBLOCK));
+    if (reader.joinable()) reader.join();
+    EXPECT_EQ(status, ConvNormal);
+    EXPECT_EQ(snapshot.destinationName, row.written);
+    if (fifo) {
+      EXPECT_EQ(received, snapshot.tree);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still the device";
+  EXPECT_FALSE(exists("/dev/null.wp"));
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/letter"), oldBytes);
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/letter.wp"), snapshot.tree);
+  EXPECT_EQ(TEST_F_Entries(dir), (std::vector<std::string>{"letter", "letter.wp", "pipe"}));
+}
+
 TEST_F(BackEnd, AbnormalEndsInTheWriteCallback) {
   struct Row {
     const char* name;
@@ -304,9 +415,9 @@ TEST_F(BackEnd, AbnormalEndsInTheWriteCallback) {
     EXPECT_TRUE(said("ZENT:I:PROGTERM, Program terminated abnormally")) << boxes.texts();
     // this reported the unread option: a write that unwound counted as one that succeeded
     EXPECT_FALSE(said("ZENT:W:INVOPT, Invalid Option: CharSetDir /x")) << "the write did not succeed";
-    // The destination the framework opened is closed and left as written; the writer's state is gone
-    // (the fixture counts blocks and open files at the end).
-    EXPECT_EQ(TEST_F_ReadFile(dir + "/out.wp"), "half a line");
+    // The file the framework opened is closed and removed; the writer's state is gone (the fixture
+    // counts blocks and open files at the end).
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
     EXPECT_EQ(CDA_F_LiveBlocks(), blocksBefore);
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
   }
@@ -343,9 +454,15 @@ TEST_F(BackEnd, EveryAllocationFailingInTurn) {
   for (unsigned long nth = 1; normalInARow < 300; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     TEST_F_SetWriteMode(TestWritePrint);
+    writeFile("out.wp", oldBytes);
     CDA_F_FailAllocation(nth);
     CdaStatus status = convert(wholeDocument);
     CDA_F_FailAllocation(0);
+    // Memory running out anywhere leaves the old file as it was, and nothing beside it.
+    if (status != ConvNormal) {
+      EXPECT_EQ(TEST_F_ReadFile(dir + "/out.wp"), oldBytes);
+    }
+    EXPECT_EQ(TEST_F_Entries(dir), std::vector<std::string>{"out.wp"});
     normalInARow = status == ConvNormal ? normalInARow + 1 : 0;
     aborted += status == ConvAborted;
     if (status == ConvAborted) {

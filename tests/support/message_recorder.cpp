@@ -1,8 +1,12 @@
 // Test helpers: a recording message-box sink, a ready context, and small file utilities.
 #include "tests/support/message_recorder.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -46,4 +50,17 @@ std::string TEST_F_TempDir() {
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/vandrx-XXXXXX";
   char* made = mkdtemp(pattern.data());
   return made ? std::string(made) : std::string();
+}
+
+std::vector<std::string> TEST_F_Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    names.push_back(e.path().string().substr(dir.size() + 1));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned TEST_F_Permissions(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }

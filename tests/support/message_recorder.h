@@ -43,3 +43,7 @@ struct TestContext {
 std::string TEST_F_ReadFile(const std::string& path);
 // A fresh empty directory below the system's temporary directory.
 std::string TEST_F_TempDir();
+// The names in a directory and below it, relative to it, in order: a file a run left behind shows.
+std::vector<std::string> TEST_F_Entries(const std::string& dir);
+// The permission bits of what a name names (links followed), or 0 when it names nothing.
+unsigned TEST_F_Permissions(const std::string& path);
