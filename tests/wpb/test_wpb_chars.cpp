@@ -1,90 +1,22 @@
 // The WordPerfect writer's characters as our reader and wpd2text read them: Windows punctuation, signs the
 // maps once gave wrong, and every character of the tree's three sets.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "tests/support/bracketed.h"
 #include "tests/support/command.h"
 #include "tests/wpb/wpb_fixture.h"
 
 namespace {
 
-// One paragraph for each text, each in brackets (in Latin-1) so that blanks and lost characters show.
-CtmNode* bracketed(CnvContext* c, int16_t set, const std::vector<std::string>& texts) {
-  CtmNode* body = CTM_F_CreateBlock(c, CtmBlkCompound);
-  for (const std::string& text : texts) {
-    CtmNode* line = CTM_F_CreateBlock(c, CtmBlkCompound);
-    CTM_F_AppendBlock(c, line, CTM_F_CreateTextCopyN(c, "[", 1));
-    CtmNode* t = CTM_F_CreateTextCopyN(c, text.data(), static_cast<int32_t>(text.size()));
-    CTM_F_AppendBlock(c, line, set ? CTM_F_CreateCharSet(c, t, set) : t);
-    CTM_F_AppendBlock(c, line, CTM_F_CreateTextCopyN(c, "]", 1));
-    CTM_F_AppendBlock(c, body, CTM_F_CreateParagraph(c, line));
-  }
-  return body;
-}
-
-std::u32string decode(const std::string& utf8) {
-  std::u32string out;
-  for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t cp = extra ? b & (0x3F >> extra) : b;
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    out += cp;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
-
 // What wpd2text shows between the brackets of each paragraph of the file.
 std::vector<std::string> wpd2text(const Bytes& file) {
-  std::string dir = TEST_F_TempDir();
-  std::string path = dir + "/chars.wp";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  std::istringstream lines(TEST_F_Output("wpd2text '" + path + "' 2>/dev/null"));
-  std::filesystem::remove_all(dir);
-  std::vector<std::string> shown;
-  for (std::string line; std::getline(lines, line);) {
-    size_t open = line.find('['), close = line.rfind(']');
-    if (open != std::string::npos && close != std::string::npos && close > open)
-      shown.push_back(line.substr(open + 1, close - open - 1));
-  }
-  return shown;
-}
-
-// The characters our reader gives for each paragraph between its brackets, as "set:byte" with a blank
-// between characters.
-void collect(CnvContext* c, CtmNode* n, int16_t set, std::string& out) {
-  if (!n) return;
-  if (n->opcode == CtmOpCharSet && n->object) set = static_cast<CtmCharSet*>(n->object)->code;
-  if (n->opcode == CtmOpText && n->object) {
-    auto* t = static_cast<CtmText*>(n->object);
-    for (int32_t i = 0; t->text && i < t->length; ++i) {
-      char piece[16];
-      std::snprintf(piece, sizeof piece, "%d:%02x ", set, static_cast<uint8_t>(t->text[i]));
-      out += piece;
-    }
-  }
-  if (n->opcode == CtmOpParagraph) out += "\n";
-  if (n->opcode == CtmOpBlock)
-    for (int32_t i = 0; i < CTM_F_BlockLength(c, n); ++i) collect(c, CTM_F_BlockElement(c, n, i), set, out);
-  collect(c, n->subTree, set, out);
+  return TEST_F_BracketedShownBy("wpd2text", std::string(file.begin(), file.end()), "chars.wp");
 }
 
 std::vector<std::string> readBack(const Bytes& file) {
   WpRead r;
   EXPECT_EQ(r.read(file), 0);
-  std::string all;
-  collect(r.context, r.root, 0, all);
-  std::vector<std::string> lines;
-  std::istringstream in(all);
-  for (std::string line; std::getline(in, line);) {
-    size_t open = line.find("0:5b "), close = line.rfind("0:5d");
-    if (open != std::string::npos && close != std::string::npos && close > open)
-      lines.push_back(line.substr(open + 5, close - open - 6));
-  }
-  return lines;
+  return TEST_F_BracketedInTree(r.context, r.root);
 }
 
 struct CharCase {
@@ -146,7 +78,7 @@ TEST(WpbChars, WrittenAndReadBack) {
     for (const CharCase& c : charCases)
       if (c.set == set) cases.push_back(&c), texts.push_back(c.text);
     WpbWrite w;
-    Bytes file = w.write(bracketed(w.context, set, texts));
+    Bytes file = w.write(TEST_F_Bracketed(w.context, set, texts));
     std::string written = hex(body(file));
     std::vector<std::string> read = readBack(file);
     std::vector<std::string> shown = oracle ? wpd2text(file) : std::vector<std::string>();
@@ -194,7 +126,7 @@ const char* const symbolRows[] = {
 // The character of a byte of a tree set, U+FFFD for none.
 char32_t meaning(int16_t set, int byte) {
   if (set == 0) return byte >= 0x80 && byte < 0xA0 ? windows[byte - 0x80] : (byte == 0x7F ? U'\uFFFD' : char32_t(byte));
-  std::u32string row = decode((set == 1 ? decTechRows : symbolRows)[(byte - 0x20) / 16]);
+  std::u32string row = TEST_F_DecodeUtf8((set == 1 ? decTechRows : symbolRows)[(byte - 0x20) / 16]);
   return row.at(static_cast<size_t>(byte % 16));
 }
 
@@ -248,12 +180,12 @@ TEST(WpbChars, EveryCharacterAsWpd2textReadsIt) {
     std::vector<std::string> texts;
     for (int b = 0x20; b <= 0xFF; ++b) texts.emplace_back(1, static_cast<char>(b));
     WpbWrite w;
-    std::vector<std::string> shown = wpd2text(w.write(bracketed(w.context, set, texts)));
+    std::vector<std::string> shown = wpd2text(w.write(TEST_F_Bracketed(w.context, set, texts)));
     ASSERT_EQ(shown.size(), texts.size());
     for (int b = 0x20; b <= 0xFF; ++b) {
       char32_t want = meaning(set, b);
       const std::string& got = shown[static_cast<size_t>(b - 0x20)];
-      if (want == U'\uFFFD' || decode(got) == std::u32string(1, want)) continue;
+      if (want == U'\uFFFD' || TEST_F_DecodeUtf8(got) == std::u32string(1, want)) continue;
       char line[64];
       std::snprintf(line, sizeof line, "%d %02x %s\n", set, b, got.c_str());
       departures += line;
