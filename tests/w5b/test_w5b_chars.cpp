@@ -46,7 +46,9 @@ TEST(W5bChars, WrittenAndReadBack) {
     for (const CharCase& c : charCases)
       if (c.set == set) cases.push_back(&c), texts.push_back(c.text);
     W5Write w;
-    w5w::Bytes file = w.write(TEST_F_Bracketed(w.context, set, texts));
+    CtmNode* tree = TEST_F_Bracketed(w.context, set, texts);
+    w5w::Bytes file = w.write(tree);
+    CTM_F_DisposeTree(w.context, tree);
     ASSERT_EQ(w.result, 0) << w.recorder.texts();
     std::vector<std::string> written = TEST_F_BracketedInText(W5File{file}.text());
     W5Read r;

@@ -126,7 +126,8 @@ const char* const symbolRows[] = {
 // The character of a byte of a tree set, U+FFFD for none.
 char32_t meaning(int16_t set, int byte) {
   if (set == 0) return byte >= 0x80 && byte < 0xA0 ? windows[byte - 0x80] : (byte == 0x7F ? U'\uFFFD' : char32_t(byte));
-  std::u32string row = TEST_F_DecodeUtf8((set == 1 ? decTechRows : symbolRows)[(byte - 0x20) / 16]);
+  const char* const* rows = set == 1 ? decTechRows : symbolRows;
+  std::u32string row = TEST_F_DecodeUtf8(rows[(byte - 0x20) / 16]);
   return row.at(static_cast<size_t>(byte % 16));
 }
 
