@@ -63,3 +63,53 @@ const uint8_t RTB_MacintoshSymbolTable[128] = {
     0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
     0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
 };
+
+// DEC line drawing (0x5F to 0x7E) as drawn in RTF, which has no line-drawing font here: box pieces as the
+// nearest plain characters (| - +, the shade as #), in the tree's Latin-1 codes; the mathematical signs
+// as Symbol-font codes.
+namespace {
+struct LineChar {
+  uint8_t code;
+  uint8_t symbol;  // 1: a code of the Symbol font
+};
+constexpr LineChar lineChars[0x7F - 0x5F] = {
+    {0x20, 0}, {0xA8, 1}, {0x23, 0}, {0x20, 0}, {0x20, 0}, {0x20, 0}, {0x20, 0}, {0xB0, 0},  // 5F blank, 60 diamond, 61 shade, 66 degree
+    {0xB1, 0}, {0x20, 0}, {0x20, 0}, {0x2B, 0}, {0x2B, 0}, {0x2B, 0}, {0x2B, 0}, {0x2B, 0},  // 67 plus-minus, 6A-6E corners, cross
+    {0x2D, 0}, {0x2D, 0}, {0x2D, 0}, {0x2D, 0}, {0x5F, 0}, {0x2B, 0}, {0x2B, 0}, {0x2B, 0},  // 6F-73 scan lines, 74-76 tees
+    {0x2B, 0}, {0x7C, 0}, {0xA3, 1}, {0xB3, 1}, {0x70, 1}, {0xB9, 1}, {0xA3, 0}, {0xB7, 0},  // 77 tee, 78 vertical, 79-7C, 7D, 7E
+};
+static_assert(lineChars[0x71 - 0x5F].code == '-' && lineChars[0x78 - 0x5F].code == '|' && lineChars[0x6C - 0x5F].code == '+');
+
+struct DecChar {
+  uint8_t code;
+  bool symbol;
+};
+DecChar decChar(RtbCharTable table, uint8_t byte) {
+  if (byte >= 0x80) return {table[byte - 0x80], true};
+  if (byte >= 0x5F && byte <= 0x7E) return {lineChars[byte - 0x5F].code, lineChars[byte - 0x5F].symbol != 0};
+  return {byte, true};
+}
+}  // namespace
+
+void RTB_F_DecTechText(CnvContext* context, const char* text, uint32_t length, const RtbFrame* frame) {
+  // Under the Symbol (or DECtech) font itself the plain characters need a plain font of their own.
+  int32_t font = RTB_F_FontNumber(context, frame->font);
+  bool symbolFont = font == RtbSymbolFont || font == RtbDecTechFont;
+  RtbCharTable plain = RTB_F_PlainTable(context);
+  uint32_t i = 0;
+  while (i < length) {
+    bool symbol = decChar(frame->table, static_cast<uint8_t>(text[i])).symbol;
+    bool group = symbol || symbolFont;
+    if (group) {
+      RTB_F_PutString(context, "{");
+      RTB_F_PutNumber(context, "\\f", symbol ? RtbSymbolFont : RtbDefaultFont);
+    }
+    for (; i < length; ++i) {
+      DecChar c = decChar(frame->table, static_cast<uint8_t>(text[i]));
+      if (c.symbol != symbol) break;
+      // Symbol codes are final; plain ones go through the target's table like any Latin-1 text.
+      RTB_F_PutText(context, reinterpret_cast<const char*>(&c.code), 1, symbol ? nullptr : plain);
+    }
+    if (group) RTB_F_PutString(context, "}");
+  }
+}

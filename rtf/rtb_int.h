@@ -165,6 +165,8 @@ extern const uint8_t RTB_WindowsDecTechTable[128];
 extern const uint8_t RTB_MacintoshDecTechTable[128];
 extern const uint8_t RTB_MacintoshSymbolTable[128];
 RtbCharTable RTB_F_PlainTable(CnvContext* context);
+// Text of the DEC technical set: Symbol-font characters, and the line-drawing ones as plain characters.
+void RTB_F_DecTechText(CnvContext* context, const char* text, uint32_t length, const RtbFrame* frame);
 void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
 void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* frame);
 void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* frame);

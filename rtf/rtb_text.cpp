@@ -45,11 +45,7 @@ void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbFrame* frame)
     s->afterTable = 0;
   }
   if (isDecTech(frame->table)) {
-    // DEC technical characters are Symbol-font characters.
-    RTB_F_PutString(context, "{");
-    RTB_F_PutNumber(context, "\\f", RtbSymbolFont);
-    RTB_F_PutText(context, t->text, static_cast<uint32_t>(t->length), frame->table);
-    RTB_F_PutString(context, "}");
+    RTB_F_DecTechText(context, t->text, static_cast<uint32_t>(t->length), frame);
     return;
   }
   RTB_F_PutText(context, t->text, static_cast<uint32_t>(t->length), frame->table);

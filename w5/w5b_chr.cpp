@@ -1,4 +1,4 @@
-// Word 5 writer character maps: ISO Latin-1 and the DEC technical set into code page 437, and the Word font codes.
+// Word 5 writer character maps: ISO Latin-1 (with the Windows characters at 0x80-0x9F) and the DEC technical set into code page 437, and the Word font codes.
 #include <array>
 #include <cstring>
 
@@ -30,6 +30,17 @@ constexpr Pair latinPairs[] = {
 };
 static_assert(sizeof latinPairs / sizeof latinPairs[0] == 0xFF - 0xA0, "every Latin-1 character above 0xA0");
 
+// The Windows characters the tree carries at 0x80 to 0x9F (curly quotes, dashes, the ellipsis and the like):
+// code page 437's own character where it has one, else the nearest plain one. The codes Windows leaves
+// unused (81 8D 8F 90 9D) stay blanks, like the control codes.
+constexpr Pair windowsPairs[] = {
+    {0x80, 0x45}, {0x82, 0x2C}, {0x83, 0x9F}, {0x84, 0x22}, {0x85, 0x2E}, {0x86, 0x2B}, {0x87, 0x2B}, {0x88, 0x5E},
+    {0x89, 0x25}, {0x8A, 0x53}, {0x8B, 0x3C}, {0x8C, 0x4F}, {0x8E, 0x5A}, {0x91, 0x27}, {0x92, 0x27}, {0x93, 0x22},
+    {0x94, 0x22}, {0x95, 0xF9}, {0x96, 0x2D}, {0x97, 0x2D}, {0x98, 0x7E}, {0x99, 0x54}, {0x9A, 0x73}, {0x9B, 0x3E},
+    {0x9C, 0x6F}, {0x9E, 0x7A}, {0x9F, 0x59},
+};
+static_assert(sizeof windowsPairs / sizeof windowsPairs[0] == 0xA0 - 0x80 - 5, "every Windows character");
+
 // DEC technical and line-drawing characters into code page 437; those not listed become 0xDB.
 constexpr Pair decPairs[] = {
     {0x60, 0x04}, {0x61, 0xB1}, {0x66, 0xF8}, {0x67, 0xF1}, {0x6A, 0xD9}, {0x6B, 0xBF}, {0x6C, 0xDA}, {0x6D, 0xC0},
@@ -45,6 +56,7 @@ constexpr Pair decPairs[] = {
 constexpr Table makeLatin() {
   Table t{};
   for (int i = 0; i < 256; ++i) t[i] = (i >= 0x20 && i <= 0x7E) ? static_cast<uint8_t>(i) : 0x20;
+  for (const Pair& p : windowsPairs) t[p.from] = p.to;
   for (const Pair& p : latinPairs) t[p.from] = p.to;
   return t;
 }
@@ -63,6 +75,7 @@ constexpr Table makeDec() {
 constexpr Table latinTable = makeLatin();
 constexpr Table decTable = makeDec();
 static_assert(latinTable[0xE4] == 0x84 && latinTable[0xDF] == 0xE1 && latinTable[0x1F] == 0x20);
+static_assert(latinTable[0x93] == 0x22 && latinTable[0x97] == 0x2D && latinTable[0x81] == 0x20 && latinTable[0xA0] == 0x20);
 static_assert(decTable[0x71] == 0xC4 && decTable[0x62] == 0xDB && decTable[0x5F] == 0x20);
 
 // Font names of the Word font codes that have one of their own; every other code is Courier.

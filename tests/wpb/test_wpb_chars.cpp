@@ -1,0 +1,198 @@
+// The WordPerfect writer's characters as our reader and wpd2text read them: Windows punctuation, signs the
+// maps once gave wrong, and every character of the tree's three sets.
+#include <algorithm>
+
+#include "tests/support/bracketed.h"
+#include "tests/support/command.h"
+#include "tests/wpb/wpb_fixture.h"
+
+namespace {
+
+// What wpd2text shows between the brackets of each paragraph of the file.
+std::vector<std::string> wpd2text(const Bytes& file) {
+  return TEST_F_BracketedShownBy("wpd2text", std::string(file.begin(), file.end()), "chars.wp");
+}
+
+std::vector<std::string> readBack(const Bytes& file) {
+  WpRead r;
+  EXPECT_EQ(r.read(file), 0);
+  return TEST_F_BracketedInTree(r.context, r.root);
+}
+
+struct CharCase {
+  const char* name;
+  int16_t set;
+  const char* text;     // the tree's bytes
+  const char* written;  // the bytes between the brackets of the file, in hexadecimal
+  const char* read;     // what our reader gives back
+  const char* shown;    // what wpd2text shows, in UTF-8
+};
+
+// The Windows characters came as (0, 0), the character without a form, which wpd2text shows as a block:
+// "\x93q\x94 \x96\x97" gave "█ q█ ██". Our reader reads the typographic quotes as plain ones and the dashes
+// into the sets where it keeps them; 0xF0 is its character for one it does not know.
+const CharCase charCases[] = {
+    {"quotes and dashes", 0, "\x93q\x94 \x96\x97", "c0 20 04 c0 71 c0 1f 04 c0 20 c0 21 04 c0 c0 22 04 c0",
+     "0:22 0:71 0:22 0:20 1:b2 2:be", "\u201Cq\u201D \u2013\u2014"},
+    {"single quotes", 0, "\x91\x92", "c0 1d 04 c0 c0 1c 04 c0", "0:27 0:27", "\u2018\u2019"},
+    {"low quotes", 0, "\x82\x84", "c0 3e 04 c0 c0 3f 04 c0", "0:2c 0:22", "\u201A\u201E"},
+    {"angle quotes", 0, "\x8b\x9b", "c0 23 04 c0 c0 24 04 c0", "0:3c 0:3e", "\u2039\u203A"},
+    {"bullet", 0, "\x95", "c0 03 04 c0", "2:b7", "\u2022"},
+    {"ellipsis", 0, "\x85", "c0 38 04 c0", "2:bc", "\u2026"},
+    {"trade mark", 0, "\x99", "c0 29 04 c0", "2:e4", "\u2122"},
+    {"euro", 0, "\x80", "c0 48 04 c0", "0:f0", "\u20AC"},
+    {"daggers and per mille", 0, "\x86\x87\x89", "c0 27 04 c0 c0 28 04 c0 c0 4b 04 c0", "0:f0 0:f0 0:f0",
+     "\u2020\u2021\u2030"},
+    {"florin", 0, "\x83", "c0 0e 04 c0", "2:a6", "\u0192"},
+    {"letters with caron, OE, Y with diaeresis", 0, "\x8a\x9a\x8e\x9e\x8c\x9c\x9f",
+     "c0 b0 01 c0 c0 b1 01 c0 c0 ce 01 c0 c0 cf 01 c0 c0 a6 01 c0 c0 a7 01 c0 c0 4a 01 c0",
+     "0:f0 0:f0 0:f0 0:f0 0:f0 0:f0 0:f0", "\u0160\u0161\u017D\u017E\u0152\u0153\u0178"},
+    // WordPerfect has no spacing circumflex or tilde: the plain ones stand.
+    {"circumflex and tilde", 0, "\x88\x98", "5e 7e", "0:5e 0:7e", "^~"},
+    // The codes Windows leaves unused have no character.
+    {"unused Windows code", 0, "\x81", "c0 03 03 c0", "1:61", "\u2588"},
+    // This gave set 5, 0x10, which reads as the reversed not sign.
+    {"not sign", 0, "\xac", "c0 14 06 c0", "2:d8", "\u00AC"},
+    // This gave set 1, 0x0F, a dot above the character before it.
+    {"middle dot", 0, "\xb7", "c0 20 06 c0", "2:d7", "\u00B7"},
+    // This gave set 4, 0x2D, a white bullet.
+    {"degree", 0, "\xb0", "c0 0e 01 c0", "0:b0", "\u00B0"},
+    // These gave a plain 1 and x.
+    {"superscript one and multiplication", 0, "\xb9\xd7", "c0 4e 04 c0 c0 27 06 c0", "0:b9 2:b4", "\u00B9\u00D7"},
+    // These gave the left arrow and infinity.
+    {"DEC right arrow and proportional", 1, "\xfd\xc1", "c0 15 06 c0 c0 04 06 c0", "2:ae 2:b5", "\u2192\u221D"},
+    // These gave blocks.
+    {"DEC control pictures", 1, "\x62\x65", "c0 4f 04 c0 c0 52 04 c0", "0:f0 0:f0", "\u2409\u240A"},
+    // Box drawing keeps WordPerfect's line-drawing set.
+    {"DEC box drawing", 1, "\x6c\x71\x6b\x78", "c0 0a 03 c0 c0 08 03 c0 c0 0b 03 c0 c0 09 03 c0", "1:6c 1:71 1:6b 1:78",
+     "\u250C\u2500\u2510\u2502"},
+    // These gave omega and the floor sign.
+    {"Symbol superset and return arrow", 2, "\xc9\xbf", "c0 44 06 c0 c0 14 05 c0", "0:f0 0:f0", "\u2283\u21B5"},
+};
+
+TEST(WpbChars, WrittenAndReadBack) {
+  bool oracle = TEST_F_Installed("wpd2text");
+  for (int16_t set = 0; set < 3; ++set) {
+    std::vector<const CharCase*> cases;
+    std::vector<std::string> texts;
+    for (const CharCase& c : charCases)
+      if (c.set == set) cases.push_back(&c), texts.push_back(c.text);
+    WpbWrite w;
+    Bytes file = w.write(TEST_F_Bracketed(w.context, set, texts));
+    std::string written = hex(body(file));
+    std::vector<std::string> read = readBack(file);
+    std::vector<std::string> shown = oracle ? wpd2text(file) : std::vector<std::string>();
+    ASSERT_EQ(read.size(), cases.size()) << written;
+    if (oracle) {
+      ASSERT_EQ(shown.size(), cases.size()) << written;
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i]->name);
+      EXPECT_NE(written.find(std::string("5b ") + cases[i]->written + " 5d"), std::string::npos) << written;
+      EXPECT_EQ(read[i], cases[i]->read);
+      if (oracle) {
+        EXPECT_EQ(shown[i], cases[i]->shown);
+      }
+    }
+  }
+  if (!oracle) GTEST_SKIP() << "wpd2text is not installed: only the bytes and our reader were checked";
+}
+
+// ---- Every character ----
+
+// The characters of the Windows codes 0x80 to 0x9F; U+FFFD marks a code with no character.
+constexpr char32_t windows[32] = {
+    U'\u20AC', U'\uFFFD', U'\u201A', U'\u0192', U'\u201E', U'\u2026', U'\u2020', U'\u2021',
+    U'\u02C6', U'\u2030', U'\u0160', U'\u2039', U'\u0152', U'\uFFFD', U'\u017D', U'\uFFFD',
+    U'\uFFFD', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014',
+    U'\u02DC', U'\u2122', U'\u0161', U'\u203A', U'\u0153', U'\uFFFD', U'\u017E', U'\u0178',
+};
+
+// The DEC technical and line-drawing set and the Symbol set from 0x20, one row of 16 codes each; � marks a
+// code with no character. DEC's summation pieces have no characters of their own: the nearest shapes stand.
+const char* const decTechRows[] = {
+    " !\"#$%&'()*+,-./", "0123456789:;<=>?", "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^�",
+    "◆▒␉␌␍␊°±␤␋┘┐┌└┼⎺", "⎻─⎼⎽├┤┴┬│≤≥π≠£·�", "����������������", "����������������",
+    "�⎷┌─⌠⌡│⎡⎣⎤⎦⎛⎝⎞⎠⎨", "⎬⎲⎳╲╱┐┘❭����≤≠≥∫", "∴∝∞÷Δ∇ΦΓ∼≃Θ×Λ⇔⇒≡", "ΠΨ�Σ��√ΩΞΥ⊂⊃∩∪∧∨",
+    "¬αβχδεφγηιθκλ�ν∂", "πψρστ�ƒωξυζ←↑→↓�",
+};
+const char* const symbolRows[] = {
+    " !∀#∃%&∍()∗+,−./", "0123456789:;<=>?", "≅ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟ", "ΠΘΡΣΤΥςΩΞΨΖ[∴]⊥_",
+    "‾αβχδεφγηιϕκλμνο", "πθρστυϖωξψζ{|}∼�", "����������������", "����������������",
+    "�ϒ′≤⁄∞ƒ♣♦♥♠↔←↑→↓", "°±″≥×∝∂•÷≠≡≈…⏐⎯↵", "ℵℑℜ℘⊗⊕∅∩∪⊃⊇⊄⊂⊆∈∉", "∠∇®©™∏√⋅¬∧∨⇔⇐⇑⇒⇓",
+    "⋄〈®©™∑⎛⎜⎝⎡⎢⎣⎧⎨⎩⎪", "�〉∫⌠⎮⌡⎞⎟⎠⎤⎥⎦⎫⎬⎭�",
+};
+
+// The character of a byte of a tree set, U+FFFD for none.
+char32_t meaning(int16_t set, int byte) {
+  if (set == 0) return byte >= 0x80 && byte < 0xA0 ? windows[byte - 0x80] : (byte == 0x7F ? U'\uFFFD' : char32_t(byte));
+  const char* const* rows = set == 1 ? decTechRows : symbolRows;
+  std::u32string row = TEST_F_DecodeUtf8(rows[(byte - 0x20) / 16]);
+  return row.at(static_cast<size_t>(byte % 16));
+}
+
+struct StandIn {
+  int16_t set;
+  uint8_t byte;
+  const char* shown;  // what wpd2text shows in its place
+};
+
+// Characters that wpd2text shows as another: where WordPerfect has none of the same meaning the nearest
+// stands, and a few are kept for what our reader or the sources mean by them.
+const StandIn standIns[] = {
+    // set byte  shown
+    // No spacing circumflex, tilde, soft hyphen, macron, acute or cedilla, no broken bar: plain ones.
+    {0, 0x88, "^"}, {0, 0x98, "~"}, {0, 0xA0, " "}, {0, 0xA6, "|"}, {0, 0xAD, "-"}, {0, 0xAF, "-"},
+    {0, 0xB4, "'"}, {0, 0xB8, ","},
+    // DEC scan lines and the radical's foot: the nearest lines and the radical sign.
+    {1, 0x6F, "‾"}, {1, 0x70, "─"}, {1, 0x72, "_"}, {1, 0xA1, "√"},
+    // DEC's summation pieces: WordPerfect's own, which wpd2text does not know (blank), and the en dash, which
+    // our reader reads into the summation's foot, so that WordPerfect's en dashes go back as they came.
+    {1, 0xB1, " "}, {1, 0xB2, "–"}, {1, 0xB3, " "}, {1, 0xB4, " "}, {1, 0xB7, "⟩"},
+    // Code page 437's nearly-equal sign reaches the tree as DEC's asymptotically-equal one.
+    {1, 0xC9, "≈"},
+    // wpd2text names WordPerfect's two phi forms the other way round from the Symbol font's.
+    {1, 0xE6, "ϕ"}, {2, 0x66, "ϕ"}, {2, 0x6A, "φ"},
+    // WordPerfect's bracket bottom (7, 0x70), which wpd2text shows as a brace middle.
+    {1, 0xAE, "⎨"}, {2, 0xF8, "⎨"},
+    // Symbol's asterisk operator and minus: the plain characters.
+    {2, 0x2A, "*"}, {2, 0x2D, "-"},
+    // WordPerfect's final sigma (8, 0x27), which wpd2text shows as a stigma.
+    {2, 0x56, "ϛ"},
+    // Look-alikes: division slash, divides, em dash, alef, lozenge, mathematical angle brackets, brace
+    // extender for the integral's.
+    {2, 0xA4, "∕"}, {2, 0xBD, "∣"}, {2, 0xBE, "—"}, {2, 0xC0, "א"}, {2, 0xE0, "◊"}, {2, 0xE1, "⟨"},
+    {2, 0xF1, "⟩"}, {2, 0xF4, "⎪"},
+};
+
+TEST(WpbChars, EveryCharacterAsWpd2textReadsIt) {
+  if (!TEST_F_Installed("wpd2text")) GTEST_SKIP() << "wpd2text is not installed";
+  std::string departures, expected;
+  // The stand-ins in the order of the check, by set and byte.
+  std::vector<std::string> lines;
+  for (const StandIn& s : standIns) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d %02x %s\n", s.set, s.byte, s.shown);
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  for (const std::string& line : lines) expected += line;
+  for (int16_t set = 0; set < 3; ++set) {
+    std::vector<std::string> texts;
+    for (int b = 0x20; b <= 0xFF; ++b) texts.emplace_back(1, static_cast<char>(b));
+    WpbWrite w;
+    std::vector<std::string> shown = wpd2text(w.write(TEST_F_Bracketed(w.context, set, texts)));
+    ASSERT_EQ(shown.size(), texts.size());
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      char32_t want = meaning(set, b);
+      const std::string& got = shown[static_cast<size_t>(b - 0x20)];
+      if (want == U'\uFFFD' || TEST_F_DecodeUtf8(got) == std::u32string(1, want)) continue;
+      char line[64];
+      std::snprintf(line, sizeof line, "%d %02x %s\n", set, b, got.c_str());
+      departures += line;
+    }
+  }
+  EXPECT_EQ(departures, expected);
+}
+
+}  // namespace
