@@ -113,6 +113,10 @@ inline Bytes headerFooter(uint8_t sub, uint8_t occurrence, int16_t height, const
 inline Bytes footnote(const Bytes& stream, uint8_t k = 0) {
   return nested(0xD6, 0x00, 19 + 2u * k, stream, {{7, k, 1}});
 }
+// An endnote: a flags byte, the note number and four bytes more, then the text stream from offset 11.
+inline Bytes endnote(const Bytes& stream, uint16_t number = 1) {
+  return nested(0xD6, 0x01, 11, stream, {{5, number, 2}});
+}
 inline Bytes headingMark(uint8_t level) { return var(0xD7, 0x00, 9, {{4, level, 1}}); }
 inline Bytes pageNumber() { return byte(0x02); }
 inline Bytes embedded(const Bytes& stream) { return nested(0xD9, 0x02, 7, stream); }
