@@ -168,4 +168,21 @@ inline File document(const Bytes& body, uint8_t minor = 1) {
   return f;
 }
 
+// The bytes with one field set to another value.
+inline Bytes patched(Bytes b, uint32_t offset, uint32_t value, uint32_t width) {
+  put(b, offset, value, width);
+  return b;
+}
+
+// A file of the text "Hi" whose index block has one entry, of the given type, length and packet offset.
+inline Bytes withEntry(uint16_t type, uint32_t length, uint32_t offset) {
+  File f = document(text("Hi"));
+  f.packets.push_back({1, Bytes(4, 0)});
+  Bytes b = f.bytes();
+  put(b, 26, type, 2);
+  put(b, 28, length, 4);
+  put(b, 32, offset, 4);
+  return b;
+}
+
 }  // namespace wpw
