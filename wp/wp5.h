@@ -170,6 +170,7 @@ enum : uint32_t {
   FldWindowStream = 22,
   FldNoteSkip = 7,
   FldNoteStream = 19,
+  FldEndnoteStream = 11,  // after a flags byte (4), the note number (5) and four bytes the reader does not use
   FldHeadingLevel = 4,
   FldEmbeddedText = 7,
 };

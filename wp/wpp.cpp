@@ -15,6 +15,12 @@ CMS_MESSAGE(WPP__IllegalDirtyChar, SevInfo, CmsScreenLog, 0, "Illegal \"dirty ch
 CMS_MESSAGE(WPP__GenUserFontInfo, SevInfo, CmsScreenLog, 0,
             "wp-name: \"%s\" ddif-name: \"%s\"\n                     wp-size: %4d (wpu) ddif-size: %3d.%d (pt) adjust: %3d");
 CMS_MESSAGE(WPP__UnknownPSFont, SevWarning, CmsScreenLog, 0, "Unknown PostScript font: \"%s\" mapped on Courier");
+CMS_MESSAGE(WPP__DamagedCode, SevWarning, CmsScreenLog, 0,
+            "WordPerfect-File: %s damaged: function code at offset %ld does not close, read on after its first byte");
+CMS_MESSAGE(WPP__CutCode, SevWarning, CmsScreenLog, 0,
+            "WordPerfect-File: %s cut short inside the function code at offset %ld");
+CMS_MESSAGE(WPP__PfxDamaged, SevWarning, CmsScreenLog, 0,
+            "WordPerfect-File: %s prefix damaged: index blocks or packets outside the file passed over");
 
 enum : int16_t { ReadOk = 0, ReadFailed = 4 };
 enum : int32_t { SingleSpacing = 1000, MaxImageSize = 0x7FFFFFF0, MaxAdjust = 1000 };
@@ -128,6 +134,56 @@ void WPP_F_ReadOptions(CnvContext* context, WpState* state) {
 
 static bool isText(uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
+struct DamageRow {
+  int16_t kind;
+  const CmsMessage* message;
+};
+static const DamageRow damageRows[] = {
+    {WpDamageCode, &WPP__DamagedCode},
+    {WpDamageCut, &WPP__CutCode},
+    {WpDamagePrefix, &WPP__PfxDamaged},
+};
+
+void WPP_F_ReportDamage(CnvContext* context, WpState* state, int16_t kind, const uint8_t* at) {
+  // Nested states are copies made along the way: only the outermost one lives through the whole document.
+  while (state->parent) state = state->parent;
+  if (state->damageSeen & kind) return;
+  state->damageSeen = static_cast<int16_t>(state->damageSeen | kind);
+  bool inImage = at && state->image && at >= state->image && at < state->imageEnd;
+  long offset = inImage ? static_cast<long>(at - state->image) : 0;
+  const char* name = state->sourceName ? state->sourceName : "";
+  for (const DamageRow& row : damageRows)
+    if (row.kind == kind) CMS_F_Signal(context, row.message, name, offset);
+}
+
+// Whether the total bytes at p end as a code that begins there must: a fixed-length code with its own code
+// byte, a variable-length code with its length word, its subcode and its code byte, after its head.
+static bool closes(const uint8_t* p, uint32_t total, bool variable) {
+  if (!variable) return total < 2 || p[total - 1] == p[0];
+  if (total < static_cast<uint32_t>(WpVarHead) + RecTrailer) return false;
+  const uint8_t* trailer = p + total - RecTrailer;
+  return static_cast<uint32_t>(trailer[0] | trailer[1] << 8) == total - WpVarHead && trailer[2] == p[1] &&
+         trailer[3] == p[0];
+}
+
+// Where the code at p, of total bytes by its opening bytes, ends. A code that does not close is no code:
+// reading goes on after its first byte, so the text after a stray code byte is kept. A code the table knows
+// that runs past the end of the document was cut off with the file: its bytes up to the end stay its own.
+static uint8_t* frame(WpCode* code, uint8_t* p, uint8_t* end, uint32_t total, bool known, bool variable,
+                      WpCodeHandler* handler) {
+  WpState* s = code->state;
+  if (total <= static_cast<uint32_t>(end - p)) {
+    if (closes(p, total, variable)) return p + total;
+  } else if (end == s->docEnd && known) {
+    WPP_F_ReportDamage(code->context, s, WpDamageCut, p);
+    return end;
+  }
+  WPP_F_ReportDamage(code->context, s, WpDamageCode, p);
+  *handler = nullptr;
+  code->group = code->codeByte = 0;
+  return p + 1;
+}
+
 int16_t WPP_F_NextToken(uint8_t* end, WpCode* code, uint8_t** cursor, WpCodeHandler* handler) {
   *handler = nullptr;
   uint8_t* begin = *cursor;
@@ -155,18 +211,19 @@ int16_t WPP_F_NextToken(uint8_t* end, WpCode* code, uint8_t** cursor, WpCodeHand
     code->codeByte = b;
     int32_t length = WPR_F_FindCode(b, WpGroupFixed, handler, s->codeCount, s->codeTable);
     // A byte the table does not know steps as one byte, so the scan never stalls or goes back.
-    if (length < 1) length = 1;
-    p += length < end - p ? length : end - p;
+    p = frame(code, p, end, length < 1 ? 1u : static_cast<uint32_t>(length), length >= 0, false, handler);
   } else if (b >= WpGroupVariable) {
     code->group = b;
-    if (end - p >= static_cast<ptrdiff_t>(WpVarHead)) {
+    ptrdiff_t room = end - p;
+    if (room >= static_cast<ptrdiff_t>(WpVarHead)) {
       code->codeByte = p[1];
-      WPR_F_FindCode(p[1], b, handler, s->codeCount, s->codeTable);
-      uint32_t total = static_cast<uint32_t>(p[2] | p[3] << 8) + WpVarHead;
-      p += total < static_cast<uint32_t>(end - p) ? total : static_cast<uint32_t>(end - p);
+      bool known = WPR_F_FindCode(p[1], b, handler, s->codeCount, s->codeTable) >= 0;
+      p = frame(code, p, end, static_cast<uint32_t>(p[2] | p[3] << 8) + WpVarHead, known, true, handler);
     } else {
-      // A code whose head does not fit in the range is not a code.
-      p = end;
+      // Without its length word the code has no handler; a lone code byte at the end says nothing of its kind.
+      WpCodeHandler unused = nullptr;
+      bool known = room < 2 || WPR_F_FindCode(p[1], b, &unused, s->codeCount, s->codeTable) >= 0;
+      p = frame(code, p, end, WpVarHead, known, true, handler);
     }
   }
   code->codeEnd = p;

@@ -200,7 +200,11 @@ struct WpState {
   // that holds them, or from the window block of the step being scanned.
   CtmNode* windowsInForce[WpWindowSlots];
   int32_t carriedNodes;  // nodes copied so far for windows carried into later sections
+  int16_t damageSeen;    // the kinds of damage reported so far (WpDamage bits), kept in the outermost state
 };
+
+// Kinds of damage the reader reads past, each reported once per document.
+enum : int16_t { WpDamageCode = 0x01, WpDamageCut = 0x02, WpDamagePrefix = 0x04 };
 
 // ---- Messages ----
 
@@ -211,6 +215,9 @@ extern const CmsMessage WPP__IncomplFontDef;
 extern const CmsMessage WPP__IllegalDirtyChar;
 extern const CmsMessage WPP__GenUserFontInfo;
 extern const CmsMessage WPP__UnknownPSFont;
+extern const CmsMessage WPP__DamagedCode;
+extern const CmsMessage WPP__CutCode;
+extern const CmsMessage WPP__PfxDamaged;
 
 #define WPP_SOURCE "wp/wpp"
 
@@ -220,6 +227,9 @@ void WPP_F_InitState(CnvContext* context, WpState* state, CtmNode** rootSlot);
 void WPP_F_ReadOptions(CnvContext* context, WpState* state);
 int16_t WPP_F_StrCaseCmp(CnvContext* context, const char* a, const char* b);
 int16_t WPP_F_NextToken(uint8_t* end, WpCode* code, uint8_t** cursor, WpCodeHandler* handler);
+// Reports damage of one kind (WpDamageCode, WpDamageCut, WpDamagePrefix) the first time the document shows
+// it; at is where in the file image it lies, or null.
+void WPP_F_ReportDamage(CnvContext* context, WpState* state, int16_t kind, const uint8_t* at);
 void WPP_F_ReadCharSetMap(CnvContext* context, WpState* state);
 void WPP_F_ParseDocument(CnvContext* context, WpState* state);
 int16_t WPP_F_ScanSections(CnvContext* context, WpState* state);

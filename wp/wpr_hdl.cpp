@@ -614,16 +614,18 @@ void WPR_F_DoHeaderFooter(WpCode* code) {
 // Footnote placements: a footnote keeps the tree's default, an endnote goes to the end of the document.
 enum : int16_t { PlacementDefault = 0, PlacementDocumentEnd = 3 };
 
-// An endnote has the layout of a footnote; its note goes to the end of the document.
+// An endnote's text follows its number at a fixed offset, a footnote's a list of words whose count the code
+// gives; the endnote's note goes to the end of the document.
 void WPR_F_DoFootnote(WpCode* code) {
   WpState* s = st(code);
   if (s->pass != WpPassEmit) return;
   uint8_t rec[RecFootnote];
   WPR_F_GetCode(code, rec, sizeof rec);
   forget(s);
-  nestedRange(code, rec, FldNoteStream + 2u * rec[FldNoteSkip]);
+  bool endnote = code->codeByte == WpSubEndnote;
+  nestedRange(code, rec, endnote ? static_cast<uint32_t>(FldEndnoteStream) : FldNoteStream + 2u * rec[FldNoteSkip]);
   s->inNote = 1;
-  s->notePlacement = code->codeByte == WpSubEndnote ? PlacementDocumentEnd : PlacementDefault;
+  s->notePlacement = endnote ? PlacementDocumentEnd : PlacementDefault;
 }
 
 // A comment is no document text: WordPerfect neither prints nor shows it in the text, and the front end

@@ -60,7 +60,8 @@ static WpPacketLine packetLine(uint16_t type) {
 static bool takeEntry(WpState* state, const WpIndexEntry* e, uint32_t size) {
   WpPacketLine line = packetLine(e->type);
   state->stats.count[line] += 1;
-  state->stats.bytes[line] += static_cast<int32_t>(e->length);
+  // Lengths of a damaged index are any 32-bit values: their sum wraps as the 32-bit field does.
+  state->stats.bytes[line] = static_cast<int32_t>(static_cast<uint32_t>(state->stats.bytes[line]) + e->length);
   if (e->offset > size || e->length > size - e->offset) return false;
   uint8_t* packet = state->image + e->offset;
   switch (e->type) {
@@ -82,41 +83,46 @@ static bool takeEntry(WpState* state, const WpIndexEntry* e, uint32_t size) {
   return true;
 }
 
-// Walks the chain of index blocks from offset 16; every block must fit in the file and be met once.
+// Walks the chain of index blocks from offset 16. No packet holds the text, so an index block or a packet
+// outside the file, or a chain that comes back to a block it met, is reported and passed over.
 static int16_t walkIndex(CnvContext* context, WpState* state, WpPrefix* prefix) {
   uint32_t size = static_cast<uint32_t>(state->imageSize);
   auto* seen = static_cast<uint8_t*>(CBO_F_Malloc(context, CBO_POS(FacWPP), size / 8 + 1));
   if (!seen) return WpPfxWrongType;
   std::memset(seen, 0, size / 8 + 1);
-  int16_t result = WpPfxOk;
+  bool damaged = false;
   uint32_t at = WpHeaderSize;
   for (;;) {
     if (at > size || size - at < WpIndexRecordSize || (seen[at / 8] & (1u << (at % 8)))) {
-      result = WpPfxWrongType;
+      damaged = true;
       break;
     }
     seen[at / 8] = static_cast<uint8_t>(seen[at / 8] | (1u << (at % 8)));
     readIndexHeader(state->image + at, &prefix->index);
     if (prefix->index.flags == 0) break;
     uint32_t count = prefix->index.count;
-    if (count < 1 || (count * WpIndexRecordSize) > size - at) {
-      result = WpPfxWrongType;
-      break;
-    }
+    // The count takes in the block's own header, so a block of count 0 is damaged too.
+    if (count < 1) damaged = true;
     state->stats.indexBlocks += 1;
-    for (uint32_t i = 1; i < count && result == WpPfxOk; ++i) {
-      readIndexEntry(state->image + at + i * WpIndexRecordSize, &prefix->entry);
+    for (uint32_t i = 1; i < count; ++i) {
+      uint32_t entry = at + i * WpIndexRecordSize;
+      if (entry > size || size - entry < WpIndexRecordSize) {
+        damaged = true;
+        break;
+      }
+      readIndexEntry(state->image + entry, &prefix->entry);
       if (prefix->entry.type == 0) {
         state->stats.count[WpStatUnknown] += 1;
         continue;
       }
-      if (!takeEntry(state, &prefix->entry, size)) result = WpPfxWrongType;
+      if (!takeEntry(state, &prefix->entry, size)) damaged = true;
     }
-    if (result != WpPfxOk || prefix->index.next == 0) break;
+    if (prefix->index.next == 0) break;
     at = prefix->index.next;
   }
   CBO_F_Free(context, seen, WPP_SOURCE, __LINE__);
-  return result;
+  if (damaged) WPP_F_ReportDamage(context, state, WpDamagePrefix, nullptr);
+  return WpPfxOk;
 }
 
 int16_t WPX_F_ParsePrefix(CnvContext* context, WpState* state, WpPrefix** out) {
@@ -131,6 +137,7 @@ int16_t WPX_F_ParsePrefix(CnvContext* context, WpState* state, WpPrefix** out) {
       header.majorVersion != WpMajorVersion5)
     return WpPfxWrongType;
   if (header.encryption != 0) return WpPfxEncrypted;
+  // Without the document offset there is no text to read.
   if (header.documentOffset < WpHeaderSize || header.documentOffset > size) return WpPfxWrongType;
   state->minorVersion = header.minorVersion;
   auto* prefix = static_cast<WpPrefix*>(CBO_F_Malloc(context, CBO_POS(FacWPP), sizeof(WpPrefix)));

@@ -72,6 +72,8 @@ TEST(WpCorpus, EveryFileReadsOrIsRefused) {
       collectText(r.root, text);
       if (e.words) {
         EXPECT_EQ(result, 0) << r.recorder.texts();
+        // The corpus files are whole: a warning of damage on one of them would be a false alarm.
+        EXPECT_EQ(r.recorder.texts(), "");
         EXPECT_NE(text.find(e.words), std::string::npos) << text;
       } else {
         EXPECT_EQ(result, 4);

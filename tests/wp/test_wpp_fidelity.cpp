@@ -1,7 +1,11 @@
 // Tests that WordPerfect documents keep their words, paragraphs, margins and alignment: indents, returns at
 // soft pages, centring, 5.1 tables, comments and endnotes, each in a small document built byte by byte.
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <fstream>
 
+#include "tests/support/command.h"
 #include "tests/wp/wp_fixture.h"
 
 using namespace wpw;
@@ -14,8 +18,12 @@ Bytes flushRight() { return tab(0x60); }  // flush the line right
 Bytes endAlign() { return byte(0x83); }
 Bytes hardReturnSoftPage() { return byte(0x8C); }
 Bytes softPage() { return byte(0x0B); }
-Bytes endnote(const Bytes& stream) { return nested(0xD6, 0x01, 19, stream, {{7, 0, 1}}); }
 Bytes comment(const Bytes& stream) { return embedded(stream); }
+// A code of group 0xD7 that WordPerfect writes at the start of a note: its middle bytes hold text characters.
+Bytes noteCode() {
+  return var(0xD7, 0x06, 17, {{4, 0x98, 1}, {5, 0x21, 1}, {6, 0x05, 1}, {8, 'p', 1}, {9, '-', 1}, {10, 0x18, 1},
+                              {11, '+', 1}});
+}
 // WordPerfect 5.1 tables: the definition, then a row code before each row and a cell code before each cell.
 Bytes tableDefinition() { return var(0xD2, 0x0B, 124); }
 Bytes cell() { return var(0xDC, 0x00, 24, {{6, 1, 1}, {7, 1, 1}}); }  // spans one column and one row
@@ -243,13 +251,50 @@ TEST(WpFidelity, CommentsAndNotes) {
        cat({text("a "), comment(cat({text("note"), font, attrOn(12), text("more")})), text(" b"), hardReturn()}),
        "L0 R0 A3 \"a  b\"\n"},
       // This gave "a b": the endnote was dropped.
-      {"an endnote is read like a footnote and placed at the end of the document",
+      {"an endnote is placed at the end of the document",
        cat({text("a"), endnote(text("the end")), text(" b"), hardReturn()}), "L0 R0 A3 \"a[3:the end] b\"\n"},
+      // This gave "a[3:p-+] b": the note was read from where a footnote's text begins, in the middle of the code
+      // that opens it, and its words were lost.
+      {"an endnote's text follows its number",
+       cat({text("a"), endnote(cat({noteCode(), byte(0x8D), text("This is an endnote")})), text(" b"), hardReturn()}),
+       "L0 R0 A3 \"a[3: This is an endnote] b\"\n"},
       {"a footnote after an endnote stays in place",
        cat({text("a"), endnote(text("end")), text(" b"), footnote(text("foot")), hardReturn()}),
        "L0 R0 A3 \"a[3:end] b[0:foot]\"\n"},
   };
   for (const Case& c : cases) check(c);
+}
+
+// This gave every writer the note without its words: the reader took them from where a footnote's begin.
+TEST(WpFidelity, AnEndnoteReachesEveryWriter) {
+  std::string cdaconv = std::string(VANDRX_LIBRARY_DIR) + "/cdaconv";
+  if (!std::filesystem::exists(cdaconv)) GTEST_SKIP() << "no " << cdaconv;
+  Bytes doc = document(cat({text("Body text"), endnote(cat({noteCode(), byte(0x8D), text("closing remark")})),
+                            hardReturn()}))
+                  .bytes();
+  std::string dir = TEST_F_TempDir();
+  std::ofstream(dir + "/note.wp", std::ios::binary).write(reinterpret_cast<const char*>(doc.data()),
+                                                          static_cast<std::streamsize>(doc.size()));
+  struct Writer {
+    const char* output;
+    const char* oracle;  // prints the written file's text
+    const char* arguments;
+  };
+  const Writer writers[] = {
+      {"out.wp", "wpd2text", ""}, {"out.w5", "wps2text", ""}, {"out.rtf", "pandoc", "-f rtf -t plain"}};
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.output);
+    std::string out = dir + "/" + w.output;
+    ASSERT_EQ(TEST_F_Output("'" + cdaconv + "' '" + dir + "/note.wp' '" + out + "' >/dev/null 2>&1; echo $?"), "0\n");
+    // The RTF writer breaks its lines anywhere, and RTF readers take no line end for text.
+    std::string written = TEST_F_ReadFile(out);
+    std::erase_if(written, [](char ch) { return ch == '\n' || ch == '\r'; });
+    EXPECT_NE(written.find("closing remark"), std::string::npos);
+    if (!TEST_F_Installed(w.oracle)) continue;
+    std::string shown = TEST_F_Output(std::string(w.oracle) + " " + w.arguments + " '" + out + "' 2>/dev/null");
+    EXPECT_NE(shown.find("closing remark"), std::string::npos) << shown;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -15,22 +15,6 @@ const char* const refused = "ZENT:E:PFXPARSEERROR, WordPerfect-File: test.wp inc
 
 Bytes plainFile() { return document(cat({text("Hello"), hardReturn()})).bytes(); }
 
-Bytes patched(Bytes b, uint32_t offset, uint32_t value, uint32_t width) {
-  put(b, offset, value, width);
-  return b;
-}
-
-// A file whose index block has one entry of the given type, length and offset.
-Bytes withEntry(uint16_t type, uint32_t length, uint32_t offset) {
-  File f = document(text("Hi"));
-  f.packets.push_back({1, Bytes(4, 0)});
-  Bytes b = f.bytes();
-  put(b, 26, type, 2);
-  put(b, 28, length, 4);
-  put(b, 32, offset, 4);
-  return b;
-}
-
 TEST(WpRefusal, EachDamagedOrForeignFileIsRefused) {
   struct Case {
     const char* name;
@@ -42,13 +26,8 @@ TEST(WpRefusal, EachDamagedOrForeignFileIsRefused) {
       {"encrypted", patched(plainFile(), 12, 0x1234, 2)},
       {"file under 16 bytes", Bytes{0xFF, 'W', 'P', 'C', 0x20, 0, 0, 0, 1, 10}},
       {"empty file", Bytes{}},
+      // A damaged index is read past (see the damaged documents); only the document offset is needed.
       {"document offset past the end", patched(plainFile(), 4, 0x10000, 4)},
-      {"next block past the end", patched(plainFile(), 22, 0x10000, 4)},
-      {"packet past the end", withEntry(3, 10, 0x10000)},
-      {"packet length past the end", withEntry(3, 0xFFFFFFF0u, 30)},
-      {"cyclic index chain", patched(plainFile(), 22, 16, 4)},
-      {"index count 0", patched(plainFile(), 18, 0, 2)},
-      {"index count past the end", patched(plainFile(), 18, 0x7000, 2)},
       {"WordPerfect 6 (major version 2)", patched(plainFile(), 10, 2, 1)},
       {"no WPC magic", patched(plainFile(), 1, 'X', 1)},
   };

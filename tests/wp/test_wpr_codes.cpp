@@ -24,11 +24,12 @@ struct Handlers : ::testing::Test {
     s->fontSize = 12000;
     s->enhBlock = CTM_F_CreateBlock(r.context, CtmBlkCompound);
   }
-  // Runs the handler of each code of the bytes in a pass.
+  // Runs the handler of each code of the bytes in a pass; the bytes stand for the whole document.
   void run(Bytes bytes, int16_t pass) {
     held.push_back(bytes);
     Bytes& b = held.back();
     s->pass = pass;
+    s->docEnd = b.data() + b.size();
     WpCode code;
     std::memset(&code, 0, sizeof code);
     code.state = s;
@@ -86,6 +87,7 @@ TEST_F(Handlers, Tokenizer) {
     const char* name;
     Bytes bytes;
     std::vector<Step> steps;
+    bool documentEnd = true;  // the range ends where the document does, so a code running past it was cut
   };
   const Case cases[] = {
       {"text, hard return, text", cat({text("A"), hardReturn(), text("B")}), {{0, 0, 1, 1, false}, {1, 0x0A, 1, 2, false}}},
@@ -99,6 +101,15 @@ TEST_F(Handlers, Tokenizer) {
       {"length past the end is clamped", Bytes{0xD0, 0x00, 0xFF, 0x7F, 1, 2}, {{0xD0, 0, 0, 6, true}}},
       {"fixed code cut by the end", Bytes{0xC2, 1, 2}, {{0xC0, 0xC2, 0, 3, true}}},
       {"text up to the end", text("abc"), {{0, 0, 3, 3, false}}},
+      // A code that does not close is no code: the bytes after its first one are read on.
+      {"stray variable-length code byte", text("\xD5" "abc"), {{0, 0, 3, 4, false}}},
+      {"stray code byte whose length stays inside the range", cat({byte(0xD0), byte(0x01), byte(0x08), byte(0x00),
+                                                                  text("abcdefgh")}),
+       {{0, 0, 0, 1, false}, {1, 0x01, 0, 1, false}, {1, 0x08, 0, 2, false}, {0, 0, 8, 8, false}}},
+      {"fixed-length code without its closing byte", cat({Bytes{0xC3, 0x0E, 0x00}, text("x")}),
+       {{0, 0, 0, 1, false}, {1, 0x0E, 0, 2, false}, {0, 0, 1, 1, false}}},
+      {"fixed-length code past the end of a range inside the document", Bytes{0xC2, 1, 2},
+       {{0, 0, 0, 1, false}, {1, 1, 0, 1, false}, {1, 2, 0, 1, true}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,6 +121,7 @@ TEST_F(Handlers, Tokenizer) {
     std::memset(&code, 0, sizeof code);
     code.state = s;
     code.context = r.context;
+    s->docEnd = c.documentEnd ? end : nullptr;
     uint8_t* cursor = bytes;
     for (const Step& step : c.steps) {
       uint8_t* before = cursor;
@@ -124,6 +136,39 @@ TEST_F(Handlers, Tokenizer) {
     }
     EXPECT_EQ(cursor, end);
     delete[] bytes;
+  }
+}
+
+// Each closing byte of a variable-length code counts: with any one of them changed the code is read past after
+// its first byte, and the damage is reported once however often the passes meet it.
+TEST_F(Handlers, TokenizerComparesTheClosingBytes) {
+  struct Case {
+    const char* name;
+    uint32_t offset;  // of the byte changed, or 0 for none
+    int32_t advance;
+  };
+  const Case cases[] = {
+      {"intact", 0, 10}, {"length word", 6, 1}, {"its high byte", 7, 1}, {"subcode", 8, 1}, {"code byte", 9, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = justification(2);
+    if (c.offset) b[c.offset] ^= 0x40;
+    uint8_t* end = b.data() + b.size();
+    s->docEnd = end;
+    s->damageSeen = 0;
+    r.recorder.clear();
+    for (int pass = 0; pass < 2; ++pass) {
+      WpCode code;
+      std::memset(&code, 0, sizeof code);
+      code.state = s;
+      code.context = r.context;
+      uint8_t* cursor = b.data();
+      WpCodeHandler handler;
+      EXPECT_EQ(WPP_F_NextToken(end, &code, &cursor, &handler) != 0, c.offset == 0);
+      EXPECT_EQ(cursor - b.data(), c.advance);
+    }
+    EXPECT_EQ(r.recorder.boxes().size(), c.offset ? 1u : 0u) << r.recorder.texts();
   }
 }
 

@@ -113,6 +113,10 @@ inline Bytes headerFooter(uint8_t sub, uint8_t occurrence, int16_t height, const
 inline Bytes footnote(const Bytes& stream, uint8_t k = 0) {
   return nested(0xD6, 0x00, 19 + 2u * k, stream, {{7, k, 1}});
 }
+// An endnote: a flags byte, the note number and four bytes more, then the text stream from offset 11.
+inline Bytes endnote(const Bytes& stream, uint16_t number = 1) {
+  return nested(0xD6, 0x01, 11, stream, {{5, number, 2}});
+}
 inline Bytes headingMark(uint8_t level) { return var(0xD7, 0x00, 9, {{4, level, 1}}); }
 inline Bytes pageNumber() { return byte(0x02); }
 inline Bytes embedded(const Bytes& stream) { return nested(0xD9, 0x02, 7, stream); }
@@ -162,6 +166,23 @@ inline File document(const Bytes& body, uint8_t minor = 1) {
   f.minor = minor;
   f.document = body;
   return f;
+}
+
+// The bytes with one field set to another value.
+inline Bytes patched(Bytes b, uint32_t offset, uint32_t value, uint32_t width) {
+  put(b, offset, value, width);
+  return b;
+}
+
+// A file of the text "Hi" whose index block has one entry, of the given type, length and packet offset.
+inline Bytes withEntry(uint16_t type, uint32_t length, uint32_t offset) {
+  File f = document(text("Hi"));
+  f.packets.push_back({1, Bytes(4, 0)});
+  Bytes b = f.bytes();
+  put(b, 26, type, 2);
+  put(b, 28, length, 4);
+  put(b, 32, offset, 4);
+  return b;
 }
 
 }  // namespace wpw
