@@ -199,6 +199,9 @@ enum : int32_t { CtmNotInBlock = -2 };
 // ---- Flag bits of the objects ----
 enum : uint16_t { CtmTextOwned = 0x01 };
 enum : uint16_t { CtmParaAutoLeading = 0x01, CtmParaKeep = 0x02, CtmParaKeepNext = 0x04, CtmParaSideBySide = 0x08 };
+// A paragraph the back end cut where its text moves on to another page or galley: the move falls before
+// or after this part of it (also when nothing of the paragraph stands on that side).
+enum : uint16_t { CtmParaCutBefore = 0x10, CtmParaCutAfter = 0x20 };
 enum : uint16_t { CtmFontBold = 0x01, CtmFontItalic = 0x02, CtmFontNameOwned = 0x04 };
 enum : uint16_t { CtmImageFileOwned = 0x01, CtmImageFormatOwned = 0x02, CtmImageDataOwned = 0x04 };
 enum : uint16_t { CtmPageRestartLineNumbers = 0x01 };

@@ -138,6 +138,14 @@ void cutParagraph(CtmNode* paragraph, bool cutBefore, bool cutAfter) {
   if (cutAfter) p->spaceAfter = 0;
 }
 
+// Tells the writers where the text moved on: before or after this part, inside the paragraph.
+void markCut(CtmNode* paragraph, bool before, bool after) {
+  auto* p = static_cast<CtmParagraph*>(paragraph->object);
+  if (!p) return;
+  if (before) p->flags |= CtmParaCutBefore;
+  if (after) p->flags |= CtmParaCutAfter;
+}
+
 void distribute(Split& s, CtmNode* node, int32_t& slot, Pieces& out) {
   CnvContext* context = s.context;
   Bag mine(context);
@@ -177,6 +185,7 @@ void distribute(Split& s, CtmNode* node, int32_t& slot, Pieces& out) {
   mine.nodes.push_back(sub);
   mine.nodes[1] = nullptr;
   Pieces inner(context);
+  int32_t slotBefore = slot;
   if (sub) distribute(s, sub, slot, inner);
   // The pieces of one slot are one part of the node.
   size_t parts = 0;
@@ -208,7 +217,10 @@ void distribute(Split& s, CtmNode* node, int32_t& slot, Pieces& out) {
       continue;
     }
     if (cutAfter) piece.node = dropTrailingBreak(context, piece.node);
-    if (paragraph) cutParagraph(holder, cutBefore, cutAfter);
+    if (paragraph) {
+      cutParagraph(holder, cutBefore, cutAfter);
+      markCut(holder, cutBefore || piece.slot != slotBefore, cutAfter || piece.slot != slot);
+    }
     CTM_F_EntrySubTree(context, holder, piece.node);
     piece.node = nullptr;
     out.list.push_back({piece.slot, holder});

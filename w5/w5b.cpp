@@ -250,9 +250,10 @@ int16_t W5B_F_WriteFile(CnvContext* c) {
   uint64_t sepPage = notePage;
   if (s->footnoteCount > 0) sepPage += W5B_F_PageCount(8 * (static_cast<uint32_t>(s->footnoteCount) + 1) + 4);
   uint64_t sectionPage = sepPage, nextPage = sepPage;
+  // The last section ends with the text, notes and all, and the closing entry one further, as in the
+  // files Word writes: a reader then finds no section behind the last.
   int32_t lastEnd = length;
   if (s->sectionCount > 0) {
-    if (s->footnoteCount > 0) lastEnd = s->footnotes[0].text;
     s->sections[s->sectionCount - 1].end = lastEnd;
     sectionPage = sepPage + (static_cast<uint32_t>(s->sectionCount) + 2) / 3;
     nextPage = sectionPage + (W5SetbEntrySize * (static_cast<uint32_t>(s->sectionCount) + 1) + 4) / W5PageSize + 1;

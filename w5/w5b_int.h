@@ -53,6 +53,12 @@ struct W5bSection {
 };
 
 enum : int32_t { W5bLevels = 10 };
+// The style bytes (byte 0 of a PAP and of a CHP) of note text and note marks: the footnote paragraph
+// style code with its style flag (bit 0), and the footnote reference character style.
+enum : uint8_t { W5bNoteParagraphStyle = 39 << 1 | 1, W5bNoteMarkStyle = 13 };
+enum : uint32_t { W5bChpCharStyle = 0 };
+// The most heads a first page may hold and still be joined with the layout it leads on into.
+enum : int32_t { W5bFirstPageHeads = 16 };
 // The most text a file can hold: its pages are numbered in 16 bits.
 enum : uint32_t { W5bMaxText = 0xFFFFu * W5PageSize };
 
@@ -77,6 +83,12 @@ struct W5bState {
   uint16_t tabWidth;       // twips, from the document's first tab layout; 0 for the template's
   int16_t hardHyphen;      // 1 after a hard hyphen's first mark, 2 after its "-"
   int32_t footnoteMark;    // text position of the last footnote mark written, -1 for none
+  int16_t breakPending;    // a page break between paragraphs waits for the paragraph after it
+  int16_t breakJoins;      // a page break ended a cut paragraph's part: the next part goes on in it
+  uint8_t sectionSep[W5SepSize];  // the section properties the section's PageLayout gave
+  // The heads of a section that is a first page leading on into the next layout; count -1 for none.
+  CtmNode* firstPageHeads[W5bFirstPageHeads];
+  int32_t firstPageHeadCount;
   W5bBuilder chp;
   W5bBuilder pap;
   W5bFootnote* footnotes;

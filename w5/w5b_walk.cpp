@@ -24,6 +24,9 @@ enum : uint8_t { LeaderDots = 1, LeaderHyphens = 2, LeaderLine = 3 };
 enum : uint8_t { CapsAll = 1 };
 enum : uint16_t { FirstPageUnset = 0xFFFF };
 
+// Blocks nest no deeper than this; what lies deeper is not written (nor compared).
+enum : int32_t { MaxDepth = 2000 };
+
 static const char paragraphMark[] = "\r\n";
 static const char pictureMark[] = ".Z.";
 
@@ -184,9 +187,42 @@ static void endParagraph(CnvContext* c, W5bState* s) {
   if (s->paragraphOpen && (s->paragraphText || s->lastParagraph)) W5B_F_PutText(paragraphMark, -1, c);
 }
 
+static bool cutAt(const CtmNode* paragraph, uint16_t side) {
+  auto* p = paragraph ? static_cast<const CtmParagraph*>(paragraph->object) : nullptr;
+  return p && (p->flags & side);
+}
+
+static void putPageBreak(CnvContext* c, W5bState* s);
+
+// A page break that waited for the paragraph after it, and that paragraph does not begin with it: the
+// break is a paragraph of its own, without the heading level meant for the next one.
+static void flushBreak(CnvContext* c, W5bState* s) {
+  if (!s->breakPending) return;
+  s->breakPending = 0;
+  W5bFrame* f = s->frame;
+  int32_t level = f->headerLevel;
+  f->headerLevel = 0;
+  W5B_F_DoParagraph(nullptr, 1, c);
+  f->headerLevel = level;
+  putPageBreak(c, s);
+}
+
 void W5B_F_DoParagraph(CtmNode* node, int16_t open, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   W5bFrame* f = s->frame;
+  bool cutBefore = cutAt(node, CtmParaCutBefore);
+  // The part after a page change that cut a paragraph goes on in the paragraph the break stands in.
+  if (s->breakJoins && cutBefore && !s->breakPending) {
+    s->breakJoins = 0;
+    s->lastParagraph = node;
+    s->picturePending = 0;
+    return;
+  }
+  s->breakJoins = 0;
+  // A page change that fell at the start of this paragraph puts the break there.
+  bool breakFirst = s->breakPending && cutBefore;
+  if (breakFirst) s->breakPending = 0;
+  flushBreak(c, s);
   endParagraph(c, s);
   s->paragraphOpen = open;
   s->paragraphText = 0;
@@ -201,6 +237,7 @@ void W5B_F_DoParagraph(CtmNode* node, int16_t open, CnvContext* c) {
     f->headerLevel = 0;
   }
   s->paragraphRun = W5B_F_AddRun(c, &s->pap, f->pap);
+  if (breakFirst) putPageBreak(c, s);
 }
 
 // Ends the open paragraph and leaves none open, as before a section break or the notes.
@@ -309,6 +346,18 @@ CtmNode* W5B_F_DoLineBreak(CtmNode* node, CnvContext* c) {
 
 // ---- Breaks and variables ----
 
+// A page break between paragraphs goes at the end of the paragraph before it when the page change cut
+// that one there, else it waits for the paragraph after it.
+static void breakBetweenParagraphs(CnvContext* c, W5bState* s) {
+  flushBreak(c, s);
+  if (cutAt(s->lastParagraph, CtmParaCutAfter) && !s->breakJoins) {
+    putPageBreak(c, s);
+    s->breakJoins = 1;
+  } else {
+    s->breakPending = 1;
+  }
+}
+
 CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* b = static_cast<const CtmBreak*>(node->object);
@@ -316,10 +365,14 @@ CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* c) {
   uint8_t byte = 0;
   switch (b->code) {
     case CtmBrkHardPage:
-      // Between paragraphs (where the back end puts it) the break is a paragraph of its own, which the
-      // next paragraph ends; the previous paragraph keeps its text.
-      if (!s->frame->inParagraph && s->paragraphOpen && (s->paragraphText || s->lastParagraph))
-        W5B_F_DoParagraph(nullptr, 1, c);
+      // Between paragraphs (where the back end puts a page change) the break goes where the change cut
+      // the paragraphs around it: at the end of the one before, at the start of the one after, or, when
+      // the change cut neither, in a paragraph of its own, which the next paragraph ends.
+      if (!s->frame->inParagraph && s->paragraphOpen && (s->paragraphText || s->lastParagraph)) {
+        s->hardHyphen = 0;
+        breakBetweenParagraphs(c, s);
+        return node->subTree;
+      }
       byte = W5ChPageBreak;
       break;
     case CtmBrkColumn: byte = W5ChColumnBreak; break;
@@ -344,14 +397,22 @@ CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* c) {
   return node->subTree;
 }
 
-// A special character: page number, date, time or footnote mark, on a run of its own.
+static void putPageBreak(CnvContext* c, W5bState* s) {
+  uint8_t byte = W5ChPageBreak;
+  putContent(c, s, &byte, 1);
+}
+
+// A special character: page number, date, time or footnote mark, on a run of its own. A footnote mark
+// carries the note reference style, by which other readers find the notes.
 static void putSpecial(CnvContext* c, W5bState* s, uint8_t character) {
   openIfNeeded(c, s);
   W5bFrame* f = s->frame;
-  uint8_t before = f->chp[W5ChpLines];
+  uint8_t before[W5ChpSize];
+  std::memcpy(before, f->chp, W5ChpSize);
   f->chp[W5ChpLines] |= W5ChpSpecial;
+  if (character == W5ChFootnote) f->chp[W5bChpCharStyle] = W5bNoteMarkStyle;
   putContent(c, s, &character, 1);
-  f->chp[W5ChpLines] = before;
+  std::memcpy(f->chp, before, W5ChpSize);
   if (character == W5ChFootnote) s->footnoteMark = static_cast<int32_t>(s->text.size) - 1;
 }
 
@@ -359,7 +420,8 @@ CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* v = static_cast<const CtmVarRef*>(node->object);
   s->hardHyphen = 0;
-  if (!v || v->name) return node->subTree;
+  // A named reference (to a label, say) shows what its standard variable shows.
+  if (!v) return node->subTree;
   switch (v->standardVariable) {
     case CtmVarPageNumber: putSpecial(c, s, W5ChPageNumber); break;
     case CtmVarFootnoteNumber: putSpecial(c, s, W5ChFootnote); break;
@@ -376,10 +438,14 @@ CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* c) {
   return node->subTree;
 }
 
+static CtmNode* paragraphBelow(CtmNode* node);
+
 CtmNode* W5B_F_DoHeaderLevel(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* h = static_cast<const CtmHeaderLevel*>(node->object);
   if (!h) return node->subTree;
+  // The second part of a heading cut by a page break is the same heading: it is not counted again.
+  if (s->breakJoins && cutAt(paragraphBelow(node), CtmParaCutBefore)) return node->subTree;
   // Outline levels go to 9; a negative level is body text and touches no counter.
   int32_t level = h->level > W5bLevels - 1 ? W5bLevels - 1 : h->level < 0 ? 0 : h->level;
   s->currentLevel = level;
@@ -417,8 +483,157 @@ CtmNode* W5B_F_DoFootnote(CtmNode* node, CnvContext* c) {
 
 // ---- Sections ----
 
+// The section properties a PageLayout gives, over those of property set A.
+static void fillSep(uint8_t* sep, const CtmPageLayout* p) {
+  std::memcpy(sep, W5DefaultsA.sep.data(), W5SepSize);
+  if (!p) return;
+  if (given(p->columns)) sep[W5SepColumns] = static_cast<uint8_t>(clampTo(p->columns, 1, UINT8_MAX));
+  // The step of line numbers is what a reader takes back from this byte; the start is the fallback.
+  if (given(p->lineNumberStep)) sep[W5SepLineStep] = static_cast<uint8_t>(clampTo(p->lineNumberStep, INT8_MIN, INT8_MAX));
+  else if (given(p->lineNumberStart)) sep[W5SepLineStep] = static_cast<uint8_t>(clampTo(p->lineNumberStart, INT8_MIN, INT8_MAX));
+  const struct {
+    int32_t value;
+    uint32_t field;
+  } measures[] = {
+      {p->pageHeight, W5SepPageHeight}, {p->pageWidth, W5SepPageWidth},   {p->leftMargin, W5SepLeftMargin},
+      {p->topMargin, W5SepTopMargin},   {p->textHeight, W5SepTextHeight}, {p->textWidth, W5SepTextWidth},
+      {p->gutter, W5SepGutter},         {p->columnSpacing, W5SepColumnSpacing},
+      {p->lineNumberDistance, W5SepLineDistance},
+  };
+  for (const auto& m : measures)
+    if (given(m.value)) putUnsigned(sep + m.field, m.value);
+  if (p->pageFlags & CtmPageRestartLineNumbers) sep[W5SepFlags] |= W5SepRestartLines;
+  else sep[W5SepFlags] &= static_cast<uint8_t>(~W5SepRestartLines);
+  // The inverse of what a reader makes of the start kinds: left pages are even ones, right pages odd ones.
+  uint8_t kind = p->pageKind == PageKindLeft ? SepEvenPage : p->pageKind == PageKindRight ? SepOddPage : SepNewPage;
+  sep[W5SepStart] = static_cast<uint8_t>((sep[W5SepStart] & ~W5SepKindMask) | kind);
+}
+
+// The Windows a PageLayout's first page holds (the entries of the Page block right below it); false
+// when there are more than the list takes.
+static bool headsOf(CnvContext* c, CtmNode* layout, CtmNode** heads, int32_t& count) {
+  count = 0;
+  CtmNode* page = layout->subTree;
+  if (!page || page->opcode != CtmOpBlock || !page->object ||
+      static_cast<const CtmBlock*>(page->object)->blockOpcode != CtmBlkPage)
+    return true;
+  int32_t n = CTM_F_BlockLength(c, page);
+  for (int32_t i = 0; i < n; ++i) {
+    CtmNode* e = CTM_F_BlockElement(c, page, i);
+    if (!e || e->opcode != CtmOpWindow || !e->object) continue;
+    if (count == W5bFirstPageHeads) return false;
+    heads[count++] = e;
+  }
+  return true;
+}
+
+static bool sameText(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
+
+// Whether two nodes carry the same object; kinds a head does not hold count as different.
+static bool sameObject(const CtmNode* a, const CtmNode* b) {
+  if (!a->object || !b->object) return !a->object && !b->object;
+  switch (a->opcode) {
+    case CtmOpText: {
+      auto *x = static_cast<const CtmText*>(a->object), *y = static_cast<const CtmText*>(b->object);
+      return x->length == y->length && (x->length <= 0 || std::memcmp(x->text, y->text, static_cast<size_t>(x->length)) == 0);
+    }
+    case CtmOpFont: {
+      auto *x = static_cast<const CtmFont*>(a->object), *y = static_cast<const CtmFont*>(b->object);
+      uint16_t style = CtmFontBold | CtmFontItalic;
+      return x->size == y->size && (x->flags & style) == (y->flags & style) && sameText(x->name, y->name);
+    }
+    case CtmOpVarRef: {
+      auto *x = static_cast<const CtmVarRef*>(a->object), *y = static_cast<const CtmVarRef*>(b->object);
+      return x->standardVariable == y->standardVariable && x->numberingStyle == y->numberingStyle && sameText(x->name, y->name);
+    }
+    case CtmOpParagraph: {
+      auto *x = static_cast<const CtmParagraph*>(a->object), *y = static_cast<const CtmParagraph*>(b->object);
+      return x->rightIndent == y->rightIndent && x->leftIndent == y->leftIndent && x->firstIndent == y->firstIndent &&
+             x->leading == y->leading && x->spaceBefore == y->spaceBefore && x->spaceAfter == y->spaceAfter &&
+             x->alignment == y->alignment && x->flags == y->flags;
+    }
+    case CtmOpTabLayout: {
+      auto *x = static_cast<const CtmTabLayout*>(a->object), *y = static_cast<const CtmTabLayout*>(b->object);
+      return x->count == y->count && (x->count <= 0 || (x->stops && y->stops &&
+             std::memcmp(x->stops, y->stops, static_cast<size_t>(x->count) * sizeof(CtmTabStop)) == 0));
+    }
+    case CtmOpBlock:
+      return static_cast<const CtmBlock*>(a->object)->blockOpcode == static_cast<const CtmBlock*>(b->object)->blockOpcode;
+    // Objects of one 16-bit code (enhancement, break, language, character set).
+    case CtmOpEnhancement:
+    case CtmOpBreak:
+    case CtmOpLanguage:
+    case CtmOpCharSet: return *static_cast<const int16_t*>(a->object) == *static_cast<const int16_t*>(b->object);
+    case CtmOpHeaderLevel:
+      return static_cast<const CtmHeaderLevel*>(a->object)->level == static_cast<const CtmHeaderLevel*>(b->object)->level;
+    default: return false;
+  }
+}
+
+static bool sameTree(CnvContext* c, CtmNode* a, CtmNode* b, int32_t depth) {
+  for (; a && b; a = a->subTree, b = b->subTree) {
+    if (depth > MaxDepth || a->opcode != b->opcode || !sameObject(a, b)) return false;
+    if (a->opcode != CtmOpBlock) continue;
+    int32_t n = CTM_F_BlockLength(c, a);
+    if (n != CTM_F_BlockLength(c, b)) return false;
+    for (int32_t i = 0; i < n; ++i)
+      if (!sameTree(c, CTM_F_BlockElement(c, a, i), CTM_F_BlockElement(c, b, i), depth + 1)) return false;
+  }
+  return !a && !b;
+}
+
+static bool sameWindow(CnvContext* c, CtmNode* a, CtmNode* b) {
+  auto *x = static_cast<const CtmWindow*>(a->object), *y = static_cast<const CtmWindow*>(b->object);
+  return x->role == y->role && x->pageKind == y->pageKind && x->horizontal == y->horizontal &&
+         x->vertical == y->vertical && x->height == y->height && x->width == y->width &&
+         sameTree(c, a->subTree, b->subTree, 0);
+}
+
+// A first page that leads on into the next layout arrives as a layout of its own, holding the heads of
+// the pages after it: when that next layout has the same section properties and exactly those heads,
+// both are one section, whose first page has heads of its own.
+static bool continuesFirstPage(CnvContext* c, W5bState* s, CtmNode* node, const uint8_t* sep) {
+  if (s->sectionCount == 0 || s->firstPageHeadCount < 0 || std::memcmp(sep, s->sectionSep, W5SepSize) != 0) return false;
+  CtmNode* heads[W5bFirstPageHeads];
+  int32_t count = 0;
+  if (!headsOf(c, node, heads, count)) return false;
+  bool used[W5bFirstPageHeads] = {};
+  int32_t others = 0;
+  for (int32_t i = 0; i < s->firstPageHeadCount; ++i)
+    if (static_cast<const CtmWindow*>(s->firstPageHeads[i]->object)->pageKind != PageKindFirst) ++others;
+  if (count != others) return false;
+  for (int32_t k = 0; k < count; ++k) {
+    bool found = false;
+    for (int32_t i = 0; i < s->firstPageHeadCount && !found; ++i)
+      if (!used[i] && static_cast<const CtmWindow*>(s->firstPageHeads[i]->object)->pageKind != PageKindFirst &&
+          sameWindow(c, s->firstPageHeads[i], heads[k]))
+        used[i] = found = true;
+    if (!found) return false;
+  }
+  return true;
+}
+
+// Notes which heads make the new section a first page that leads on (none when it is no such page).
+static void recordFirstPage(CnvContext* c, W5bState* s, CtmNode* node) {
+  s->firstPageHeadCount = -1;
+  int32_t count = 0;
+  if (!headsOf(c, node, s->firstPageHeads, count)) return;
+  for (int32_t i = 0; i < count; ++i)
+    if (static_cast<const CtmWindow*>(s->firstPageHeads[i]->object)->pageKind == PageKindFirst) s->firstPageHeadCount = count;
+}
+
 CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
+  uint8_t sep[W5SepSize];
+  fillSep(sep, static_cast<const CtmPageLayout*>(node->object));
+  if (continuesFirstPage(c, s, node, sep)) {
+    // The page change stays a page break, inside the one section.
+    s->firstPageHeadCount = -1;
+    breakBetweenParagraphs(c, s);
+    return node->subTree;
+  }
+  flushBreak(c, s);
+  s->breakJoins = 0;
   if (s->sectionCount > 0) {
     closeParagraph(c, s);
     uint8_t mark = W5ChPageBreak;
@@ -441,30 +656,9 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
   s->sectionRun = runs;
   sec.end = 0;
   sec.sepPosition = 0;
-  std::memcpy(sec.sep, W5DefaultsA.sep.data(), W5SepSize);
-  auto* p = static_cast<const CtmPageLayout*>(node->object);
-  if (!p) return node->subTree;
-  uint8_t* sep = sec.sep;
-  if (given(p->columns)) sep[W5SepColumns] = static_cast<uint8_t>(clampTo(p->columns, 1, UINT8_MAX));
-  // The step of line numbers is what a reader takes back from this byte; the start is the fallback.
-  if (given(p->lineNumberStep)) sep[W5SepLineStep] = static_cast<uint8_t>(clampTo(p->lineNumberStep, INT8_MIN, INT8_MAX));
-  else if (given(p->lineNumberStart)) sep[W5SepLineStep] = static_cast<uint8_t>(clampTo(p->lineNumberStart, INT8_MIN, INT8_MAX));
-  const struct {
-    int32_t value;
-    uint32_t field;
-  } measures[] = {
-      {p->pageHeight, W5SepPageHeight}, {p->pageWidth, W5SepPageWidth},   {p->leftMargin, W5SepLeftMargin},
-      {p->topMargin, W5SepTopMargin},   {p->textHeight, W5SepTextHeight}, {p->textWidth, W5SepTextWidth},
-      {p->gutter, W5SepGutter},         {p->columnSpacing, W5SepColumnSpacing},
-      {p->lineNumberDistance, W5SepLineDistance},
-  };
-  for (const auto& m : measures)
-    if (given(m.value)) putUnsigned(sep + m.field, m.value);
-  if (p->pageFlags & CtmPageRestartLineNumbers) sep[W5SepFlags] |= W5SepRestartLines;
-  else sep[W5SepFlags] &= static_cast<uint8_t>(~W5SepRestartLines);
-  // The inverse of what a reader makes of the start kinds: left pages are even ones, right pages odd ones.
-  uint8_t kind = p->pageKind == PageKindLeft ? SepEvenPage : p->pageKind == PageKindRight ? SepOddPage : SepNewPage;
-  sep[W5SepStart] = static_cast<uint8_t>((sep[W5SepStart] & ~W5SepKindMask) | kind);
+  std::memcpy(sec.sep, sep, W5SepSize);
+  std::memcpy(s->sectionSep, sep, W5SepSize);
+  recordFirstPage(c, s, node);
   return node->subTree;
 }
 
@@ -479,7 +673,7 @@ static void countWindow(CnvContext* c, CtmNode* node, W5bHeadCount& count, int32
     }
     if (node->opcode == CtmOpVarRef && node->object) {
       auto* v = static_cast<const CtmVarRef*>(node->object);
-      if (!v->name && v->standardVariable == CtmVarPageNumber) {
+      if (v->standardVariable == CtmVarPageNumber) {
         ++count.pageNumbers;
         count.format = v->numberingStyle;
         continue;
@@ -569,6 +763,8 @@ static CtmNode* doWindow(CtmNode* node, CnvContext* c, int32_t depth) {
   if (count.others > 0 || count.pageNumbers > 1) {
     CtmNode* content = W5B_F_DoRunningHead(node, w, c);
     if (!content) return nullptr;
+    flushBreak(c, s);
+    s->breakJoins = 0;
     W5B_F_DoParagraph(nullptr, 1, c);
     walk(c, s, content, depth + 1);
     closeParagraph(c, s);
@@ -697,22 +893,22 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
 
 // ---- The walk ----
 
-// Whether the node's chain reaches a Paragraph through attributes alone: a TabLayout there is that
+// The Paragraph the node's chain reaches through attributes alone, or null: a TabLayout above it is that
 // paragraph's, as the back end puts each paragraph's stops above it.
-static bool aboveAParagraph(const CtmNode* node) {
-  for (const CtmNode* n = node->subTree; n; n = n->subTree) {
+static CtmNode* paragraphBelow(CtmNode* node) {
+  for (CtmNode* n = node->subTree; n; n = n->subTree) {
     switch (n->opcode) {
-      case CtmOpParagraph: return true;
+      case CtmOpParagraph: return n;
       case CtmOpLanguage:
       case CtmOpTabLayout:
       case CtmOpFont:
       case CtmOpEnhancement:
       case CtmOpCharSet:
       case CtmOpHeaderLevel: continue;
-      default: return false;
+      default: return nullptr;
     }
   }
-  return false;
+  return nullptr;
 }
 
 // The TabLayout met inside a paragraph also rebuilds the stops of the PAP already recorded for it.
@@ -731,7 +927,7 @@ static CtmNode* doTabLayout(CtmNode* node, CnvContext* c) {
   // Past a Paragraph node's content, or above the next one, the open paragraph is the previous one,
   // whose stops stay as they are.
   bool finished = s->lastParagraph && !f->inParagraph;
-  if (s->paragraphOpen && s->paragraphRun >= 0 && !finished && !aboveAParagraph(node)) {
+  if (s->paragraphOpen && s->paragraphRun >= 0 && !finished && !paragraphBelow(node)) {
     fillTabs(W5B_F_RunProperties(&s->pap, s->paragraphRun), node);
     fillTabs(f->pap, node);
   }
@@ -776,12 +972,21 @@ void W5B_F_EnterBlock(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) 
   popFrame(c, s);
 }
 
-// Blocks nest no deeper than this; what lies deeper is not written.
-enum : int32_t { MaxDepth = 2000 };
+
+// Whether a node writes into the text (or ends the paragraph) where it stands, outside any Paragraph.
+// (Running heads and page layouts see to a waiting break themselves.)
+static bool writesHere(int16_t opcode) {
+  return (CTM_F_IsLeafOpcode(opcode) && opcode != CtmOpEmpty) || opcode == CtmOpFootnote;
+}
 
 static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
   if (depth > MaxDepth) return;
   while (node) {
+    // What follows a page break other than the next paragraph leaves the break where it is.
+    if ((s->breakPending || s->breakJoins) && writesHere(node->opcode)) {
+      s->breakJoins = 0;
+      flushBreak(c, s);
+    }
     if (s->picturePending && CTM_F_IsLeafOpcode(node->opcode)) W5B_F_DoParagraph(nullptr, 1, c);
     switch (node->opcode) {
       case CtmOpParagraph:
@@ -820,11 +1025,15 @@ static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
 
 // After the main text, each note's text in turn, with the attributes in force at its reference.
 void W5B_F_NextFootnote(CnvContext* c, W5bState* s) {
+  flushBreak(c, s);
+  s->breakJoins = 0;
   for (int32_t i = 0; i < s->footnoteCount; ++i) {
     closeParagraph(c, s);
     s->footnotePhase = static_cast<int16_t>(i + 1);
     s->footnotes[i].text = static_cast<int32_t>(s->text.size);
     if (!pushFrame(c, s, &s->footnotes[i].frame)) return;
+    // Note text carries the footnote paragraph style, by which other readers find the notes.
+    s->frame->pap[W5PapStyle] = W5bNoteParagraphStyle;
     W5B_F_DoParagraph(nullptr, 1, c);
     walk(c, s, s->footnotes[i].node->subTree, 0);
     popFrame(c, s);
@@ -839,8 +1048,11 @@ void W5B_F_WalkDocument(CnvContext* c, CtmNode* root) {
   W5B_F_NextFootnote(c, s);
   // The last paragraph mark ends body text: after a running head it needs a paragraph of its own.
   if (!s->paragraphOpen) W5B_F_DoParagraph(nullptr, 1, c);
-  W5B_F_PutText(paragraphMark, -1, c);
-  if (s->sectionCount > 0 && s->footnoteCount == 0) {
+  bool sectionMark = s->sectionCount > 0 && s->footnoteCount == 0;
+  // An empty last paragraph is the one the closing section mark makes: it takes no mark of its own, so
+  // that a trip through a Word 5 file adds no paragraph at the end.
+  if (!sectionMark || !s->lastParagraph || s->paragraphText) W5B_F_PutText(paragraphMark, -1, c);
+  if (sectionMark) {
     uint8_t mark = W5ChPageBreak;
     W5B_F_PutText(&mark, 1, c);
   }

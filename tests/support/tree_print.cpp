@@ -24,7 +24,8 @@ struct Field {
 };
 
 const FlagName paragraphFlags[] = {{CtmParaAutoLeading, "autoLeading"}, {CtmParaKeep, "keep"},
-                                   {CtmParaKeepNext, "keepNext"}, {CtmParaSideBySide, "sideBySide"}, {0, nullptr}};
+                                   {CtmParaKeepNext, "keepNext"}, {CtmParaSideBySide, "sideBySide"},
+                                   {CtmParaCutBefore, "cutBefore"}, {CtmParaCutAfter, "cutAfter"}, {0, nullptr}};
 const FlagName textFlags[] = {{CtmTextOwned, "owned"}, {0, nullptr}};
 const FlagName fontFlags[] = {{CtmFontBold, "bold"}, {CtmFontItalic, "italic"}, {CtmFontNameOwned, "nameOwned"},
                               {0, nullptr}};

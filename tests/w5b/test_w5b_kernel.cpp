@@ -115,9 +115,11 @@ const std::vector<std::string> keepHidden = {"Hidden CONCEALED"};
 // - auto leading arrives as a fixed leading, keep-with-next is not handed out, and line-number step and
 //   distance, column spacing and gutter have no place in the interchange tree: none is compared;
 // - capitals arrive upper-cased and small capitals plain;
-// - a page break at the start of a paragraph arrives between paragraphs, and is written as a paragraph
-//   of its own before it: breaks are compared by their number;
 // - running heads are compared by role and text (the back end gives each page its heads).
+// Its text comes back byte for byte: its 542 paragraph marks, its page breaks where they were (a paragraph
+// of their own, the start of one or inside one) and its one section. This gave 560 marks, each break
+// a paragraph of its own, and two sections, the title page's layout one of its own with the heads
+// written again for the next.
 TEST(W5bKernel, AWord5DocumentRoundTripsThroughTheKernel) {
   Bytes bytes = fileBytes(corpus("word5/gsm0320.doc"));
   if (bytes.empty()) GTEST_SKIP() << "../shared/corpus/word5/gsm0320.doc not found";
@@ -140,10 +142,14 @@ TEST(W5bKernel, AWord5DocumentRoundTripsThroughTheKernel) {
     W5Projection c = W5Projection::of(trip.source.root, false), d = W5Projection::of(trip.written.root, false);
     EXPECT_EQ(W5_F_FirstDifference(c.body, d.body), "");
     EXPECT_EQ(W5_F_HeadsWithoutPages(d.heads), W5_F_HeadsWithoutPages(c.heads));
-    // A page break onto a page of another layout (the title page's) arrives as a new layout, written
-    // as a section mark: it counts as a section, not as a break.
-    EXPECT_GE(d.sections, c.sections);
-    EXPECT_EQ(d.pageBreaks.size() + static_cast<size_t>(d.sections - c.sections), c.pageBreaks.size());
+    EXPECT_EQ(d.sections, 1);
+    EXPECT_EQ(d.sections, c.sections);
+    EXPECT_EQ(d.pageBreaks, c.pageBreaks);
+    W5File source{bytes};
+    std::string text = trip.file.text();
+    EXPECT_EQ(W5_F_ParagraphMarks(source.text()), 542u);
+    EXPECT_EQ(W5_F_ParagraphMarks(text), W5_F_ParagraphMarks(source.text()));
+    EXPECT_EQ(W5_F_TextDifference(text, source.text()), "");
   }
   std::filesystem::remove_all(dir);
 }
@@ -179,9 +185,9 @@ Bytes notesHeadsAndSections() {
 }
 
 // Word 5 to Word 5 through the kernel keeps the text of body and note, the note's place, the running heads,
-// the page-number footer and the sections. Differences set aside: the running heads' page kinds (the back
-// end gives each page its heads), paragraphs that a page break cuts, and a page break onto a page of
-// another layout, which arrives as a new layout and is written as a section mark.
+// the page-number footer, the sections and the page break. Differences set aside: the running heads' page
+// kinds (the back end gives each page its heads). This gave a section more, the title page's layout one
+// of its own, with a page break less.
 TEST(W5bKernel, NotesHeadsAndSectionsRoundTripThroughTheKernel) {
   std::string dir = TEST_F_TempDir();
   ASSERT_FALSE(dir.empty());
@@ -189,17 +195,46 @@ TEST(W5bKernel, NotesHeadsAndSectionsRoundTripThroughTheKernel) {
     KernelTrip trip(notesHeadsAndSections(), dir, {});
     ASSERT_EQ(trip.status, 0) << trip.messages;
     const W5Projection& a = trip.before;
-    // The notes' texts follow the last section, where the reader finds a third, empty one.
-    EXPECT_EQ(a.sections, 3);
+    // Two sections: this gave three, the reader finding an empty one where the notes' texts began.
+    EXPECT_EQ(a.sections, 2);
     // The header and the page-number footer on all pages, each with the reader's first-page copy, and the left head.
     EXPECT_EQ(a.heads.size(), 5u);
     ASSERT_TRUE(trip.pagesLaidOut()) << "the back end handed out no page layout";
     W5Projection c = W5Projection::of(trip.source.root, false), d = W5Projection::of(trip.written.root, false);
     EXPECT_EQ(W5_F_FirstDifference(c.body, d.body), "");
     EXPECT_EQ(W5_F_HeadsWithoutPages(d.heads), W5_F_HeadsWithoutPages(c.heads));
-    // The page break onto the left page, whose layout is another, arrives as a new layout.
-    EXPECT_GE(d.sections, c.sections);
-    EXPECT_EQ(d.pageBreaks.size() + static_cast<size_t>(d.sections - c.sections), c.pageBreaks.size());
+    EXPECT_EQ(d.sections, c.sections);
+    EXPECT_EQ(d.pageBreaks, c.pageBreaks);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Page breaks of a Word 5 document keep their places through the kernel, which hands each page change
+// out between paragraphs: a paragraph of its own, the start of a paragraph, inside one and at its end.
+// This gave each of them a paragraph of its own.
+TEST(W5bKernel, PageBreaksKeepTheirPlacesThroughTheKernel) {
+  Bytes source;
+  {
+    W5Write w;
+    TreeBuilder t{w.context};
+    CtmNode* root = CTM_F_CreatePageLayout(
+        t.c,
+        t.block({t.para({t.text("Own")}), t.para({t.brk(CtmBrkHardPage)}), t.para({t.text("After")}),
+                 t.para({t.brk(CtmBrkHardPage), t.text("Start")}), t.para({t.text("In"), t.brk(CtmBrkHardPage), t.text("side")}),
+                 t.para({t.text("End"), t.brk(CtmBrkHardPage)}), t.para({t.text("Last")})}),
+        792000, 612000, 72000, 72000, 648000, 468000);
+    source = w.write(root, "breaks.w5");
+    ASSERT_EQ(w.result, 0) << w.recorder.texts();
+    CTM_F_DisposeTree(w.context, root);
+  }
+  std::string text = W5File{source}.text();
+  ASSERT_EQ(text, "Own\r\n\x0C\r\nAfter\r\n\x0CStart\r\nIn\x0Cside\r\nEnd\x0C\r\nLast\r\n\x0C");
+  std::string dir = TEST_F_TempDir();
+  ASSERT_FALSE(dir.empty());
+  {
+    KernelTrip trip(source, dir, {});
+    ASSERT_EQ(trip.status, 0) << trip.messages;
+    EXPECT_EQ(W5_F_TextDifference(trip.file.text(), text), "");
   }
   std::filesystem::remove_all(dir);
 }

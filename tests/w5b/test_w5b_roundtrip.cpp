@@ -1,5 +1,6 @@
 // Round trips: trees written by the Word 5 writer and read back by the Word 5 reader keep their content.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -161,10 +162,11 @@ TEST(W5bRoundTrip, AWrittenDocumentReadsBackToTheSameTree) {
                            "Footnote", "Text \"The note.\"", "TabLayout stops=[72000/1", "HeaderLevel level=2",
                            "Window", "Text \"Running head\"", "pageKind=3", "pageKind=2", "Text \"Right pages\""})
     EXPECT_NE(once.find(part), std::string::npos) << part << "\n" << once;
-  // The notes' texts follow the last section's end, so the reader finds an empty fourth section there.
+  // The three sections come back as three: this gave four, the last section ending where the notes'
+  // texts began and the reader finding an empty section behind it.
   size_t layouts = 0;
   for (size_t at = once.find("PageLayout"); at != std::string::npos; at = once.find("PageLayout", at + 1)) ++layouts;
-  EXPECT_EQ(layouts, 4u);
+  EXPECT_EQ(layouts, 3u);
   EXPECT_EQ(once, TEST_F_Golden("tests/w5b/golden/rich.txt", once));
   Trip second(first.reader.root);
   EXPECT_EQ(second.reader.tree(), once);
@@ -174,8 +176,7 @@ TEST(W5bRoundTrip, AWrittenDocumentReadsBackToTheSameTree) {
 // - continuous and column section starts come back as new pages (the writer's start kinds are 2, 3, 4);
 // - characters of the DEC technical set come back in the font DECtech, which the writer sets for them;
 // - soft line breaks (7006) and the enhancements the format has no room for (box, overline ...) are dropped;
-// - Word font codes are found by name, so codes that share a name (Courier) come back as one;
-// - with notes after several sections the reader adds an empty last section (see the test above).
+// - Word font codes are found by name, so codes that share a name (Courier) come back as one.
 TEST(W5bRoundTrip, DifferencesATripImplies) {
   W5Write w;
   TreeBuilder t{w.context};
@@ -192,6 +193,14 @@ TEST(W5bRoundTrip, DifferencesATripImplies) {
   EXPECT_NE(tree.find("name=\"DECtech\""), std::string::npos) << tree;
 }
 
+size_t layouts(const std::string& tree) {
+  size_t n = 0;
+  for (size_t at = tree.find("PageLayout"); at != std::string::npos; at = tree.find("PageLayout", at + 1)) ++n;
+  return n;
+}
+
+// The corpus document comes back with its text byte for byte: its 542 paragraph marks, its page breaks
+// where they were and its one section. This gave one paragraph mark more, at the end.
 TEST(W5bRoundTrip, TheWord5CorpusKeepsItsContent) {
   std::string path = corpus("word5/gsm0320.doc");
   Bytes source = fileBytes(path);
@@ -202,8 +211,43 @@ TEST(W5bRoundTrip, TheWord5CorpusKeepsItsContent) {
     ASSERT_EQ(original.read(source, "gsm0320.doc"), 0);
     Trip trip(original.root, "gsm0320.w5");
     EXPECT_EQ(project(trip.reader.root), project(original.root));
+    std::string text = W5File{trip.bytes}.text(), was = W5File{source}.text();
+    EXPECT_EQ(W5_F_ParagraphMarks(was), 542u);
+    EXPECT_EQ(W5_F_TextDifference(text, was), "");
+    EXPECT_EQ(layouts(trip.reader.tree()), 1u);
   }
   EXPECT_EQ(CDA_F_LiveBlocks(), live);
+}
+
+// With a note added, the corpus document still reads back with its one section: this gave two, the
+// second from where the note's text began.
+TEST(W5bRoundTrip, TheWord5CorpusWithANoteKeepsItsSection) {
+  Bytes source = fileBytes(corpus("word5/gsm0320.doc"));
+  if (source.empty()) GTEST_SKIP() << "../shared/corpus not found";
+  W5Read original;
+  ASSERT_EQ(original.read(source, "gsm0320.doc"), 0);
+  // The note goes in after the document's first text.
+  std::function<CtmNode*(CtmNode*)> firstText = [&](CtmNode* n) -> CtmNode* {
+    for (; n; n = n->subTree) {
+      if (n->opcode == CtmOpText) return n;
+      if (n->opcode == CtmOpBlock)
+        for (int32_t i = 0; i < CTM_F_BlockLength(original.context, n); ++i)
+          if (CtmNode* found = firstText(CTM_F_BlockElement(original.context, n, i))) return found;
+    }
+    return nullptr;
+  };
+  CtmNode* text = firstText(original.root);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(text->superTree, nullptr);
+  CnvContext* c = original.context;
+  TreeBuilder t{c};
+  CTM_F_AppendBlock(c, text->superTree, CTM_F_CreateVarRef(c, nullptr, 0, CtmVarFootnoteNumber, CtmNumArabic, 0));
+  CTM_F_AppendBlock(c, text->superTree, CTM_F_CreateFootnote(c, t.block({t.para({t.text("An added note.")})})));
+  ASSERT_EQ(layouts(original.tree()), 1u);
+  Trip trip(original.root, "gsm0320.w5");
+  std::string back = trip.reader.tree();
+  EXPECT_EQ(layouts(back), 1u);
+  EXPECT_NE(back.find("Text \"An added note.\""), std::string::npos);
 }
 
 std::vector<std::string> wordPerfectCorpus() {

@@ -103,3 +103,20 @@ struct W5File {
     return {};
   }
 };
+
+// The paragraph marks (CR LF) of a text.
+inline size_t W5_F_ParagraphMarks(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++n;
+  return n;
+}
+
+// Where two texts part, with some bytes of each from there; empty when they agree.
+inline std::string W5_F_TextDifference(const std::string& a, const std::string& b) {
+  if (a == b) return "";
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  size_t from = i >= 20 ? i - 20 : 0;
+  return "byte " + std::to_string(i) + " of " + std::to_string(a.size()) + " / " + std::to_string(b.size()) + ": " +
+         TEST_F_Quote(a.substr(from, 40)) + " / " + TEST_F_Quote(b.substr(from, 40));
+}
