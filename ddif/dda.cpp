@@ -248,7 +248,9 @@ void DDA_F_ReadHeader(BackEndState* state) {
   state->headerLanguages = static_cast<int32_t>(DDA_F_ArraySize(state, DdifItemHeaderLanguages));
   auto* info = static_cast<CtmSubtreeDescriptor*>(state->rootNode ? state->rootNode->object : nullptr);
   if (info && DDA_F_GetStringAt(state, DdifItemHeaderInfo2, 0)) replaceInfo(state, &info->title, CtmDescTitleOwned);
-  if (info && DDA_F_GetStringAt(state, DdifItemHeaderInfo3, 0)) replaceInfo(state, &info->author, CtmDescAuthorOwned);
+  // The reader's and the format's names come first: the author has a place of its own, or is not there.
+  if (info && DDA_F_GetStringAt(state, DdifItemHeaderInfo3, DdifInfoAuthor))
+    replaceInfo(state, &info->author, CtmDescAuthorOwned);
   if (info && DDA_F_GetString(state, DdifItemHeaderDate)) {
     int32_t seconds = DDA_F_ParseDate(state->value, static_cast<int32_t>(state->length));
     info->creationTime = seconds;

@@ -144,7 +144,7 @@ uint32_t DDB_F_PictureReference(const NodeRecord* r) {
 
 // ---- Document information ----
 
-enum : int { MostInfoTexts = 4 };
+enum : int { MostInfoTexts = DdifInfoCount };
 
 static void addText(const char** list, int* n, const char* text) {
   if (text && *text && *n < MostInfoTexts) list[(*n)++] = text;
@@ -155,10 +155,16 @@ void DDB_F_PreDescriptor(CtmNode* node, FrontEndState* s) {
   if (!d || !s->builder) return;
   const char* first[MostInfoTexts + 1] = {};
   int n = 0;
-  addText(first, &n, d->parserName);
-  addText(first, &n, d->formatName);
-  addText(first, &n, d->operatorName);
-  addText(first, &n, d->author);
+  const char* texts[MostInfoTexts] = {d->parserName, d->formatName, d->operatorName, d->author};
+  static_assert(DdifInfoAuthor == MostInfoTexts - 1, "the author comes last");
+  // Before an author each text holds its place, empty or not: the back end takes the author from the fourth.
+  bool author = d->author && *d->author;
+  for (const char* text : texts) {
+    if (author && !(text && *text))
+      first[n++] = "";
+    else
+      addText(first, &n, text);
+  }
   const char* second[2] = {d->title && *d->title ? d->title : nullptr, nullptr};
   const char* third[2] = {d->subject && *d->subject ? d->subject : nullptr, nullptr};
   char* date = DDU_F_TimeStamp(s->context, static_cast<time_t>(d->creationTime));

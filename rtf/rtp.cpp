@@ -30,9 +30,13 @@ CMS_MESSAGE(RTP__MISSVAL, SevWarning, CmsScreenLog, 0, "option %s requires value
 CMS_MESSAGE(RTP__TOOMANYCELLS, SevWarning, CmsScreenLog, 0,
             "more than %d cells in a table row, the further cells share the last one.");
 CMS_MESSAGE(RTP__PICTNOKIND, SevWarning, CmsScreenLog, 0, "picture of unknown kind skipped.");
+CMS_MESSAGE(RTP__NOVERSION, SevWarning, CmsScreenLog, 0,
+            "Version %d converter may fail to convert RTF document without a version number.");
+CMS_MESSAGE(RTP__TEXTAFTEREND, SevWarning, CmsScreenLog, 0, "text after the closing brace of the document ignored.");
+CMS_MESSAGE(RTP__NULIGNORED, SevWarning, CmsScreenLog, 0, "NUL bytes in the document left out.");
 
 enum : int16_t { ReadOk = 0, ReadFatal = 4 };
-enum : int32_t { MaxFileSize = 0x7FFFFF00 - RtpSlackBytes, EndOfFileMark = 26, NoParameter = CtmMissing32 };
+enum : int32_t { MaxFileSize = 0x7FFFFF00 - RtpSlackBytes, NoParameter = CtmMissing32 };
 
 // ---- Memory and names ----
 
@@ -217,6 +221,7 @@ static void handleRun(CnvContext* context, RtpState* s, int32_t length) {
     case DestIndex:
     case DestRowDone:
     case DestTable:
+    case DestInformation:
       RTP_F_AddText(length, context);
       break;
     case DestFontTable:
@@ -290,9 +295,12 @@ static void closeAll(CnvContext* context, RtpState* s) {
   while (s->depth > 0 && !RTP_F_Failed(context)) RTP_F_PopGroup(context);
 }
 
+// The end of the bytes read, or the character that ends a text file.
+static bool atEnd(const RtpState* s) { return s->pos >= s->end || *s->pos == RtpEndOfFile; }
+
 int16_t RTP_F_Dispatch(char token, CnvContext* context) {
   RtpState* s = RTP_F_State(context);
-  if (token == 0 || token == EndOfFileMark) {
+  if (atEnd(s)) {
     closeAll(context, s);
     return s->group->destination;
   }
@@ -329,9 +337,26 @@ int16_t RTP_F_Dispatch(char token, CnvContext* context) {
       int32_t value = row->reader(context, s->arg);
       return row->handler(context, row, value, s->arg);
     }
+    case 0:
+      // A NUL byte is no text: it is left out, and the text after it is read.
+      s->nulSeen = 1;
+      return s->group->destination;
     default:
       CMS_F_Signal(context, &RTP__OFFTOKENC, 1, &token);
       return s->group->destination;
+  }
+}
+
+static bool isTrailer(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0;
+}
+
+// The document ends with the group it opened; what follows is read no further, but is not dropped unseen.
+static void checkTrailer(CnvContext* context, const RtpState* s) {
+  for (const char* p = s->pos; p < s->end && *p != RtpEndOfFile; ++p) {
+    if (isTrailer(*p)) continue;
+    CMS_F_Signal(context, &RTP__TEXTAFTEREND);
+    return;
   }
 }
 
@@ -342,10 +367,13 @@ static void mainLoop(CnvContext* context, RtpState* s) {
     if (length > 0) s->afterStar = 0;
     handleRun(context, s, length);
     s->pos = stop;
-    char token = *s->pos;
-    RTP_F_Dispatch(token, context);
-    if (token == 0 || token == EndOfFileMark) break;
-    if (s->depth == 0 && s->opened) break;
+    bool last = atEnd(s);
+    RTP_F_Dispatch(*s->pos, context);
+    if (last) break;
+    if (s->depth == 0 && s->opened) {
+      checkTrailer(context, s);
+      break;
+    }
   }
 }
 
@@ -529,6 +557,7 @@ static void finishTree(CnvContext* context, RtpState* s) {
 }
 
 static void endRead(CnvContext* context, RtpState* s) {
+  if (s->nulSeen) CMS_F_Signal(context, &RTP__NULIGNORED);
   closeAll(context, s);
   // Words before the first brace act on the group outside the document, which no brace closes.
   if (s->group && !s->group->parent && s->group->closeAction && !RTP_F_Failed(context)) {

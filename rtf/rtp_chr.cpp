@@ -11,7 +11,7 @@ static const char decTechName[] = "DECtech";
 void RTP_F_DefaultChar(RtpCharSettings* chr) {
   *chr = RtpCharSettings{};
   chr->fontName = defaultFontName;
-  chr->size = RtpDefaultFontSize;
+  chr->size = chr->baseSize = RtpDefaultFontSize;
   chr->language = CtmMissing16;
 }
 
@@ -268,6 +268,11 @@ static int8_t halfPoints(int32_t value, int8_t fallback) {
   return static_cast<int8_t>(value);
 }
 
+// A superscript or subscript halves the size once, at its first text; one after another halves no further.
+static void shrink(RtpCharSettings& c) {
+  if (!(c.flags & RtpHalved)) c.flags |= RtpHalfSize;
+}
+
 static void fontWord(CnvContext* context, RtpState* s, RtpGroup* g, int32_t value) {
   // A font number that is missing or negative names no font.
   if (value == CtmMissing32 || value < 0) return;
@@ -317,7 +322,7 @@ int16_t RTP_F_DoCharacter(CnvContext* context, const RtpCtlWord* row, int32_t va
     case RcFprq:
       if (RtpFontSlot* slot = definedSlot(context, g)) slot->pitch = value == 1 ? 2 : value == 2 ? 1 : 0;
       break;
-    case RcFs: c.size = value == CtmMissing32 || value <= 0 ? RtpDefaultFontSize : value; break;
+    case RcFs: c.size = c.baseSize = value == CtmMissing32 || value <= 0 ? RtpDefaultFontSize : value; break;
     case RcExpnd: c.expansion = value == CtmMissing32 ? 0 : value; break;
     case RcB: c.bold = onOff(value); break;
     case RcI: c.italic = onOff(value); break;
@@ -331,9 +336,13 @@ int16_t RTP_F_DoCharacter(CnvContext* context, const RtpCtlWord* row, int32_t va
     case RcLang: c.language = RTP_F_MapLanguage(value); break;
     case RcUp: c.offset = halfPoints(value, 6); break;
     case RcDn: c.offset = static_cast<int8_t>(-halfPoints(value, 6)); break;
-    case RcSuper: c.offset = 6; c.flags |= RtpHalfSize; break;
-    case RcSub: c.offset = -6; c.flags |= RtpHalfSize; break;
-    case RcNosupersub: c.offset = 0; c.flags &= static_cast<uint8_t>(~RtpHalfSize); break;
+    case RcSuper: c.offset = 6; shrink(c); break;
+    case RcSub: c.offset = -6; shrink(c); break;
+    case RcNosupersub:
+      c.offset = 0;
+      if (c.flags & RtpHalved) c.size = c.baseSize;
+      c.flags &= static_cast<uint8_t>(~(RtpHalfSize | RtpHalved));
+      break;
     case RcPlain:
       c = s->defChar;
       s->numbering = 0;
@@ -433,7 +442,9 @@ void RTP_F_DefineStyle(int32_t length, CnvContext* context) {
 int16_t RTP_F_DoHexChar(CnvContext* context, const RtpCtlWord*, int32_t value, char*) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
-  if (!RTP_F_IsTextDestination(g->destination) && g->destination != DestIncludePicture) return g->destination;
+  if (!RTP_F_IsTextDestination(g->destination) && g->destination != DestIncludePicture &&
+      g->destination != DestInformation)
+    return g->destination;
   if (value == CtmMissing32) return g->destination;
   uint8_t code = static_cast<uint8_t>(value);
   if (!s->codePage && !s->charSetCode && !s->hexWithoutCodePage) {
@@ -446,6 +457,7 @@ int16_t RTP_F_DoHexChar(CnvContext* context, const RtpCtlWord*, int32_t value, c
   if (!text) text = single;
   int32_t n = static_cast<int32_t>(std::strlen(text));
   if (n == 0) n = 1;  // the code 0 is a character too
+  if (RTP_F_CollectInfo(context, text, n)) return g->destination;
   if (g->destination == DestIncludePicture) {
     if (s->nameLength + n < RtpIndexSize) {
       std::memcpy(s->nameBuffer + s->nameLength, text, static_cast<size_t>(n));
@@ -471,11 +483,43 @@ int16_t RTP_F_DoHexChar(CnvContext* context, const RtpCtlWord*, int32_t value, c
   return g->destination;
 }
 
-// ---- Document words ----
+// ---- Information texts ----
 
-static void setText(CnvContext* context, RtpState* s, RtpDocText which, const char* text) {
-  s->texts[which] = RTP_F_KeepName(context, text, static_cast<uint32_t>(std::strlen(text)));
+// Their groups read like body text, so escapes, quotes and code pages decode as they do there.
+bool RTP_F_CollectInfo(CnvContext* context, const char* text, int32_t length) {
+  RtpState* s = RTP_F_State(context);
+  if (s->group->destination != DestInformation) return false;
+  int32_t room = RtpTextKeep - s->infoLength;
+  int32_t n = length < room ? length : room;
+  if (n > 0) {
+    std::memcpy(s->infoText + s->infoLength, text, static_cast<size_t>(n));
+    s->infoLength += n;
+  }
+  return true;
 }
+
+enum : int32_t { InfoWhich = 0, InfoStart = 1 };  // destination data of an information text's group
+
+// The group's data may have been taken over by another destination word since (\stylesheet keeps the close).
+static void endInfo(CnvContext* context, RtpGroup* group) {
+  RtpState* s = RTP_F_State(context);
+  int32_t which = group->data[InfoWhich], start = group->data[InfoStart];
+  if (start < 0 || start > s->infoLength) start = s->infoLength;
+  if (which >= 0 && which < TextCount)
+    s->texts[which] = RTP_F_KeepName(context, s->infoText + start, static_cast<uint32_t>(s->infoLength - start));
+  s->infoLength = start;
+}
+
+static RtpGroup* startInfo(CnvContext* context, RtpState* s, RtpDocText which) {
+  RtpGroup* g = RTP_F_TakeGroup(context);
+  g->destination = DestInformation;
+  g->data[InfoWhich] = which;
+  g->data[InfoStart] = s->infoLength;
+  g->closeAction = endInfo;
+  return g;
+}
+
+// ---- Document words ----
 
 static void documentMeasure(RtpState* s, int16_t code, int32_t value) {
   if (value == CtmMissing32) return;
@@ -493,7 +537,7 @@ static void documentMeasure(RtpState* s, int16_t code, int32_t value) {
   }
 }
 
-int16_t RTP_F_DoDocument(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text) {
+int16_t RTP_F_DoDocument(CnvContext* context, const RtpCtlWord* row, int32_t value, char*) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
   switch (row->code) {
@@ -502,12 +546,12 @@ int16_t RTP_F_DoDocument(CnvContext* context, const RtpCtlWord* row, int32_t val
       s->codePage = RTP_F_CodePage(row->code);
       s->decTech = RTP_F_DecTechSet(row->code);
       break;
-    case RcAuthor: setText(context, s, TextAuthor, text); break;
-    case RcComment: setText(context, s, TextComment, text); break;
-    case RcKeywords: setText(context, s, TextKeywords, text); break;
-    case RcOperator: setText(context, s, TextOperator, text); break;
-    case RcSubject: setText(context, s, TextSubject, text); break;
-    case RcTitle: setText(context, s, TextTitle, text); break;
+    case RcAuthor: g = startInfo(context, s, TextAuthor); break;
+    case RcComment: g = startInfo(context, s, TextComment); break;
+    case RcKeywords: g = startInfo(context, s, TextKeywords); break;
+    case RcOperator: g = startInfo(context, s, TextOperator); break;
+    case RcSubject: g = startInfo(context, s, TextSubject); break;
+    case RcTitle: g = startInfo(context, s, TextTitle); break;
     case RcCreatim:
     case RcRevtim:
       s->date = RtpDate{};
@@ -536,7 +580,7 @@ bool RTP_F_SameFont(const RtpCharSettings* a, const RtpCharSettings* b) {
          a->bold == b->bold && a->italic == b->italic;
 }
 
-CtmNode* RTP_F_FontNode(CnvContext* context, const RtpCharSettings* font, CtmNode* subTree) {
+CtmNode* RTP_F_FontNode(CnvContext* context, const RtpCharSettings* font, CtmNode* subTree, int16_t inForce) {
   RtpState* s = RTP_F_State(context);
   CtmNode* below = subTree;
   if (font->charSet != CtmCharSetLatin1) {
@@ -550,7 +594,10 @@ CtmNode* RTP_F_FontNode(CnvContext* context, const RtpCharSettings* font, CtmNod
   if (font->expansion != 0 && font->size != 0 && node->object)
     static_cast<CtmFont*>(node->object)->width =
         static_cast<int32_t>(100000LL * (static_cast<int64_t>(font->size) + font->expansion) / font->size);
-  return node;
+  if (font->charSet != CtmCharSetLatin1 || inForce == CtmCharSetLatin1) return node;
+  // A plain font inside text of another set says so above itself: the set around it would choose its face.
+  s->pending = node;
+  return CTM_F_CreateCharSet(context, node, CtmCharSetLatin1);
 }
 
 // Each wrapping node takes the place of the node on its way, so a failed constructor leaves one tree to free.
@@ -588,7 +635,7 @@ CtmNode* RTP_F_ApplyAttributes(CnvContext* context, CtmNode* node) {
     int16_t code = c.offset > 0 ? CtmEnhSuperscript : CtmEnhSubscript;
     if (!(node = step(s, CTM_F_CreateEnhancement(context, node, code)))) return nullptr;
     if (c.flags & RtpHalfSize) {
-      c.flags &= static_cast<uint8_t>(~RtpHalfSize);
+      c.flags = static_cast<uint8_t>((c.flags & ~RtpHalfSize) | RtpHalved);
       c.size /= 2;
     }
   }
@@ -597,7 +644,7 @@ CtmNode* RTP_F_ApplyAttributes(CnvContext* context, CtmNode* node) {
     s->paraFont = c;
     s->paraFontSet = 1;
   } else if (!RTP_F_SameFont(&s->paraFont, &c)) {
-    if (!(node = step(s, RTP_F_FontNode(context, &c, node)))) return nullptr;
+    if (!(node = step(s, RTP_F_FontNode(context, &c, node, s->paraFont.charSet)))) return nullptr;
   }
   if (c.flags & RtpNoteReference) {
     CtmNode* block = CTM_F_CreateBlock(context, CtmBlkCompound);

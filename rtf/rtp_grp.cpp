@@ -143,6 +143,7 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
       }
       g = collectApart(context, s, g);
       g->closeAction = RTP_F_EndFootnote;
+      g->flags |= RtpNoteGroup;
       break;
     case RcTc:
       g->data[1] = 1;
@@ -218,7 +219,9 @@ int16_t RTP_F_DoIgnore(CnvContext* context, const RtpCtlWord* row, int32_t value
       g->destination = DestColourTable;
       break;
     case RcRtf:
-      if (value == CtmMissing32 || static_cast<uint32_t>(value) > 1)
+      if (value == CtmMissing32)
+        CMS_F_Signal(context, &RTP__NOVERSION, 1);
+      else if (static_cast<uint32_t>(value) > 1)
         CMS_F_Signal(context, &RTP__WRONGVERS, 1, static_cast<long>(value));
       s->version = value == CtmMissing32 ? 0 : value;
       break;

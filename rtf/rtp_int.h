@@ -24,6 +24,7 @@ enum RtpDestination : int16_t {
   DestIgnored = 11,
   DestRowDone = 12,
   DestTable = 13,
+  DestInformation = 14,  // a text of the information group: title, author and the like
 };
 
 enum : int32_t {
@@ -44,6 +45,9 @@ enum : int32_t {
   RtpSlackBytes = 512,   // the file buffer's room past the text
 };
 
+// The character that ends a text file as its end does.
+enum : char { RtpEndOfFile = 26 };
+
 enum : int32_t {
   RtpDefaultTabWidth = 36000,  // 1/1000 pt
   RtpDefaultFontSize = 12000,
@@ -58,9 +62,9 @@ enum RtpCodePageCode : int16_t { RtpAnsi = 26, RtpMac = 27, RtpPc = 28, RtpPca =
 enum : int16_t { RtpAsIs = 0, RtpPostScript = 1 };
 
 // Flags of the character settings.
-enum : uint8_t { RtpHalfSize = 0x01, RtpNoteReference = 0x02 };
+enum : uint8_t { RtpHalfSize = 0x01, RtpNoteReference = 0x02, RtpHalved = 0x04 };
 // Flags of a group.
-enum : uint8_t { RtpIgnorable = 0x01, RtpTableGroup = 0x02 };
+enum : uint8_t { RtpIgnorable = 0x01, RtpTableGroup = 0x02, RtpNoteGroup = 0x04 };
 
 struct RtpState;
 struct RtpGroup;
@@ -81,13 +85,14 @@ struct RtpCtlWord {
 struct RtpCharSettings {
   const char* fontName;  // borrowed from the font slots or the state
   int32_t size;          // 1/1000 pt
+  int32_t baseSize;      // 1/1000 pt: the size a superscript or subscript halved, given back at its end
   int32_t expansion;     // 1/1000 pt
   int16_t charSet;       // CtmCharSetCode
   uint8_t bold, italic;
   uint8_t underline, doubleUnderline, smallCaps, caps, strike, hidden;
   int16_t language;      // CtmLanguageCode or CtmMissing16
   int8_t offset;         // half points; above 0 superscript, below 0 subscript
-  uint8_t flags;         // RtpHalfSize, RtpNoteReference
+  uint8_t flags;         // RtpHalfSize (due), RtpHalved (done), RtpNoteReference
 };
 
 struct RtpParaSettings {
@@ -143,7 +148,7 @@ struct RtpGroup {
   RtpSectSettings sect;
   RtpTabSettings tabs;
   RtpPictSettings pict;
-  uint8_t flags;               // RtpIgnorable
+  uint8_t flags;               // RtpIgnorable, RtpTableGroup, RtpNoteGroup
 };
 
 struct RtpFontSlot {
@@ -275,6 +280,8 @@ struct RtpState {
   int16_t bookmarkNameLength;
   char nameBuffer[RtpIndexSize];  // the name of an included picture
   int32_t nameLength;
+  char infoText[RtpArgSize];      // the information texts being read, the innermost last
+  int32_t infoLength;
   CtmNode* windows[RtpHeaderKinds];      // this section's headers and footers
   CtmNode* lastWindows[RtpHeaderKinds];  // the previous section's
   CtmNode* sectionPage;      // Section block (page block) of the section being read
@@ -283,6 +290,7 @@ struct RtpState {
   int32_t footerLimit;       // position of the footer, or 0
   int32_t imageCounter;
   int16_t hexWithoutCodePage;
+  int16_t nulSeen;           // NUL bytes were left out of the document: reported at its end
   char** unknownWords;       // words reported once each
   int32_t unknownCount, unknownCapacity;
   RtpName* names;
@@ -329,6 +337,9 @@ extern const CmsMessage RTP__IMGFILERR;
 extern const CmsMessage RTP__MISSVAL;
 extern const CmsMessage RTP__TOOMANYCELLS;
 extern const CmsMessage RTP__PICTNOKIND;
+extern const CmsMessage RTP__NOVERSION;
+extern const CmsMessage RTP__TEXTAFTEREND;
+extern const CmsMessage RTP__NULIGNORED;
 
 #define RTP_SOURCE "rtf/rtp"
 
@@ -370,6 +381,9 @@ int32_t RTP_F_ArgText(CnvContext* context, char* buffer);
 int32_t RTP_F_ArgSkipText(CnvContext* context, char* buffer);
 int32_t RTP_F_ArgNumberAt(CnvContext* context, char* buffer);
 int32_t RTP_F_ArgWord(CnvContext* context, char* buffer);
+// Appends a character to a buffer of RtpArgSize bytes (if one is given) while it has room; a NUL byte is
+// left out, and noted.
+void RTP_F_KeepChar(RtpState* s, char* buffer, int32_t* n, char c);
 // Steps over binary data: at most count bytes, never past the end of the file.
 char* RTP_F_SkipBinary(RtpState* state, char* p, int32_t count);
 int32_t RTP_F_ControlWordCount();
@@ -395,6 +409,8 @@ int16_t RTP_F_DoStyle(CnvContext* context, const RtpCtlWord* row, int32_t value,
 int16_t RTP_F_DoHexChar(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
 int16_t RTP_F_DoConsume(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
 int16_t RTP_F_DoDocument(CnvContext* context, const RtpCtlWord* row, int32_t value, char* text);
+// Takes the characters for the information text being read; false outside one.
+bool RTP_F_CollectInfo(CnvContext* context, const char* text, int32_t length);
 RtpFontSlot* RTP_F_FontSlot(CnvContext* context, int32_t number, int16_t declaring);
 char* RTP_F_MapFontName(CnvContext* context, const char* rtfName, int16_t family, int16_t pitch);
 void RTP_F_CloseFontEntry(CnvContext* context, RtpGroup* group);
@@ -404,8 +420,9 @@ int16_t RTP_F_MapLanguage(int32_t id);
 // 1 when DDIF text can carry the language.
 bool RTP_F_CarriedLanguage(int16_t code);
 CtmNode* RTP_F_ApplyAttributes(CnvContext* context, CtmNode* node);
-// A Font node (with a CharSet node and the width ratio where they apply) above the subtree.
-CtmNode* RTP_F_FontNode(CnvContext* context, const RtpCharSettings* font, CtmNode* subTree);
+// A Font node above the subtree, with the width ratio where it applies and a CharSet node where the
+// font's character set is not the plain one or not the one in force around it.
+CtmNode* RTP_F_FontNode(CnvContext* context, const RtpCharSettings* font, CtmNode* subTree, int16_t inForce);
 bool RTP_F_SameFont(const RtpCharSettings* a, const RtpCharSettings* b);
 // The text of a code 0x80 to 0xFF in the code page, or null for the identity.
 const char* RTP_F_CodePageText(const RtpCodePage* page, uint8_t code);

@@ -8,8 +8,6 @@
 
 // Delimiter classes by destination.
 enum : int { ClassText = 0, ClassTable = 1, ClassSkip = 2, ClassField = 3 };
-// The character that ends a text file as its end does.
-enum : char { EndOfFile = 26 };
 
 static int destinationClass(int16_t destination) {
   switch (destination) {
@@ -40,7 +38,7 @@ static constexpr DelimiterSets makeDelimiters() {
     d.stop[c][static_cast<uint8_t>('{')] = true;
     d.stop[c][static_cast<uint8_t>('}')] = true;
     d.stop[c][static_cast<uint8_t>('\\')] = true;
-    d.stop[c][EndOfFile] = true;
+    d.stop[c][RtpEndOfFile] = true;
   }
   for (int c : {int{ClassText}, int{ClassField}}) {
     d.stop[c][static_cast<uint8_t>('\n')] = true;
@@ -94,8 +92,10 @@ static char* skipScan(RtpState* state, char* p, int32_t nesting) {
       ++nesting;
     } else if (c == '}') {
       if (--nesting == 0) return p;
-    } else if (c == 0 || c == EndOfFile) {
+    } else if (c == RtpEndOfFile) {
       return p;
+    } else if (c == 0) {
+      state->nulSeen = 1;
     }
     ++p;
   }
@@ -213,7 +213,7 @@ static constexpr RtpCtlWord controlWords[] = {
     {"aulnone",       RTP_F_DoConsume,         0,                     RTP_F_ArgFlag},
     {"aulw",          RTP_F_DoConsume,         0,                     RTP_F_ArgNumber},
     {"aup",           RTP_F_DoConsume,         0,                     RTP_F_ArgNumber},
-    {"author",        RTP_F_DoDocument,        RcAuthor,              RTP_F_ArgText},
+    {"author",        RTP_F_DoDocument,        RcAuthor,              RTP_F_ArgFlag},
     {"b",             RTP_F_DoCharacter,       RcB,                   RTP_F_ArgNumber},
     {"bgbdiag",       RTP_F_DoIgnore,          0,                     RTP_F_ArgFlag},
     {"bgcross",       RTP_F_DoIgnore,          0,                     RTP_F_ArgFlag},
@@ -302,7 +302,7 @@ static constexpr RtpCtlWord controlWords[] = {
     {"colsx",         RTP_F_DoSection,         RcColsx,               RTP_F_ArgTwips},
     {"column",        RTP_F_DoSpecialChar,     RcColumn,              RTP_F_ArgFlag},
     {"colw",          RTP_F_DoConsume,         0,                     RTP_F_ArgTwips},
-    {"comment",       RTP_F_DoDocument,        RcComment,             RTP_F_ArgText},
+    {"comment",       RTP_F_DoDocument,        RcComment,             RTP_F_ArgFlag},
     {"cpg",           RTP_F_DoDocument,        0,                     RTP_F_ArgNumber},
     {"creatim",       RTP_F_DoDocument,        RcCreatim,             RTP_F_ArgFlag},
     {"cs",            RTP_F_DoStyle,           RcCs,                  RTP_F_ArgNumber},
@@ -326,7 +326,7 @@ static constexpr RtpCtlWord controlWords[] = {
     {"dobxpage",      RTP_F_DoConsume,         0,                     RTP_F_ArgFlag},
     {"dobymargin",    RTP_F_DoConsume,         0,                     RTP_F_ArgFlag},
     {"dobypage",      RTP_F_DoConsume,         0,                     RTP_F_ArgFlag},
-    {"doccomm",       RTP_F_DoDocument,        RcComment,             RTP_F_ArgText},
+    {"doccomm",       RTP_F_DoDocument,        RcComment,             RTP_F_ArgFlag},
     {"doctemp",       RTP_F_DoDocument,        0,                     RTP_F_ArgFlag},
     {"dodhgt",        RTP_F_DoConsume,         0,                     RTP_F_ArgNumber},
     {"dolock",        RTP_F_DoConsume,         0,                     RTP_F_ArgFlag},
@@ -497,7 +497,7 @@ static constexpr RtpCtlWord controlWords[] = {
     {"keepn",         RTP_F_DoParagraph,       RcKeepn,               RTP_F_ArgFlag},
     {"kerning",       RTP_F_DoCharacter,       RcKerning,             RTP_F_ArgHalfPoints},
     {"keycode",       RTP_F_DoDocument,        0,                     RTP_F_ArgFlag},
-    {"keywords",      RTP_F_DoDocument,        RcKeywords,            RTP_F_ArgText},
+    {"keywords",      RTP_F_DoDocument,        RcKeywords,            RTP_F_ArgFlag},
     {"landscape",     RTP_F_DoDocument,        RcLandscape,           RTP_F_ArgFlag},
     {"lang",          RTP_F_DoCharacter,       RcLang,                RTP_F_ArgNumber},
     {"ldblquote",     RTP_F_DoQuote,           RcLdblquote,           RTP_F_ArgNone},
@@ -574,7 +574,7 @@ static constexpr RtpCtlWord controlWords[] = {
     {"objtime",       RTP_F_DoIgnore,          0,                     RTP_F_ArgText},
     {"objtransy",     RTP_F_DoIgnore,          0,                     RTP_F_ArgTwips},
     {"objw",          RTP_F_DoIgnore,          0,                     RTP_F_ArgTwips},
-    {"operator",      RTP_F_DoDocument,        RcOperator,            RTP_F_ArgText},
+    {"operator",      RTP_F_DoDocument,        RcOperator,            RTP_F_ArgFlag},
     {"outl",          RTP_F_DoCharacter,       0,                     RTP_F_ArgNumber},
     {"page",          RTP_F_DoSpecialChar,     RcPage,                RTP_F_ArgFlag},
     {"pagebb",        RTP_F_DoParagraph,       RcPagebb,              RTP_F_ArgFlag},
@@ -746,7 +746,7 @@ static constexpr RtpCtlWord controlWords[] = {
     {"stylesheet",    RTP_F_DoDestination,     RcStylesheet,          RTP_F_ArgFlag},
     {"sub",           RTP_F_DoCharacter,       RcSub,                 RTP_F_ArgNumber},
     {"subdocument",   RTP_F_DoIgnore,          0,                     RTP_F_ArgNumber},
-    {"subject",       RTP_F_DoDocument,        RcSubject,             RTP_F_ArgText},
+    {"subject",       RTP_F_DoDocument,        RcSubject,             RTP_F_ArgFlag},
     {"super",         RTP_F_DoCharacter,       RcSuper,               RTP_F_ArgNumber},
     {"symbol",        RTP_F_DoDestination,     RcSymbol,              RTP_F_ArgBlank},
     {"tab",           RTP_F_DoSpecialChar,     RcTab,                 RTP_F_ArgFlag},
@@ -757,7 +757,7 @@ static constexpr RtpCtlWord controlWords[] = {
     {"tcn",           RTP_F_DoDestination,     RcTc,                  RTP_F_ArgFlag},
     {"template",      RTP_F_DoIgnore,          0,                     RTP_F_ArgText},
     {"time",          RTP_F_DoField,           RcChtime,              RTP_F_ArgFlag},
-    {"title",         RTP_F_DoDocument,        RcTitle,               RTP_F_ArgText},
+    {"title",         RTP_F_DoDocument,        RcTitle,               RTP_F_ArgFlag},
     {"titlepg",       RTP_F_DoSection,         RcTitlepg,             RTP_F_ArgFlag},
     {"tldot",         RTP_F_DoTab,             RcTldot,               RTP_F_ArgFlag},
     {"tleq",          RTP_F_DoTab,             RcTleq,                RTP_F_ArgFlag},
@@ -965,12 +965,19 @@ int32_t RTP_F_ArgNumberAt(CnvContext* context, char* buffer) {
 
 int32_t RTP_F_ArgPoints(CnvContext* context, char* buffer) { return scaled(RTP_F_ArgNumberAt(context, buffer), 1000); }
 
+void RTP_F_KeepChar(RtpState* s, char* buffer, int32_t* n, char c) {
+  if (c == 0)
+    s->nulSeen = 1;
+  else if (buffer && *n < RtpTextKeep)
+    buffer[(*n)++] = c;
+}
+
 // Steps over the text up to the next "}" of the group, copying what fits when a buffer is given; escaped
 // characters and binary data do not end it.
 static void textToBrace(RtpState* s, char* buffer) {
   int32_t n = 0;
   if (*s->pos == ' ') ++s->pos;  // the delimiter of the word
-  while (s->pos < s->end && *s->pos && *s->pos != '}') {
+  while (s->pos < s->end && *s->pos != '}') {
     char c = *s->pos;
     if (c == '\\') {
       int32_t count = 0;
@@ -978,11 +985,11 @@ static void textToBrace(RtpState* s, char* buffer) {
         s->pos = RTP_F_SkipBinary(s, data, count);
         continue;
       }
-      if (s->pos[1] == 0) break;
+      if (s->pos + 1 >= s->end) break;
       if (buffer && n < RtpTextKeep) buffer[n++] = c;
       c = *++s->pos;
     }
-    if (buffer && n < RtpTextKeep) buffer[n++] = isWhite(c) ? ' ' : c;
+    RTP_F_KeepChar(s, buffer, &n, isWhite(c) ? ' ' : c);
     ++s->pos;
   }
   if (buffer) buffer[n] = 0;
@@ -1006,14 +1013,14 @@ int32_t RTP_F_ArgWord(CnvContext* context, char* buffer) {
   char c = *s->pos;
   if (c == '"' || c == ',' || c == '\'') {
     ++s->pos;
-    while (*s->pos && *s->pos != '"' && *s->pos != ',' && *s->pos != '\'') {
-      if (n < RtpTextKeep) buffer[n++] = *s->pos;
+    while (s->pos < s->end && *s->pos != '"' && *s->pos != ',' && *s->pos != '\'') {
+      RTP_F_KeepChar(s, buffer, &n, *s->pos);
       ++s->pos;
     }
-    if (*s->pos) ++s->pos;
+    if (s->pos < s->end) ++s->pos;
   } else {
-    while (*s->pos && !isWhite(*s->pos) && *s->pos != '}') {
-      if (n < RtpTextKeep) buffer[n++] = *s->pos;
+    while (s->pos < s->end && !isWhite(*s->pos) && *s->pos != '}') {
+      RTP_F_KeepChar(s, buffer, &n, *s->pos);
       ++s->pos;
     }
   }

@@ -167,6 +167,13 @@ static CtmNode* paragraphTabs(CnvContext* context, RtpState* s, RtpGroup* g, Ctm
   return tabs;
 }
 
+// The character set of the paragraph a note stands in: the note's paragraphs sit below that paragraph's font.
+static int16_t charSetAround(const RtpState* s) {
+  const RtpGroup* note = nullptr;
+  for (const RtpGroup* g = s->group; g && (g->flags & RtpNoteGroup); g = g->parent) note = g;
+  return note && note->savedFontSet ? note->savedFont.charSet : int16_t{CtmCharSetLatin1};
+}
+
 CtmNode* RTP_F_EndParagraph(CnvContext* context) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
@@ -179,7 +186,7 @@ CtmNode* RTP_F_EndParagraph(CnvContext* context) {
     RtpCharSettings font = s->paraFontSet ? s->paraFont : g->chr;
     if (!font.fontName) font.fontName = g->chr.fontName;
     bool loose = !s->content->superTree;
-    below = RTP_F_FontNode(context, &font, s->content);
+    below = RTP_F_FontNode(context, &font, s->content, charSetAround(s));
     // A font node that could not be made leaves the content, perhaps in its character set, to the paragraph.
     if (!below && loose) below = topOf(s->content);
     if (below) below = paragraphTabs(context, s, g, below);
@@ -195,7 +202,7 @@ CtmNode* RTP_F_EndParagraph(CnvContext* context) {
         if (node) RTP_F_FreeNode(context, topOf(node));
       }
     } held{context, empty};
-    below = RTP_F_FontNode(context, &g->chr, empty);
+    below = RTP_F_FontNode(context, &g->chr, empty, charSetAround(s));
     if (below) held.node = nullptr;
   }
   if (below) CTM_F_EntrySubTree(context, para, below);
@@ -383,7 +390,7 @@ static void pageNumberWindow(CnvContext* context, RtpState* s, const RtpSectSett
   CtmNode* number = CTM_F_CreateVarRef(context, nullptr, 0, CtmVarPageNumber, t.pageNumberStyle, 0);
   if (!number) return;
   s->pending = number;
-  CtmNode* font = RTP_F_FontNode(context, &s->defChar, number);
+  CtmNode* font = RTP_F_FontNode(context, &s->defChar, number, CtmCharSetLatin1);
   if (!font) {
     RTP_F_FreeNode(context, topOf(number));
     s->pending = nullptr;

@@ -64,6 +64,7 @@ void RTP_F_AddText(int32_t length, CnvContext* context) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
   if (length <= 0) return;
+  if (RTP_F_CollectInfo(context, s->pos, length)) return;
   if (g->destination == DestIndex) {
     int16_t& len = s->indexLength[s->indexWhich];
     if (len + length < RtpIndexSize) {
@@ -117,8 +118,8 @@ static void lineOfHyphens(CnvContext* context, RtpState* s) {
 static void pageField(CnvContext* context, RtpState* s) {
   char rest[RtpArgSize];
   int32_t n = 0;
-  while (*s->pos && *s->pos != '}') {
-    if (n < RtpTextKeep) rest[n++] = *s->pos;
+  while (s->pos < s->end && *s->pos != '}') {
+    RTP_F_KeepChar(s, rest, &n, *s->pos);
     ++s->pos;
   }
   rest[n] = 0;
@@ -138,6 +139,12 @@ static void pageField(CnvContext* context, RtpState* s) {
 int16_t RTP_F_DoSpecialChar(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
+  // An information text holds no breaks: the blanks and the hyphen they show stand in for them.
+  if (g->destination == DestInformation) {
+    if (row->code == RcNonBreakingSpace || row->code == RcTab) RTP_F_CollectInfo(context, " ", 1);
+    if (row->code == RcNonBreakingHyphen) RTP_F_CollectInfo(context, "-", 1);
+    return g->destination;
+  }
   int16_t code = 0;
   switch (row->code) {
     case RcNonBreakingSpace: code = CtmBrkNonBreakingSpace; break;
@@ -171,7 +178,8 @@ int16_t RTP_F_DoSpecialChar(CnvContext* context, const RtpCtlWord* row, int32_t,
 int16_t RTP_F_DoQuote(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
   static const char quotes[] = {'\xb7', '\x91', '\x92', '\x93', '\x94', '\x96', '\x97'};
   int32_t i = row->code - RcBullet;
-  if (i >= 0 && i < static_cast<int32_t>(sizeof quotes)) RTP_F_Emit(context, RTP_F_NewText(context, &quotes[i], 1));
+  if (i < 0 || i >= static_cast<int32_t>(sizeof quotes)) return RTP_F_State(context)->group->destination;
+  if (!RTP_F_CollectInfo(context, &quotes[i], 1)) RTP_F_Emit(context, RTP_F_NewText(context, &quotes[i], 1));
   return RTP_F_State(context)->group->destination;
 }
 
@@ -183,6 +191,7 @@ int16_t RTP_F_DoEscapedChar(CnvContext* context, const RtpCtlWord* row, int32_t,
     --s->pos;
     return g->destination;
   }
+  if (RTP_F_CollectInfo(context, &c, 1)) return g->destination;
   if (g->destination == DestIncludePicture) {
     if (c == '\\')
       while (*s->pos == '\\') ++s->pos;

@@ -606,6 +606,9 @@ enum : uint32_t { DdifVariableValueText = 0, DdifVariableValueNumber = 1 };
 // reads set 37 with a few typographic bytes of its own (the bullet, curly quotes and dashes).
 enum : uint32_t { DdifCharSetStandard = 1, DdifCharSetSymbol = 33, DdifCharSetTypographic = 37 };
 
+// Places in the header's item 0x0303: the reader's name, the format's name, the operator, the author.
+enum : uint16_t { DdifInfoParser = 0, DdifInfoFormat = 1, DdifInfoOperator = 2, DdifInfoAuthor = 3, DdifInfoCount = 4 };
+
 // Processing options a back end hands the toolkit when it creates its root aggregate.
 enum : uint16_t { RootOptionOne = 0x0001, RootOption0A04 = 0x0A04 };
 

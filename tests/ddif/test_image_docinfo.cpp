@@ -207,4 +207,40 @@ TEST(DocumentInformation, TheDescriptorsTextsGoToTheHeaderInOrder) {
   EXPECT_EQ(run.blocksAfter, run.blocksBefore);
 }
 
+// The author keeps the fourth place, where the back end reads it: an empty operator before it holds its
+// own. Without the operator the author stood third, and the back end took the reader's name for it.
+TEST(DocumentInformation, TheAuthorKeepsItsPlace) {
+  struct Row {
+    const char* name;
+    const char* author;
+    const char* operatorName;
+    const char* list;  // the elements of the header's item 0x0303, each as the dump shows it
+  };
+  static const Row rows[] = {
+      {"author alone", "Ann Author", "",
+       "Info3[0] = \"WPP\" add-info 1|Info3[1] = \"WordPerfect\" add-info 1|Info3[2] = \"\" add-info 1|"
+       "Info3[3] = \"Ann Author\" add-info 1|"},
+      {"operator alone", "", "Otto Operator",
+       "Info3[0] = \"WPP\" add-info 1|Info3[1] = \"WordPerfect\" add-info 1|Info3[2] = \"Otto Operator\" add-info 1|"},
+      {"neither", "", "", "Info3[0] = \"WPP\" add-info 1|Info3[1] = \"WordPerfect\" add-info 1|"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    static const Row* current;
+    current = &row;
+    FeRun run = FE_F_Run([](CnvContext* c) {
+      return CTM_F_CreateSubtreeDescriptorCopy(c, CTM_F_CreateParagraph(c, CTM_F_CreateTextCopy(c, "x")), "WPP", 0,
+                                               0, "WordPerfect", "", "", current->author, current->operatorName, "",
+                                               "");
+    });
+    ASSERT_EQ(run.startStatus, ConvNormal);
+    std::string list;
+    const std::string item = "DdifItemHeader", mark = item + "Info3[";
+    for (size_t at = run.dump.find(mark); at != std::string::npos; at = run.dump.find(mark, at + 1))
+      list += run.dump.substr(at + item.size(), run.dump.find('\n', at) - at - item.size()) + "|";
+    EXPECT_EQ(list, row.list);
+    EXPECT_EQ(run.blocksAfter, run.blocksBefore);
+  }
+}
+
 }  // namespace

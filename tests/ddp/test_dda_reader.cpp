@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "allg/cbo.h"
 #include "allg/cms.h"
@@ -199,7 +200,8 @@ TEST_F(Reader, MissingDefinitionsAreReportedOnce) {
 TEST_F(Reader, TheHeaderFillsTheDocumentInformation) {
   CdaHandle header = make(DdifAggHeader);
   storeText(header, DdifItemHeaderInfo2, "The title");
-  storeText(header, DdifItemHeaderInfo3, "An author");
+  const char* list[] = {"RTP", "RTF", "", "An author"};
+  for (uint16_t i = 0; i < 4; ++i) storeText(header, DdifItemHeaderInfo3, list[i], i);
   storeText(header, DdifItemHeaderDate, "19990102030405");
   storeText(header, DdifItemHeaderLanguages, "de_DE", 0);
   storeText(header, DdifItemHeaderLanguages, "en_US", 1);
@@ -216,6 +218,37 @@ TEST_F(Reader, TheHeaderFillsTheDocumentInformation) {
   EXPECT_EQ(info->creationTime, 915242645) << "an hour before 1999-01-02 03:04:05";
   EXPECT_EQ(info->revisionTime, info->creationTime);
   CTM_F_DisposeTree(context, state.rootNode);
+  CTM_F_Exit(context);
+}
+
+// The reader's and the format's names lead the header's list: the author is the fourth text, or there is
+// none. Taking the first text gave every document the author "RTP".
+TEST_F(Reader, TheAuthorIsTakenFromItsOwnPlace) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> list;
+    const char* author;
+  };
+  const Row rows[] = {
+      {"author alone", {"RTP", "RTF", "", "Jorg Example"}, "Jorg Example"},
+      {"operator and author", {"RTP", "RTF", "Otto Operator", "Ann Author"}, "Ann Author"},
+      {"no author", {"RTP", "RTF"}, ""},
+      {"operator alone", {"RTP", "RTF", "Otto Operator"}, ""},
+  };
+  CTM_F_Init(context);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CdaHandle header = make(DdifAggHeader);
+    for (size_t i = 0; i < row.list.size(); ++i)
+      storeText(header, DdifItemHeaderInfo3, row.list[i], static_cast<uint16_t>(i));
+    state.rootNode =
+        CTM_F_CreateSubtreeDescriptorCopy(context, nullptr, "DDIF Parser", 0, 0, "", "", "", "", "", "", "");
+    state.aggregate = header;
+    DDA_F_ReadHeader(&state);
+    EXPECT_STREQ(static_cast<CtmSubtreeDescriptor*>(state.rootNode->object)->author, row.author);
+    CTM_F_DisposeTree(context, state.rootNode);
+    state.rootNode = nullptr;
+  }
   CTM_F_Exit(context);
 }
 

@@ -80,7 +80,6 @@ const std::map<std::string, std::string> expectedDifferences = {
     {"RtfPipe.Tests_Files_rtf2xml_lists_with_breaks.rtf",
      "the paragraph holding a table comes back with its last cell's formatting"},
     {"tests_rtf_nested_table.rtf", "the paragraph holding a table comes back with its last cell's formatting"},
-    {"RtfPipe.Tests_Files_rtf2xml_old3_from_web.rtf", "a font size under half a point is written as half a point"},
     {"tests_rtf_bytes.rtf", "the reader takes the table's Helvetica Condensed for Helvetica"},
     {"tests_rtf_calcium_score.rtf", "adjacent tables join: RTF has no mark between two tables"},
     {"RtfPipe.Tests_Files_Issue39.rtf",

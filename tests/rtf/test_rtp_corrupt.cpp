@@ -49,6 +49,15 @@ const CorruptCase cases[] = {
       {"a page number far out", "{\\rtf1\\ansi\\fs2000000000\\paperw-2000000000\\pgnx2000000000\\pgny5 x\\par}"},
       {"cell edges far apart", "{\\rtf1\\ansi\\trowd\\cellx2000000000\\cellx-2000000000\\intbl a\\cell b\\cell\\row}"},
       {"a creation time of the least month", "{\\rtf1\\ansi{\\creatim\\yr2000\\mo-2147483648}x\\par}"},
+      // Information texts read like body text, in groups that end them.
+      {"an information text the file cuts", "{\\rtf1\\ansi{\\info{\\title Caf\\'e9 \\{"},
+      {"an information text inside another", "{\\rtf1\\ansi{\\title a{\\author b\\lquote}c}x\\par}"},
+      {"an information text in a header", "{\\rtf1\\ansi x{\\header a\\title b}y\\par}"},
+      {"an information text in a table paragraph", "{\\rtf1\\ansi x{\\intbl a\\cell\\author b}y\\par}"},
+      // Runs and notes in the plain set inside a paragraph of another set carry a CharSet of their own.
+      {"plain text and a note after a Symbol run",
+       "{\\rtf1\\ansi{\\fonttbl{\\f3\\fcharset2 Symbol;}}{\\f3 x}y{\\footnote n{\\f3 z}w}\\par}"},
+      {"text after the closing brace", "{\\rtf1\\ansi a{\\title t}}b{\\title c"},
 };
 
 TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {

@@ -49,6 +49,19 @@ const std::vector<TreeCase>& treeCases() {
       {"contents entry", "{\\rtf1\\ansi Chapter{\\tc\\tcl2 {\\v Chapter}}\\par Next\\par}", {}},
       {"special characters", "{\\rtf1\\ansi a\\~b\\-c\\_d\\line e\\page f\\emdash\\lquote g\\rquote\\bullet\\par}", {}},
       {"superscript and expansion", "{\\rtf1\\ansi a{\\super 2}{\\expndtw20 wide}\\par}", {}},
+      // \nosupersub kept the halved size, so C, E and H came out at 6 points and G at 3; \fs in a
+      // superscript is the size given back at its end.
+      {"superscript and subscript give the size back",
+       "{\\rtf1\\ansi\\fs24 A\\super B\\nosupersub C\\sub D\\nosupersub E\\super F\\super G\\nosupersub H"
+       "{\\super\\fs20 I\\nosupersub J}\\super K\\plain L\\par}", {}},
+      // Text after a run in another character set took that set from the paragraph's font: "Bullet item
+      // caf\'e9" was Symbol text, and "Caf\'82" after box drawing DECtech text.
+      {"plain text after a Symbol run", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}{\\f3\\fcharset2 Symbol;}}"
+                                        "\\pard{\\pntext\\f3\\'b7\\tab}Bullet item caf\\'e9\\par}", {}},
+      {"plain text after box drawing", "{\\rtf1\\pc \\'c4\\'c4 Caf\\'82\\par}", {}},
+      {"a note in a paragraph that opens with a Symbol run",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}{\\f3\\fcharset2 Symbol;}}{\\f3\\'b7}\\tab Text"
+       "{\\footnote Note caf\\'e9}\\par}", {}},
       {"pictures inline", "{\\rtf1\\ansi {\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 0102 0304}"
                           "{\\pict\\macpict\\picwgoal1440 {\\pict\\wmetafile8 99}0506}{\\pict}{\\pict\\pngblip 0708}"
                           "{\\pict\\wbitmap0 \\bin3 abc}\\par}",
@@ -89,6 +102,48 @@ TEST(RtfTrees, WholeTreesAndMessages) {
   }
   std::map<std::string, std::string> expected = parseGolden(TEST_F_Golden("tests/rtf/golden/trees.txt", actual));
   for (const TreeCase& c : treeCases()) EXPECT_EQ(got[c.name], expected[c.name]) << c.name;
+}
+
+// The information texts read like body text. They were kept as written, escapes and all: the title
+// "Caf\\'e9" went to every writer with its backslash.
+TEST(RtfInformation, TextsAreDecodedLikeBodyText) {
+  struct Case {
+    const char* name;
+    const char* codePage;
+    std::string info;
+    const char* title;
+    const char* subject;
+    const char* author;
+    const char* operatorName;
+    const char* keywords;
+  };
+  const Case cases[] = {
+      {"hexadecimal escapes", "ansi", "{\\title Caf\\'e9}{\\author L\\'e1szl\\'f3}", "Caf\xe9", "", "L\xe1szl\xf3", "",
+       ""},
+      {"escaped symbols and quotes", "ansi", "{\\title \\{x\\} a\\\\b}{\\keywords \\lquote k\\rquote}", "{x} a\\b", "",
+       "", "", "\x91 k\x92"},
+      {"the code page of the document", "mac", "{\\operator \\'8e}", "", "", "", "\xe9", ""},
+      {"groups and words inside", "ansi", "{\\subject a {\\b b} c\\par d}{\\author Jorg\\~Example}", "", "a b cd",
+       "Jorg Example", "", ""},
+      {"line ends and unknown words", "ansi", "{\\title One\r\n Two \\unknownword Three\\u8211?}", "One Two Three?", "",
+       "", "", ""},
+      {"breaks as blanks", "ansi", "{\\title a\\tab b\\_c\\-d\\line e}", "a b-cde", "", "", "", ""},
+      {"the comment as subject", "ansi", "{\\doccomm A comment}", "", "A comment", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtfRead r;
+    ASSERT_EQ(r.read(std::string("{\\rtf1\\") + c.codePage + "{\\info" + c.info + "}Body\\par}"), 0);
+    ASSERT_NE(r.root, nullptr);
+    ASSERT_EQ(r.root->opcode, CtmOpSubtreeDescriptor);
+    auto* d = static_cast<const CtmSubtreeDescriptor*>(r.root->object);
+    EXPECT_STREQ(d->title, c.title);
+    EXPECT_STREQ(d->subject, c.subject);
+    EXPECT_STREQ(d->author, c.author);
+    EXPECT_STREQ(d->operatorName, c.operatorName);
+    EXPECT_STREQ(d->keywords, c.keywords);
+    EXPECT_EQ(rtfTexts(r.root), "Body|");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/command.h"
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,12 +10,15 @@ bool TEST_F_Installed(const char* program) {
   return std::system(probe.c_str()) == 0;
 }
 
-std::string TEST_F_Output(const std::string& command) {
-  std::string out;
+TestRun TEST_F_Run(const std::string& command) {
+  TestRun r;
   FILE* p = popen(("( " + command + " ) </dev/null").c_str(), "r");
-  if (!p) return out;
+  if (!p) return r;
   char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  pclose(p);
-  return out;
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
+  int status = pclose(p);
+  r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
+
+std::string TEST_F_Output(const std::string& command) { return TEST_F_Run(command).out; }
