@@ -68,8 +68,9 @@ struct KnownLow {
 const std::vector<KnownLow> knownLow = {
     // Word 5 text is in code page 437, which has no form for many Latin-1 letters (capitals with grave,
     // acute or circumflex, eth, thorn, o with stroke or tilde): a word with one of them does not come back.
-    // Japanese in code page 932: the reader takes its bytes for Latin-1 letters (measured 87.6%).
-    {"RtfPipe.Tests_Files_RtfParserTest_5.rtf", W5, false, 0.85, "Latin-1 letters code page 437 lacks"},
+    // Japanese in code page 932: the reader takes its bytes for Latin-1 letters (measured 83.2%, since runs
+    // keep their own character set: 87.6% while some of it stood in a symbol set).
+    {"RtfPipe.Tests_Files_RtfParserTest_5.rtf", W5, false, 0.80, "Latin-1 letters code page 437 lacks"},
     // Every upper Latin-1 character, one word each (measured 85.0%).
     {"RtfPipe.Tests_Files_rtf2xml_char_upper_ranges.rtf", W5, false, 0.80, "Latin-1 letters code page 437 lacks"},
     // Ukrainian in code page 1251, taken for Latin-1 letters: nearly every word has one (measured 69.5%).
