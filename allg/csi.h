@@ -182,6 +182,12 @@ int CSI_F_WriteMacBinary(const char* fileName, const char* macName, const char* 
 // 0, the error number of the file operation that failed, or CsiNoRecordMemory.
 enum : int { CsiNoRecordMemory = 42 };
 int CSI_F_WriteBinary(const char* fileName, uint16_t recordLength, const void* data, uint32_t dataLength);
+// As the two above into a file already open for binary writing, which they close; fileName gives the
+// header's defaults.
+int CSI_F_WriteMacBinaryTo(FILE* file, const char* fileName, const char* macName, const char* fileType,
+                           const char* creator, int32_t creationTime, int32_t modificationTime, const void* data,
+                           uint32_t dataLength);
+int CSI_F_WriteBinaryTo(FILE* file, uint16_t recordLength, const void* data, uint32_t dataLength);
 // Non-zero when all size × count bytes were written.
 int CSI_F_WriteHuge(const void* data, uint32_t itemSize, uint32_t itemCount, FILE* file);
 void* CSI_F_HugeCopy(void* destination, const void* source, uint32_t count);

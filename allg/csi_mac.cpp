@@ -121,7 +121,16 @@ int CSI_F_WriteMacBinary(const char* fileName, const char* macName, const char* 
   errno = 0;
   FILE* file = CSI_F_OpenFile(name, sizeof name, "wbf", nullptr);
   if (!file) return lastError();
+  return CSI_F_WriteMacBinaryTo(file, fileName, macName, fileType, creator, creationTime, modificationTime, data,
+                                dataLength);
+}
 
+int CSI_F_WriteMacBinaryTo(FILE* file, const char* fileName, const char* macName, const char* fileType,
+                           const char* creator, int32_t creationTime, int32_t modificationTime, const void* data,
+                           uint32_t dataLength) {
+  if (!file) return EINVAL;
+  if (dataLength && !data) return closeFile(file, EINVAL);
+  if (!fileName || strnlen(fileName, CsiSpecSize) >= CsiSpecSize) return closeFile(file, ENAMETOOLONG);
   unsigned char header[MacRecordSize] = {};
   fillHeader(header, fileName, macName, fileType, creator, creationTime, modificationTime, dataLength);
   int result = writeBlock(file, header, sizeof header, 0);
@@ -153,7 +162,12 @@ int CSI_F_WriteBinary(const char* fileName, uint16_t recordLength, const void* d
   errno = 0;
   FILE* file = CSI_F_OpenFile(name, sizeof name, mode, nullptr);
   if (!file) return lastError();
+  return CSI_F_WriteBinaryTo(file, recordLength, data, dataLength);
+}
 
+int CSI_F_WriteBinaryTo(FILE* file, uint16_t recordLength, const void* data, uint32_t dataLength) {
+  if (!file) return EINVAL;
+  if (dataLength && !data) return closeFile(file, EINVAL);
   int result = 0;
   if (recordLength == 0) {
     errno = 0;

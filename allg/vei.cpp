@@ -1,6 +1,7 @@
 // Picture conversion through CDACONVERT: capabilities, the request's item list, option files and errors.
 #include "allg/vei.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,75 @@ struct Request {
   }
 };
 
+// Where a failed conversion is explained: in the caller's buffer, or by a message unless the toolkit
+// has explained it already.
+static int16_t failed(CnvContext* context, CdaStatus status, int error, const std::string& fromName,
+                      const std::string& toName, char* errorBuffer, uint16_t errorSize) {
+  const char* text = error ? CSI_F_ErrorText(error) : "system error";
+  if (errorBuffer && errorSize > 0) {
+    size_t n = strnlen(text, errorSize - 1u);
+    std::memcpy(errorBuffer, text, n);
+    errorBuffer[n] = '\0';
+  } else if (status != ConvQuietFailure && status != ConvParseFailed) {
+    CMS_F_Signal(context, &VEI__GRAPHCNVERR, fromName.c_str(), toName.c_str(), text);
+  }
+  return CeiFailed;
+}
+
+enum : uint16_t { DosStemWidth = 8 };  // a stem of a DOS name keeps to 8 characters with its counter
+
+// The converter writes into a file made for it under a free name of the target's, so that it never writes
+// through an existing file or a symbolic link. Until kept, the file is removed and the target's name given
+// back, also when the conversion unwinds.
+struct Reservation {
+  CnvContext* context;
+  CeiImage* target;
+  char* wanted = nullptr;
+  uint16_t wantedOwned = 0;
+  char made[CsiSpecSize] = "";
+  bool open = false;
+
+  int make() {
+    std::string full = target->fileName;
+    size_t slash = full.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+    std::string rest = full.substr(directory.size());
+    size_t dot = rest.rfind('.');
+    if (dot == 0 || dot == std::string::npos) dot = rest.size();
+    std::string stem = rest.substr(0, dot), type = rest.substr(dot);
+    uint16_t width = static_cast<uint16_t>(std::max<size_t>(DosStemWidth, std::min<size_t>(stem.size(), UINT16_MAX)));
+    CeiNamePattern pattern{directory.c_str(), stem.c_str(), "", type.c_str(), 0, width};
+    errno = 0;
+    FILE* f = CEI_F_CreateFile(context, pattern, nullptr, made, sizeof made);
+    if (!f) return errno ? errno : EIO;
+    open = true;
+    std::fclose(f);
+    size_t n = std::strlen(made);
+    auto* copy = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacCEI), static_cast<uint32_t>(n + 1)));
+    if (!copy) return ENOMEM;
+    std::memcpy(copy, made, n + 1);
+    wanted = target->fileName;
+    wantedOwned = target->flags & CeiOwnsFileName;
+    target->fileName = copy;
+    target->flags |= CeiOwnsFileName;
+    return 0;
+  }
+  void keep() {
+    if (wantedOwned) release(context, wanted);
+    wanted = nullptr;
+    open = false;
+    target->flags |= CeiFileCreated;
+  }
+  ~Reservation() {
+    if (!open) return;
+    CEI_F_RemoveCreated(context, made);
+    if (!wanted) return;
+    release(context, target->fileName);
+    target->fileName = wanted;
+    target->flags = static_cast<uint16_t>((target->flags & ~CeiOwnsFileName) | wantedOwned);
+  }
+};
+
 int16_t VEI_F_Convert(CnvContext* context, CeiImage* source, CeiImage* target, int16_t sourceIndex,
                       int16_t targetIndex, const char* optionFile, char* errorBuffer, uint16_t errorSize) {
   if (!source || !target) return CeiNotPossible;
@@ -109,6 +179,10 @@ int16_t VEI_F_Convert(CnvContext* context, CeiImage* source, CeiImage* target, i
   if (!from || !to || !source->fileName || !target->fileName) return CeiNotPossible;
 
   std::string fromName = upperAscii(from), toName = upperAscii(to);
+  target->flags &= static_cast<uint16_t>(~CeiFileCreated);
+  Reservation reserved{context, target};
+  if (int error = reserved.make())
+    return failed(context, ConvFileError, error, fromName, toName, errorBuffer, errorSize);
   Request request;
   if (!request.add(ConvertSourceFormat, fromName.c_str()) || !request.add(ConvertTargetFormat, toName.c_str()) ||
       !request.add(ConvertSourceFile, source->fileName) || !request.add(ConvertTargetFile, target->fileName))
@@ -124,16 +198,9 @@ int16_t VEI_F_Convert(CnvContext* context, CeiImage* source, CeiImage* target, i
   uint32_t resultArea[4] = {};
   errno = 0;
   CdaStatus status = CDACONVERT(&one, request.items, nullptr, resultArea);
-  if (status == 0 || status == ConvNormal) return CeiConverted;
-
-  int error = errno;
-  const char* text = error ? CSI_F_ErrorText(error) : "system error";
-  if (errorBuffer && errorSize > 0) {
-    size_t n = strnlen(text, errorSize - 1u);
-    std::memcpy(errorBuffer, text, n);
-    errorBuffer[n] = '\0';
-  } else if (status != ConvQuietFailure && status != ConvParseFailed) {
-    CMS_F_Signal(context, &VEI__GRAPHCNVERR, fromName.c_str(), toName.c_str(), text);
+  if (status == 0 || status == ConvNormal) {
+    reserved.keep();
+    return CeiConverted;
   }
-  return CeiFailed;
+  return failed(context, status, errno, fromName, toName, errorBuffer, errorSize);
 }

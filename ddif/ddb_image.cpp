@@ -14,6 +14,8 @@
 #include "ddif/ddu.h"
 
 CMS_MESSAGE(DDB__ImgInline, SevWarning, CmsScreenLog, 0, "Picture without a file name skipped");
+CMS_MESSAGE(DDB__ImgOutside, SevWarning, CmsScreenLog, 0,
+            "Picture \"%s\" left out: its file is a link that leaves the directory it is looked up in");
 CMS_MESSAGE(DDB__TtlNum, SevWarning, CmsScreenLog, 0, "Title number %ld taken as %ld");
 
 static const char sourceFile[] = "ddif/ddb_image";
@@ -72,11 +74,14 @@ static void reference(FrontEndState* s, NodeRecord* r, const std::string& name, 
 // The picture is converted to the recorded format; the reference names the target file even when the
 // conversion fails, as the conversion has reported that.
 static void convertedReference(FrontEndState* s, CtmImage* image, NodeRecord* r, const ImageFormatRow& row,
-                               const SpecParts& parts) {
+                               const char* file) {
   CnvContext* context = s->context;
+  SpecParts parts;
+  split(file, &parts);
   std::string targetName = std::string(parts.name) + row.fileType;
   CeiImage source{};
   std::memcpy(&source, image, sizeof source);
+  source.fileName = const_cast<char*>(file);
   source.flags &= CeiOwnsData;  // the node keeps its texts
   CeiImage target{};
   target.fileName = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDB), static_cast<uint32_t>(targetName.size() + 1)));
@@ -88,7 +93,7 @@ static void convertedReference(FrontEndState* s, CtmImage* image, NodeRecord* r,
   target.flags = CeiOwnsFileName;
   // The names the conversion leaves are given back also when the reference's toolkit call unwinds.
   auto held = DDX_F_Hold([&] {
-    if ((source.flags & CeiOwnsFileName) && source.fileName != image->fileName)
+    if ((source.flags & CeiOwnsFileName) && source.fileName != file)
       CBO_F_Free(context, source.fileName, sourceFile, __LINE__);
     if ((target.flags & CeiOwnsFileName) && target.fileName) CBO_F_Free(context, target.fileName, sourceFile, __LINE__);
     if ((target.flags & CeiOwnsFormatName) && target.formatName)
@@ -100,18 +105,32 @@ static void convertedReference(FrontEndState* s, CtmImage* image, NodeRecord* r,
   reference(s, r, std::string(done.node) + done.device + done.directory + done.name + row.fileType, row.t);
 }
 
-static void plainReference(FrontEndState* s, const CtmImage* image, NodeRecord* r, const ImageFormatRow& row,
-                           const SpecParts& parts) {
-  std::string name = image->fileName;
-  CboOption* rec = CBO_F_GetOption(s->context, OptImagePath, 1);
-  const char* path = rec ? CBO_F_OptionValue(s->context, rec) : nullptr;
-  if (path && *path && !parts.node[0] && !parts.device[0] && !parts.directory[0]) name = std::string(path) + name;
+static void plainReference(FrontEndState* s, NodeRecord* r, const ImageFormatRow& row, const char* file) {
+  std::string name = file;
   if (std::strcmp(row.fileType, ".ucv") == 0) {
     SpecParts p;
     split(name.c_str(), &p);
     name = std::string(p.node) + p.device + p.directory + p.name + row.fileType + p.version;
   }
   reference(s, r, name, row.t);
+}
+
+// Where the files a document names are looked up: the ImagePath directory when the user gives one,
+// else the source document's own directory; native, ending in its separator.
+static std::string namedFileDirectory(FrontEndState* s) {
+  CboOption* rec = CBO_F_GetOption(s->context, OptImagePath, 1);
+  const char* path = rec ? CBO_F_OptionValue(s->context, rec) : nullptr;
+  std::string dir;
+  if (path && *path) {
+    char native[CsiSpecSize];
+    dir = CSI_F_NativeName(native, path);
+  } else if (s->sourceName) {
+    dir = s->sourceName;
+    size_t slash = dir.rfind('/');
+    dir.erase(slash == std::string::npos ? 0 : slash + 1);
+  }
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
 }
 
 void DDB_F_Graphic(CtmNode* node, FrontEndState* s) {
@@ -130,12 +149,28 @@ void DDB_F_Graphic(CtmNode* node, FrontEndState* s) {
     return;
   }
   if (!s->builder) return;
-  SpecParts parts;
-  split(image->fileName, &parts);
+  CnvContext* context = s->context;
+  // A file the reader made is referred to as made; a file the document names is looked up.
+  char* named = nullptr;
+  if (!CEI_F_Created(context, image->fileName)) {
+    bool outside = false;
+    named = CEI_F_NamedFile(context, image->fileName, namedFileDirectory(s).c_str(), &outside);
+    if (!named) {
+      if (outside)
+        CMS_F_Signal(context, &DDB__ImgOutside, image->fileName);
+      else
+        CMS_F_Signal(context, &DDB__ImgInline);
+      return;
+    }
+  }
+  auto held = DDX_F_Hold([&] {
+    if (named) CBO_F_Free(context, named, sourceFile, __LINE__);
+  });
+  const char* file = named ? named : image->fileName;
   if (row.convert)
-    convertedReference(s, image, r, row, parts);
+    convertedReference(s, image, r, row, file);
   else
-    plainReference(s, image, r, row, parts);
+    plainReference(s, r, row, file);
 }
 
 uint32_t DDB_F_PictureReference(const NodeRecord* r) {

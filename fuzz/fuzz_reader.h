@@ -1,10 +1,14 @@
 // The body of the reader fuzz targets: arbitrary bytes through one reader's read and release callbacks,
 // and, for the writer targets, the tree on through a writer's write callback, with nothing left behind.
 #pragma once
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "allg/cbo.h"
 #include "allg/cei.h"
@@ -17,8 +21,27 @@
 
 inline void FUZZ_F_QuietReaderSink(const char*, const char*, unsigned) {}
 
+// A writer's files (the destination's name, the pictures made beside it) go to a directory of the
+// process's own, emptied after each input, as every run makes picture files under new names; the
+// directory goes when the process ends.
+struct FuzzOutputDirectory {
+  std::string name = "/tmp/fuzz-out-XXXXXX";
+  bool made = mkdtemp(name.data()) != nullptr;
+  ~FuzzOutputDirectory() {
+    std::error_code error;
+    if (made) std::filesystem::remove_all(name, error);
+  }
+  void empty() const {
+    std::error_code error;
+    if (!made) return;
+    for (const auto& entry : std::filesystem::directory_iterator(name, error))
+      std::filesystem::remove_all(entry.path(), error);
+  }
+};
+
 // option: one option text set before the read, or null. write: the writer the tree goes to after the
-// read, into a temporary file named destination (pictures go beside it), or null.
+// read, into a temporary file named as the last part of destination in the output directory (pictures
+// go beside it), or null.
 inline int FUZZ_F_Reader(ReadCallback read, DisposeCallback release, const char* sourceName, const char* option,
                          const uint8_t* data, size_t size, WriteCallback write = nullptr,
                          const char* destination = nullptr) {
@@ -43,8 +66,13 @@ inline int FUZZ_F_Reader(ReadCallback read, DisposeCallback release, const char*
   // before the reader is released.
   FILE* out = write && root ? std::tmpfile() : nullptr;
   if (out) {
-    write(out, destination, &root, context);
+    static const FuzzOutputDirectory directory;
+    const char* base = destination ? std::strrchr(destination, '/') : nullptr;
+    std::string name = directory.made ? directory.name + "/" + (base ? base + 1 : destination ? destination : "out")
+                                      : std::string(destination ? destination : "out");
+    write(out, name.c_str(), &root, context);
     std::fclose(out);
+    directory.empty();
   }
   if (root) CTM_F_DisposeTree(context, root);
   release(context);

@@ -10,7 +10,7 @@ struct CnvContext;
 struct CboOption;
 
 enum : uint32_t { RtbBufferSize = 2056, RtbLineWidth = 80, RtbCaptureSize = 1023 };
-enum : int32_t { RtbHeadingLevels = 10, RtbPictureNames = 256, RtbPictSkip = 640, RtbPictPiece = 63 };
+enum : int32_t { RtbHeadingLevels = 10, RtbPictSkip = 640, RtbPictPiece = 63 };
 enum : int16_t { RtbBuiltInFonts = 74, RtbDefaultFont = 2, RtbDecTechFont = 14, RtbSymbolFont = 10 };
 // Targets of the Version option.
 enum : int16_t { RtbWindows = 0, RtbMacintosh = 1 };
@@ -99,8 +99,6 @@ struct RtbState {
   int16_t markWritten;  // a note's number was written in the text and no text since
   int32_t headingCounters[RtbHeadingLevels];
   int32_t headingLevel;
-  int32_t pictureCount;
-  char pictureNames[RtbPictureNames][9];  // the picture files written, to keep their names apart
   // The picture being converted: the names the conversion allocates are freed also when it unwinds.
   CeiImage pictureSource, pictureTarget;
   RtbCapture capture[2];  // the header and the footer group

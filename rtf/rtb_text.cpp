@@ -1,5 +1,7 @@
 // RTF writer: text, computed text, pictures, tables, footnotes, index entries and headings.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -331,33 +333,17 @@ void RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbFrame* frame
 
 // ---- Pictures ----
 
-// The picture file's name: the first eight characters of the image's name, made different from the
-// names given before by a number at its end.
-static void pictureName(RtbState* s, const char* fileName, char* name) {
+// The stem of a converted picture's file: the first eight characters of the image's name. A name that is
+// taken when the file is made gets a counter in place of the stem's last characters.
+static void pictureStem(const char* fileName, char* stem) {
   const char* base = fileName ? fileName : "";
   for (const char* p = base; *p; ++p)
     if (*p == '/' || *p == '\\' || *p == ':' || *p == ']') base = p + 1;
   size_t n = 0;
   while (base[n] && base[n] != '.' && n < 8) ++n;
-  std::memcpy(name, base, n);
-  name[n] = 0;
-  if (n == 0) std::strcpy(name, "picture"), n = 7;
-  char stem[9];
-  std::memcpy(stem, name, n + 1);
-  for (int32_t k = 1;; ++k) {
-    bool used = false;
-    for (int32_t i = 0; i < s->pictureCount && i < RtbPictureNames && !used; ++i)
-      used = std::strcmp(s->pictureNames[i], name) == 0;
-    if (!used || k > 99999) break;
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(k));
-    size_t keep = 8 - std::strlen(digits);
-    if (keep > std::strlen(stem)) keep = std::strlen(stem);
-    std::memcpy(name, stem, keep);
-    std::strcpy(name + keep, digits);
-  }
-  if (s->pictureCount < RtbPictureNames) std::strcpy(s->pictureNames[s->pictureCount], name);
-  ++s->pictureCount;
+  std::memcpy(stem, base, n);
+  stem[n] = 0;
+  if (n == 0) std::strcpy(stem, "picture");
 }
 
 static void freeImage(CnvContext* context, CeiImage* image) {
@@ -368,24 +354,43 @@ static void freeImage(CnvContext* context, CeiImage* image) {
   image->flags = 0;
 }
 
-// A Macintosh picture is written into the document: the bytes after the two headers, in hexadecimal.
+// A picture file is read only as a regular file, never through a symbolic link at its name, and without
+// waiting on a FIFO a document may name.
+static FILE* openPicture(const char* name) {
+  int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  FILE* f = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!f) close(fd);
+  return f;
+}
+
+// The bytes a picture file begins with, enough to tell its format.
+static size_t readHead(FILE* f, uint8_t (&head)[CeiCheckLength]) { return std::fread(head, 1, sizeof head, f); }
+
+// A Macintosh picture is written into the document: the bytes after its headers, in hexadecimal.
 static void inlinePicture(CnvContext* context, const CtmImage* image, CeiImage* target, bool temporary) {
   RtbState* s = RTB_F_State(context);
   const char* name = target->fileName ? target->fileName : "";
-  FILE* f = std::fopen(name, "rb");
+  FILE* f = openPicture(name);
   if (!f) {
     CMS_F_Signal(context, &RTB__IMGFILNOTOP, name);
     return;
   }
   struct stat info {};
+  uint8_t head[CeiCheckLength];
+  int32_t start = -1;
   if (fstat(fileno(f), &info) != 0) {
     CMS_F_Signal(context, &RTB__FILINFNOTOB, name);
   } else if (info.st_size == 0) {
     CMS_F_Signal(context, &RTB__FILEISEMPTY, name);
-  } else if (info.st_size <= RtbPictSkip) {
+  } else if ((start = CEI_F_PictureStart("PICT", head, readHead(f, head))) < 0) {
     // The file header and the picture header alone: no picture follows them.
-    CMS_F_Signal(context, &RTB__PICTTOOSHORT, name);
-  } else if (std::fseek(f, RtbPictSkip, SEEK_SET) == 0) {
+    if (info.st_size <= RtbPictSkip)
+      CMS_F_Signal(context, &RTB__PICTTOOSHORT, name);
+    else
+      CMS_F_Signal(context, &RTB__IMGNOTCONV, name);
+  } else if (std::fseek(f, start, SEEK_SET) == 0) {
     RTB_F_PutString(context, "{{\\pict\\macpict\\picscaled");
     RTB_F_PutNumber(context, "\\picw", missing(image->width) ? 0 : image->width / 1000);
     RTB_F_PutNumber(context, "\\pich", missing(image->height) ? 0 : image->height / 1000);
@@ -431,7 +436,8 @@ static void embedded(CnvContext* context, const CtmImage* image, bool metafile, 
 }
 
 // A picture the converters cannot turn into a file for the target: a metafile or a Macintosh picture
-// is written into the document instead. False when it is neither, or its file cannot be read.
+// is written into the document instead. False when it is neither, or its file cannot be read or does
+// not hold a picture of its format.
 static bool embedInstead(CnvContext* context, const CtmImage* image) {
   const char* format = image->formatName ? image->formatName : "";
   bool metafile = std::strcmp(format, "WMF") == 0;
@@ -442,17 +448,18 @@ static bool embedInstead(CnvContext* context, const CtmImage* image) {
     return true;
   }
   if (!image->fileName) return false;
-  FILE* f = std::fopen(image->fileName, "rb");
+  FILE* f = openPicture(image->fileName);
   if (!f) return false;
   std::string bytes;
   char buffer[4096];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  // A Macintosh picture file begins with the file's header and the picture's: RTF holds what follows.
-  size_t skip = metafile ? 0 : RtbPictSkip;
-  if (failed || bytes.size() <= skip) return false;
-  embedded(context, image, metafile, reinterpret_cast<const uint8_t*>(bytes.data()) + skip, bytes.size() - skip);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  // Only bytes that are what the document says they are reach the output.
+  int32_t start = failed ? -1 : CEI_F_PictureStart(format, data, bytes.size());
+  if (start < 0 || bytes.size() <= static_cast<size_t>(start)) return false;
+  embedded(context, image, metafile, data + start, bytes.size() - static_cast<size_t>(start));
   return true;
 }
 
@@ -471,13 +478,13 @@ void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* fra
                     image->width, image->value3, image->value4, 0};
   target = CeiImage{};
   char name[16];
-  pictureName(s, image->fileName, name);
+  pictureStem(image->fileName, name);
   char error[256] = "";
   if (s->target == RtbMacintosh) {
     std::string converted = std::string(name) + ".pct";
     target.fileName = const_cast<char*>(converted.c_str());
     int16_t result = CEI_F_ConvertImage(context, &source, &target, nullptr, error, sizeof error, "PICT", nullptr);
-    bool temporary = target.fileName && source.fileName && std::strcmp(target.fileName, source.fileName) != 0;
+    bool temporary = (target.flags & CeiFileCreated) != 0;
     if (result == CeiConverted) inlinePicture(context, image, &target, temporary);
     else CMS_F_Signal(context, &RTB__IMGNOTCONV, image->fileName);
     if (target.fileName == converted.c_str()) target.fileName = nullptr;
@@ -490,7 +497,9 @@ void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* fra
                                       "EPS", nullptr);
   if (result == CeiConverted) {
     const char* file = target.fileName ? target.fileName : wanted.c_str();
-    CMS_F_Signal(context, &RTB__GRPHFILCREAT, target.formatName ? target.formatName : "TIFF", file);
+    // A picture already in the target's format is imported where it is: no file was made for it.
+    if (target.flags & CeiFileCreated)
+      CMS_F_Signal(context, &RTB__GRPHFILCREAT, target.formatName ? target.formatName : "TIFF", file);
     RTB_F_PutString(context, "{\\field\\flddirty{\\*\\fldinst  import ");
     // A field's path takes each backslash twice; the text escapes each of those again.
     std::string path;

@@ -1,9 +1,11 @@
 // RTF pictures: the picture words, picture data written to image files or kept inline, and included pictures.
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "allg/cei.h"
 #include "allg/csi.h"
 #include "rtf/rtp_int.h"
 
@@ -153,16 +155,25 @@ static void sourceStem(const char* source, char* stem) {
 static CtmNode* imageFile(CnvContext* context, RtpState* s, const RtpPictSettings& p) {
   char stem[NameSourceChars + 1];
   sourceStem(s->sourceName, stem);
-  char kind[NameKindChars + 1];
+  char type[NameKindChars + 2] = ".";
   int32_t k = 0;
-  for (; p.kind[k] && k < NameKindChars; ++k) kind[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(p.kind[k])));
-  kind[k] = 0;
+  for (; p.kind[k] && k < NameKindChars; ++k)
+    type[k + 1] = static_cast<char>(std::tolower(static_cast<unsigned char>(p.kind[k])));
+  type[k + 1] = 0;
   char name[CsiSpecSize], directory[CsiSpecSize];
-  std::snprintf(name, sizeof name, "%s%.*s%s%0*u.%.*s", imageDirectory(context, s, directory), NameSourceChars, stem, "",
-                NameCounterDigits, static_cast<unsigned>(s->imageCounter++ % 1000), NameKindChars, kind);
+  // A name that is taken, by another document's pictures or an earlier run, moves the counter on.
+  CeiNamePattern pattern{imageDirectory(context, s, directory), stem, "", type, NameCounterDigits, 0};
+  uint32_t counter = s->imageCounter < 0 ? 0 : static_cast<uint32_t>(s->imageCounter);
+  errno = 0;
+  FILE* file = CEI_F_CreateFile(context, pattern, &counter, name, sizeof name);
+  s->imageCounter = static_cast<int32_t>(counter);
+  if (!file) {
+    CMS_F_Signal(context, &RTP__IMGFILERR, name, CSI_F_ErrorText(errno ? errno : EEXIST));
+    return nullptr;
+  }
   int error = p.kind == kindPict
-                  ? CSI_F_WriteMacBinary(name, stem, "PICT", "MDRW", 0, 0, s->pictData, s->pictLength)
-                  : CSI_F_WriteBinary(name, 0, s->pictData, s->pictLength);
+                  ? CSI_F_WriteMacBinaryTo(file, name, stem, "PICT", "MDRW", 0, 0, s->pictData, s->pictLength)
+                  : CSI_F_WriteBinaryTo(file, 0, s->pictData, s->pictLength);
   if (error) {
     CMS_F_Signal(context, &RTP__IMGFILERR, name, CSI_F_ErrorText(error));
     return nullptr;

@@ -23,6 +23,10 @@ enum : uint8_t { HardHyphenChar = 0xC4 };
 enum : uint8_t { LeaderDots = 1, LeaderHyphens = 2, LeaderLine = 3 };
 enum : uint8_t { CapsAll = 1 };
 enum : uint16_t { FirstPageUnset = 0xFFFF };
+enum : int16_t { PictureDigits = 3 };  // the least digits of a picture file's number
+
+CMS_MESSAGE(W5B__PictureLeftOut, SevWarning, CmsScreenLog, 0,
+            "Picture \"%s\" left out: the Word 5 file is written without it");
 
 // Blocks nest no deeper than this; what lies deeper is not written (nor compared).
 enum : int32_t { MaxDepth = 2000 };
@@ -780,20 +784,20 @@ static CtmNode* doWindow(CtmNode* node, CnvContext* c, int32_t depth) {
 
 // ---- Pictures ----
 
-// Writes the picture's bytes to a file of its own; the name goes into name. False when there is none.
+// Writes the picture's bytes to a new file of its own; the name goes into name. False when there is none.
 static bool writePictureFile(CnvContext* c, W5bState* s, const CtmImage* image, char* name, size_t size) {
   const char* format = image->formatName ? image->formatName : "";
   // The format name comes from the document: only its letters and digits go into the file's name.
-  char type[16];
-  size_t n = 0;
+  char type[16] = ".";
+  size_t n = 1;
   for (const char* p = format; *p && n + 1 < sizeof type; ++p)
     if (std::isalnum(static_cast<unsigned char>(*p))) type[n++] = *p;
   type[n] = '\0';
-  std::snprintf(name, size, "%s%s-%03d.%s", s->imageDirectory ? s->imageDirectory : "", s->baseName,
-                static_cast<int>(s->imageCounter), type);
-  // Each picture keeps its number, so that two never share a file.
-  ++s->imageCounter;
-  FILE* f = std::fopen(name, "wb");
+  // Each picture takes the next number whose name is free, so that no file is written twice.
+  CeiNamePattern pattern{s->imageDirectory ? s->imageDirectory : "", s->baseName, "-", type, PictureDigits, 0};
+  uint32_t counter = s->imageCounter;
+  FILE* f = CEI_F_CreateFile(c, pattern, &counter, name, size);
+  s->imageCounter = static_cast<uint16_t>(counter > UINT16_MAX ? UINT16_MAX : counter);
   if (!f) {
     CMS_F_Signal(c, &W5B__IMGFILNOP, name);
     return false;
@@ -858,7 +862,10 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
     if (!writePictureFile(c, s, image, file, sizeof file)) return node->subTree;
     source = file;
   }
-  if (!source || !image->formatName) return node->subTree;
+  if (!source || !image->formatName) {
+    CMS_F_Signal(c, &W5B__PictureLeftOut, source ? source : "");
+    return node->subTree;
+  }
   // The target: the first 8 characters of the file's name and 3 of its format.
   char parts[6][CsiPartSize];
   CSI_F_SplitFileSpec(source, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
@@ -880,10 +887,13 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* c) {
     }
   } held{c, to, target};
   if (CEI_F_ConvertImage(c, &from, &to, nullptr, error, sizeof error, ".tif", "TIFF", ".eps", "EPS", nullptr) !=
-      CeiConverted)
+      CeiConverted) {
+    CMS_F_Signal(c, &W5B__PictureLeftOut, source);
     return node->subTree;
+  }
   const char* format = to.formatName ? to.formatName : "";
-  CMS_F_Signal(c, &W5B__IMGFILCREAT, format, to.fileName ? to.fileName : target);
+  // A picture already in the target's format is named where it is: no file was made for it.
+  if (to.flags & CeiFileCreated) CMS_F_Signal(c, &W5B__IMGFILCREAT, format, to.fileName ? to.fileName : target);
   char written[CsiSpecSize];
   CSI_F_SplitFileSpec(to.fileName ? to.fileName : target, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
   std::snprintf(written, sizeof written, "%s%s", parts[3], parts[4]);

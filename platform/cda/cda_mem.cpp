@@ -1,6 +1,10 @@
 // Toolkit memory over the pool and malloc, with live counters and injected failures, and the recording CDACONVERT.
 #include "platform/cda/cda_int.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,10 +123,21 @@ static std::string itemText(const ItemListEntry& e) {
   return std::string(static_cast<const char*>(e.address), e.length);
 }
 
+// The target is the file its caller made for the conversion: a regular file is written, a symbolic link
+// of that name is never followed, and no FIFO is waited on.
+static FILE* openTarget(const std::string& to) {
+  int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  FILE* out = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "wb") : nullptr;
+  if (!out) close(fd);
+  return out;
+}
+
 static bool copyFile(const std::string& from, const std::string& to) {
   FILE* in = std::fopen(from.c_str(), "rb");
   if (!in) return false;
-  FILE* out = std::fopen(to.c_str(), "wb");
+  FILE* out = openTarget(to);
   if (!out) {
     std::fclose(in);
     return false;

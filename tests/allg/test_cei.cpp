@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -30,7 +31,8 @@ std::string allBoxes() {
   return all;
 }
 
-// A conversion context with messages, options and the image state, and a directory to work in.
+// A conversion context with messages, options and the image state, and a directory to work in, which is
+// also the current one: the files made for the converter's targets stay there.
 struct ImageFixture : ::testing::Test {
   void SetUp() override {
     live = CDA_F_LiveBlocks();
@@ -45,6 +47,8 @@ struct ImageFixture : ::testing::Test {
     std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/ceiXXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern + "/";
+    previousDirectory = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
   }
   void TearDown() override {
     release(source);
@@ -55,8 +59,8 @@ struct ImageFixture : ::testing::Test {
     CBO_F_FreeContext(context);
     WIN_F_SetMessageSink(previousSink);
     CDA_F_SetConvertStatus(ConvParseFailed);
-    for (const std::string& f : files) std::remove(f.c_str());
-    rmdir(dir.c_str());
+    std::filesystem::current_path(previousDirectory);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(CDA_F_LiveBlocks(), live);
   }
   void release(CeiImage& image) {
@@ -70,7 +74,6 @@ struct ImageFixture : ::testing::Test {
     EXPECT_NE(f, nullptr);
     std::fputs(content.c_str(), f);
     std::fclose(f);
-    files.push_back(path);
     return path;
   }
   void setOption(const std::string& text) { CBO_F_SetOption(context, text.c_str(), static_cast<uint32_t>(text.size())); }
@@ -89,7 +92,7 @@ struct ImageFixture : ::testing::Test {
   WinMessageSink previousSink = nullptr;
   CnvContext* context = nullptr;
   std::string dir;
-  std::vector<std::string> files;
+  std::filesystem::path previousDirectory;
   CeiImage source{}, target{};
 };
 
@@ -134,12 +137,16 @@ TEST_F(ImageFixture, ItemListOfAConversion) {
   for (const ItemCase& c : itemCases) {
     SCOPED_TRACE(c.what);
     source = image("in.pic", c.sourceFormat);
+    release(target);
     target = image("out.pic", "none");
     ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, c.targetFormat, nullptr), 0);
     Items expected = {{2, c.fromName}, {10, c.toName}, {4, "in.pic"}, {12, "out.pic"}};
     EXPECT_EQ(lastCall(), expected);
     EXPECT_STREQ(target.formatName, c.targetFormat);
     EXPECT_EQ(target.flags & CeiOwnsFormatName, 0);
+    // The converter was given a file made for it.
+    EXPECT_EQ(target.flags & CeiFileCreated, CeiFileCreated);
+    EXPECT_EQ(std::remove("out.pic"), 0);
   }
   EXPECT_EQ(CDA_F_ConvertCalls().size(), 4u);
 }
@@ -256,7 +263,8 @@ TEST_F(ImageFixture, ConvertComparesFormatsFirst) {
       CBO_F_Free(context, picture, __FILE__, __LINE__);
     }
     source.flags = 0;
-    target = CeiImage{};
+    target.flags &= static_cast<uint16_t>(~CeiOwnsData);
+    release(target);
   }
 }
 
@@ -288,7 +296,8 @@ TEST_F(ImageFixture, ImagePathIsANameOfThisSystem) {
     setOption(std::string("ImagePath ") + c.value);
     source = image("in.ddif", "DDIF");
     target = image("/abs/out.eps", "none");
-    ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+    // Most of these directories are not there, so the conversion fails: what counts is the path read.
+    CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr);
     ASSERT_NE(context->ceiState->imagePath, nullptr);
     EXPECT_STREQ(context->ceiState->imagePath, c.path);
     release(source);
@@ -336,6 +345,7 @@ TEST_F(ImageFixture, OptionFileNotAccessible) {
     SCOPED_TRACE(*name);
     boxes.clear();
     source = image("in.ddif", "DDIF");
+    release(target);
     target = image("out.eps", "none");
     ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, name->c_str(), nullptr, 0, "EPS", nullptr), 0);
     EXPECT_EQ(lastCall().size(), 4u);
@@ -477,6 +487,7 @@ const PlaceCase placeCases[] = {
 
 TEST_F(ImageFixture, DocumentTargetsStayInsideTheirDirectory) {
   std::string destination = dir + "dest/";
+  for (const char* sub : {"sub", "dest/deep", "dest/sub"}) std::filesystem::create_directories(dir + sub);
   CEI_F_SetTargetDirectory(context, destination.c_str());
   for (const PlaceCase& c : placeCases) {
     SCOPED_TRACE(c.what);
@@ -493,6 +504,8 @@ TEST_F(ImageFixture, DocumentTargetsStayInsideTheirDirectory) {
     target = image(name.c_str(), "none");
     ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
     EXPECT_EQ(std::string(target.fileName), home + c.expected);
+    // The next case may place its file under the same name.
+    EXPECT_EQ(std::remove(target.fileName), 0);
   }
 }
 
@@ -502,6 +515,258 @@ TEST_F(ImageFixture, WithoutADirectoryNamesStayRelative) {
   ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
   EXPECT_STREQ(target.fileName, "x.eps");
   EXPECT_EQ(lastCall()[3].second, "x.eps");
+}
+
+// ---- Picture files made exclusively ----
+
+std::string contentOf(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+bool isLink(const std::string& path) { return std::filesystem::is_symlink(std::filesystem::symlink_status(path)); }
+
+struct CreateCase {
+  const char* what;
+  const char* stem;
+  const char* separator;
+  int16_t digits;
+  uint16_t width;
+  uint32_t counter;                 // the first number tried
+  std::vector<const char*> files;   // made before: "name" a file holding "old", "name>target" a link
+  const char* created;              // "" when none is made
+  uint32_t counterAfter;
+  int error;                        // errno when none is made
+};
+
+// what, stem, separator, digits, stem width, first number, made before, created, number after, errno
+const CreateCase createCases[] = {
+    {"the first number", "repor", "", 3, 0, 0, {}, "repor000.wmf", 1, 0},
+    {"a counter past three digits", "repor", "", 3, 0, 999, {"repor999.wmf"}, "repor1000.wmf", 1001, 0},
+    // the RTF reader took the counter modulo 1000: the 1001st picture overwrote the first
+    {"not modulo 1000", "repor", "", 3, 0, 1000, {}, "repor1000.wmf", 1001, 0},
+    {"a file of the name is left alone", "doc", "-", 3, 0, 0, {"doc-000.wmf"}, "doc-001.wmf", 2, 0},
+    {"a link of the name is not followed", "doc", "-", 3, 0, 0, {"doc-000.wmf>target.txt"}, "doc-001.wmf", 2, 0},
+    {"a link leading nowhere is not followed", "doc", "-", 3, 0, 0, {"doc-000.wmf>gone.txt"}, "doc-001.wmf", 2, 0},
+    {"the end of the 16-bit range", "repor", "", 3, 0, 65535, {}, "repor65535.wmf", 65536, 0},
+    {"no name left in the range", "repor", "", 3, 0, 65535, {"repor65535.wmf"}, "", 65535, EEXIST},
+    {"past the range", "repor", "", 3, 0, 65536, {}, "", 65536, EEXIST},
+    {"without a counter, the plain name", "longname", "", 0, 8, 0, {}, "longname.wmf", 0, 0},
+    {"a counter replaces the stem's end", "longname", "", 0, 8, 0, {"longname.wmf", "longnam1.wmf"}, "longnam2.wmf", 0, 0},
+    {"a short stem takes the counter after it", "ab", "", 0, 8, 0, {"ab.wmf"}, "ab1.wmf", 0, 0},
+};
+
+TEST_F(ImageFixture, PictureFilesAreCreatedUnderAFreeName) {
+  makeFile("target.txt", "target");
+  for (const CreateCase& c : createCases) {
+    SCOPED_TRACE(c.what);
+    std::string caseDir = dir + "case/";
+    std::filesystem::remove_all(caseDir);
+    std::filesystem::create_directories(caseDir);
+    for (const char* f : c.files) {
+      std::string spec = f;
+      size_t arrow = spec.find('>');
+      if (arrow == std::string::npos) {
+        std::FILE* old = std::fopen((caseDir + spec).c_str(), "wb");
+        std::fputs("old", old);
+        std::fclose(old);
+      } else {
+        std::filesystem::create_symlink(dir + spec.substr(arrow + 1), caseDir + spec.substr(0, arrow));
+      }
+    }
+    CeiNamePattern pattern{caseDir.c_str(), c.stem, c.separator, ".wmf", c.digits, c.width};
+    uint32_t counter = c.counter;
+    char name[256];
+    errno = 0;
+    FILE* f = CEI_F_CreateFile(context, pattern, &counter, name, sizeof name);
+    if (*c.created) {
+      ASSERT_NE(f, nullptr) << std::strerror(errno);
+      std::fputs("new", f);
+      std::fclose(f);
+      EXPECT_EQ(std::string(name), caseDir + c.created);
+      EXPECT_EQ(contentOf(name), "new");
+      EXPECT_TRUE(CEI_F_Created(context, name));
+    } else {
+      EXPECT_EQ(f, nullptr);
+      EXPECT_EQ(errno, c.error);
+    }
+    if (c.digits > 0) {
+      EXPECT_EQ(counter, c.counterAfter);
+    }
+    // What was there keeps its bytes; a link stays a link and its target keeps its own.
+    for (const char* spec : c.files) {
+      std::string file = spec;
+      size_t arrow = file.find('>');
+      if (arrow == std::string::npos) {
+        EXPECT_EQ(contentOf(caseDir + file), "old") << file;
+      } else {
+        EXPECT_TRUE(isLink(caseDir + file.substr(0, arrow))) << file;
+      }
+    }
+    EXPECT_EQ(contentOf(dir + "target.txt"), "target");
+    EXPECT_FALSE(std::filesystem::exists(dir + "gone.txt"));
+  }
+}
+
+TEST_F(ImageFixture, APictureFileIsCreatedOnlyWhereItsDirectoryIs) {
+  CeiNamePattern pattern{"no/such/dir/", "p", "", ".wmf", 3, 0};
+  uint32_t counter = 0;
+  char name[256];
+  errno = 0;
+  EXPECT_EQ(CEI_F_CreateFile(context, pattern, &counter, name, sizeof name), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_STREQ(name, "no/such/dir/p000.wmf");
+  EXPECT_EQ(counter, 0u);
+}
+
+TEST_F(ImageFixture, TheConversionKnowsTheFilesItMade) {
+  CeiNamePattern pattern{dir.c_str(), "p", "", ".wmf", 3, 0};
+  char name[256];
+  FILE* f = CEI_F_CreateFile(context, pattern, nullptr, name, sizeof name);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::string other = makeFile("q.wmf", "x");
+  EXPECT_TRUE(CEI_F_Created(context, name));
+  EXPECT_FALSE(CEI_F_Created(context, other.c_str()));
+  EXPECT_EQ(CEI_F_RemoveCreated(context, name), 0);
+  EXPECT_FALSE(CEI_F_Created(context, name));
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+// The converter writes into a file made for it: a taken name moves on, and a failed conversion leaves none.
+TEST_F(ImageFixture, AConversionTargetIsMadeUnderAFreeName) {
+  makeFile("target.txt", "target");
+  std::filesystem::create_symlink(dir + "target.txt", dir + "out.eps");
+  makeFile("out1.eps", "old");
+  source = image("in.ddif", "DDIF");
+  target = image("out.eps", "none");
+  ASSERT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, nullptr, 0, "EPS", nullptr), 0);
+  EXPECT_STREQ(target.fileName, "out2.eps");
+  EXPECT_EQ(lastCall()[3].second, "out2.eps");
+  EXPECT_EQ(target.flags & CeiFileCreated, CeiFileCreated);
+  EXPECT_TRUE(std::filesystem::exists(dir + "out2.eps"));
+  EXPECT_TRUE(isLink(dir + "out.eps"));
+  EXPECT_EQ(contentOf(dir + "target.txt"), "target");
+  EXPECT_EQ(contentOf(dir + "out1.eps"), "old");
+
+  CDA_F_SetConvertStatus(ConvFileError);
+  release(target);
+  target = image("failed.eps", "none");
+  char buffer[64];
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, buffer, sizeof buffer, "EPS", nullptr), 2);
+  EXPECT_STREQ(target.fileName, "failed.eps");
+  EXPECT_EQ(target.flags & CeiFileCreated, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "failed.eps"));
+
+  // A copy makes no file.
+  release(target);
+  target = image("copy.ddif", "none");
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, buffer, sizeof buffer, "DDIF", nullptr), 0);
+  EXPECT_EQ(target.flags & CeiFileCreated, 0);
+}
+
+TEST_F(ImageFixture, NoFreeTargetNameIsAFailedConversion) {
+  source = image("in.ddif", "DDIF");
+  target = image("no/such/dir/out.eps", "none");
+  char buffer[64] = "";
+  EXPECT_EQ(CEI_F_ConvertImage(context, &source, &target, nullptr, buffer, sizeof buffer, "EPS", nullptr), 2);
+  EXPECT_TRUE(CDA_F_ConvertCalls().empty());
+  EXPECT_STREQ(buffer, std::strerror(ENOENT));
+}
+
+// ---- Files a document names ----
+
+struct NamedCase {
+  const char* what;
+  const char* documentName;
+  const char* expected;  // after the directory; "@" + name: the file a link leads to; null: none
+  bool outside;
+};
+
+// what, the name the document gives, the file found, outside
+const NamedCase namedCases[] = {
+    {"a plain name", "pic.wmf", "pic.wmf", false},
+    {"parents are cut", "../../secret.wmf", "secret.wmf", false},
+    {"an absolute name is cut", "/etc/secret.wmf", "secret.wmf", false},
+    {"a DOS path is cut", "C:\\WINDOWS\\..\\..\\secret.txt", "secret.txt", false},
+    {"a subdirectory is cut", "sub/pic.wmf", "pic.wmf", false},
+    {"a link inside the directory is its file", "inside.wmf", "@pic.wmf", false},
+    {"a link out of the directory is refused", "outside.wmf", nullptr, true},
+    {"a link leading nowhere is refused", "nowhere.wmf", nullptr, true},
+    {"dots only name no file", "..", nullptr, false},
+    {"an empty last part names no file", "dir/", nullptr, false},
+};
+
+TEST_F(ImageFixture, AFileADocumentNamesIsLookedUpInItsDirectory) {
+  std::string home = dir + "home/";
+  std::filesystem::create_directories(home);
+  makeFile("home/pic.wmf", "x");
+  makeFile("secret.wmf", "secret");
+  std::filesystem::create_symlink(home + "pic.wmf", home + "inside.wmf");
+  std::filesystem::create_symlink(dir + "secret.wmf", home + "outside.wmf");
+  std::filesystem::create_symlink(home + "gone.wmf", home + "nowhere.wmf");
+  char real[4096];
+  ASSERT_NE(realpath(home.c_str(), real), nullptr);
+  for (const NamedCase& c : namedCases) {
+    SCOPED_TRACE(c.what);
+    bool outside = false;
+    char* found = CEI_F_NamedFile(context, c.documentName, home.c_str(), &outside);
+    EXPECT_EQ(outside, c.outside);
+    if (!c.expected) {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    ASSERT_NE(found, nullptr);
+    std::string expected = c.expected[0] == '@' ? std::string(real) + "/" + (c.expected + 1) : home + c.expected;
+    EXPECT_EQ(std::string(found), expected);
+    CBO_F_Free(context, found, __FILE__, __LINE__);
+  }
+}
+
+// ---- What a picture file holds ----
+
+std::string macBinary(const char* name) {
+  std::string header(128, '\0');
+  header[1] = static_cast<char>(std::strlen(name));
+  header.replace(2, std::strlen(name), name);
+  return header;
+}
+
+const std::string pictV1("\x00\x0d\x00\x00\x00\x00\x00\x0a\x00\x0a\x11\x01\xff", 13);
+const std::string pictV2("\x00\x00\x00\x00\x00\x00\x00\x0a\x00\x0a\x00\x11\x02\xff\x0c\x00", 16);
+
+struct StartCase {
+  const char* what;
+  const char* format;
+  std::string bytes;
+  int32_t start;
+};
+
+// what, format, bytes, where the picture starts
+const StartCase startCases[] = {
+    {"a placeable metafile", "WMF", std::string("\xd7\xcd\xc6\x9a\x00\x00", 6), 0},
+    {"a metafile in memory", "WMF", std::string("\x01\x00\x09\x00\x00\x03", 6), 0},
+    {"a metafile on disk", "WMF", std::string("\x02\x00\x09\x00\x00\x03", 6), 0},
+    {"a text is no metafile", "WMF", "secret text", -1},
+    {"three bytes are no metafile", "WMF", std::string("\x01\x00\x09", 3), -1},
+    {"a picture behind a MacBinary header", "PICT", macBinary("chart") + std::string(512, '\0') + pictV1, 640},
+    {"a version 2 picture behind a MacBinary header", "PICT", macBinary("c") + std::string(512, '\0') + pictV2, 640},
+    {"a picture behind its 512 bytes alone", "PICT", std::string(512, '\0') + pictV2, 512},
+    {"the headers without a picture", "PICT", macBinary("chart") + std::string(512, '\0'), -1},
+    {"a text is no picture", "PICT", std::string(700, 'x'), -1},
+    {"a format without a check", "TIFF", "II*\0", -1},
+};
+
+TEST(CeiPictureStart, TheFirstBytesMustBeThoseOfTheFormat) {
+  for (const StartCase& c : startCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CEI_F_PictureStart(c.format, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.start);
+  }
 }
 
 }  // namespace

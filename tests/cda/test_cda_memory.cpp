@@ -1,13 +1,18 @@
-// Tests of the toolkit allocator: live counters, sizes across the small-block pool and malloc, alignment, failures.
+// Tests of the toolkit allocator (live counters, sizes across the small-block pool and malloc, alignment,
+// failures) and of the recording converter's copy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/cda/cda.h"
+#include "tests/support/message_recorder.h"
 
 namespace {
 
@@ -161,6 +166,48 @@ TEST_F(Memory, AllocationsCountEveryRequestThatMayFail) {
   CDAFREE(b);
   CDAFREE(c);
   EXPECT_EQ(CDA_F_Allocations() - first, 4u);
+}
+
+// The recording converter copies a picture of the same format into the file made for it; a symbolic
+// link of the target's name is not written through.
+TEST(RecordingConverter, ACopyIsWrittenOnlyIntoARegularFile) {
+  struct Case {
+    const char* what;
+    const char* target;  // "file" an empty file, "link" a link to another file, "none" nothing
+    CdaStatus status;
+    const char* written;  // what the target's name then holds
+  };
+  const Case cases[] = {
+      {"the file made for it", "file", ConvNormal, "picture"},
+      {"a name not yet made", "none", ConvNormal, "picture"},
+      {"a symbolic link", "link", ConvFileError, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = TEST_F_TempDir();
+    std::string source = dir + "/in.wmf", target = dir + "/out.wmf", other = dir + "/other.txt";
+    std::ofstream(source) << "picture";
+    std::ofstream(other) << "other";
+    if (std::string(c.target) == "file") std::ofstream{target};
+    if (std::string(c.target) == "link") std::filesystem::create_symlink(other, target);
+    std::string format = "METAFILE";
+    ItemListEntry items[] = {{static_cast<uint16_t>(format.size()), 2, format.c_str()},
+                             {static_cast<uint16_t>(format.size()), 10, format.c_str()},
+                             {static_cast<uint16_t>(source.size()), ItemSourceName, source.c_str()},
+                             {static_cast<uint16_t>(target.size()), ItemDestinationName, target.c_str()},
+                             {0, ItemEnd, nullptr}};
+    const uint32_t one = 1;
+    uint32_t result[4] = {};
+    EXPECT_EQ(CDACONVERT(&one, items, nullptr, result), c.status);
+    if (*c.written) {
+      EXPECT_EQ(TEST_F_ReadFile(target), c.written);
+    } else {
+      EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(target)));
+    }
+    EXPECT_EQ(TEST_F_ReadFile(other), "other");
+    std::filesystem::remove_all(dir);
+  }
+  CDA_F_ResetConvertCalls();
 }
 
 }  // namespace

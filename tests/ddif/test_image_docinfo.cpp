@@ -83,14 +83,19 @@ TEST(Pictures, ConvertedFilesStayInsideTheImagePath) {
   rmdir(dir.c_str());
 }
 
-TEST(Pictures, ImagePathAppliesExceptToANameWithADrive) {
+// A name a document gives is looked up by its last part in the ImagePath directory, a name of this system.
+TEST(Pictures, ImagePathTakesTheLastPartOfEveryName) {
   struct Row {
     const char* name;
     const char* file;
     const char* expected;
   };
-  // The dump escapes each backslash.
-  const Row rows[] = {{"plain name", "b.cgm", "d:\\\\img\\\\b.ucv"}, {"with a drive", "x:\\b.cgm", "x:\\\\b.ucv"}};
+  const Row rows[] = {
+      {"plain name", "b.cgm", "/img/b.ucv"},
+      // this gave x:\b.ucv: a name with a drive was referred to where the document said
+      {"with a drive", "x:\\b.cgm", "/img/b.ucv"},
+      {"with parents", "../../b.cgm", "/img/b.ucv"},
+  };
   for (const Row& row : rows) {
     MessageRecorder boxes;
     static const char* file;
@@ -101,15 +106,15 @@ TEST(Pictures, ImagePathAppliesExceptToANameWithADrive) {
   }
 }
 
-// A metafile is referred to as the file the reader wrote: no service makes the ".ucv" file the other
-// unconverted formats are referred to by, and a reference to it lost the picture.
+// A metafile is referred to as its own file: no service makes the ".ucv" file the other unconverted
+// formats are referred to by, and a reference to it lost the picture.
 TEST(Pictures, AMetafileIsReferredToAsItsOwnFile) {
   struct Row {
     const char* format;
     const char* file;
     const char* expected;
   };
-  const Row rows[] = {{"WMF", "doc000.wmf", "d:\\\\img\\\\doc000.wmf"}, {"CGM", "doc000.cgm", "d:\\\\img\\\\doc000.ucv"}};
+  const Row rows[] = {{"WMF", "doc000.wmf", "/img/doc000.wmf"}, {"CGM", "doc000.cgm", "/img/doc000.ucv"}};
   for (const Row& row : rows) {
     MessageRecorder boxes;
     static const Row* current;

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/rtf/rtf_fixture.h"
 
@@ -91,6 +94,111 @@ TEST(RtfPictures, AnUnwritableDirectoryIsReported) {
   EXPECT_TRUE(has(r.messages(), "ZENT:E:IMGFILERR, error creating image file: \"/nonexistent/dir/doc000.wmf\".\n\\"))
       << r.messages();
   EXPECT_FALSE(has(r.tree(), "Image"));
+}
+
+// The metafile bytes of picture n, as hexadecimal and as the file should hold them.
+std::string pictureHex(int n) {
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "01000900%08x", static_cast<unsigned>(n));
+  return hex;
+}
+std::string pictureBytes(int n) {
+  std::string bytes("\x01\x00\x09\x00", 4);
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((static_cast<unsigned>(n) >> shift) & 0xFF);
+  return bytes;
+}
+
+std::string document(int pictures, int first = 0) {
+  std::string rtf = "{\\rtf1\\ansi ";
+  for (int i = 0; i < pictures; ++i) rtf += "{\\pict\\wmetafile8 " + pictureHex(first + i) + "}";
+  return rtf + "\\par}";
+}
+
+// A document of 1001 pictures: each keeps a file of its own.
+TEST(RtfPictures, TheCounterGoesOnPastThreeDigits) {
+  std::string dir = TEST_F_TempDir();
+  {
+    RtfRead r({"ImagePath=" + dir});
+    ASSERT_EQ(r.read(document(1001), "report.rtf"), 0);
+    // this gave the 1001st picture the name of the first, whose file it overwrote
+    EXPECT_TRUE(has(r.tree(), "Image fileName=\"" + dir + "/repor1000.wmf\"")) << r.messages().substr(0, 400);
+    EXPECT_TRUE(has(r.messages(), "WMF image file \"" + dir + "/repor1000.wmf\" created."));
+  }
+  for (int n : {0, 1, 999, 1000}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/repor%03d.wmf", n);
+    EXPECT_EQ(TEST_F_ReadFile(dir + name), pictureBytes(n)) << name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1001);
+  std::filesystem::remove_all(dir);
+}
+
+struct TakenCase {
+  const char* what;
+  std::vector<std::string> before;  // "name" a file holding "mine", "name>target" a link
+  std::vector<std::string> made;    // the names the pictures take
+};
+
+const TakenCase takenCases[] = {
+    // this overwrote repor000.wmf without a word
+    {"an existing file of the first name", {"repor000.wmf"}, {"repor001.wmf", "repor002.wmf"}},
+    // this wrote the picture's bytes into the link's target
+    {"a symbolic link of the first name", {"repor000.wmf>target.txt"}, {"repor001.wmf", "repor002.wmf"}},
+    {"a link leading nowhere", {"repor000.wmf>nowhere.txt"}, {"repor001.wmf", "repor002.wmf"}},
+    {"a file and a link between the names", {"repor001.wmf", "repor002.wmf>target.txt"}, {"repor000.wmf", "repor003.wmf"}},
+    {"a directory of the name", {"repor000.wmf/"}, {"repor001.wmf", "repor002.wmf"}},
+};
+
+TEST(RtfPictures, NamesThatAreTakenAreLeftAlone) {
+  for (const TakenCase& c : takenCases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = TEST_F_TempDir();
+    std::string target = dir + "/target.txt";
+    std::ofstream(target) << "target";
+    for (const std::string& b : c.before) {
+      size_t arrow = b.find('>');
+      if (b.back() == '/')
+        std::filesystem::create_directory(dir + "/" + b);
+      else if (arrow == std::string::npos)
+        std::ofstream(dir + "/" + b) << "mine";
+      else
+        std::filesystem::create_symlink(dir + "/" + b.substr(arrow + 1), dir + "/" + b.substr(0, arrow));
+    }
+    {
+      RtfRead r({"ImagePath=" + dir});
+      ASSERT_EQ(r.read(document(2), "report.rtf"), 0);
+      for (size_t i = 0; i < c.made.size(); ++i) {
+        std::string made = dir + "/" + c.made[i];
+        EXPECT_EQ(TEST_F_ReadFile(made), pictureBytes(static_cast<int>(i))) << made;
+        // The tree names the file made, so the writer reads back this picture.
+        EXPECT_TRUE(has(r.tree(), "Image fileName=\"" + made + "\"")) << r.tree();
+      }
+    }
+    EXPECT_EQ(TEST_F_ReadFile(target), "target");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere.txt"));
+    for (const std::string& b : c.before) {
+      size_t arrow = b.find('>');
+      if (arrow != std::string::npos) {
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir + "/" + b.substr(0, arrow))));
+      } else if (b.back() != '/') {
+        EXPECT_EQ(TEST_F_ReadFile(dir + "/" + b), "mine");
+      }
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(RtfPictures, ASecondReadLeavesTheFirstReadsFilesAlone) {
+  std::string dir = TEST_F_TempDir();
+  for (int run = 0; run < 2; ++run) {
+    RtfRead r({"ImagePath=" + dir});
+    ASSERT_EQ(r.read(document(2, 10 * run), "report.rtf"), 0);
+  }
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/repor000.wmf"), pictureBytes(0));
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/repor001.wmf"), pictureBytes(1));
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/repor002.wmf"), pictureBytes(10));
+  EXPECT_EQ(TEST_F_ReadFile(dir + "/repor003.wmf"), pictureBytes(11));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

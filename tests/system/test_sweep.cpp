@@ -92,6 +92,17 @@ const Documents& documents() {
   return docs;
 }
 
+// Each run makes picture files of its own and leaves those of earlier runs alone: they are removed after
+// each run, so that the names of one run do not pile up for the next.
+void removeRunFiles() {
+  const Documents& d = documents();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(d.dir, error)) {
+    std::string path = entry.path().string();
+    if (path != d.w5 && path != d.rtf) std::filesystem::remove_all(entry.path(), error);
+  }
+}
+
 struct Pair {
   const char* name;
   const char* frontEnd;
@@ -186,6 +197,7 @@ struct Sweep : ::testing::TestWithParam<Pair> {
     run.options = {"ImagePath=" + documents().dir};
     std::string error;
     CdaStatus status = CDA_F_Convert(run, &error);
+    removeRunFiles();
     EXPECT_EQ(error, "");
     return status;
   }
@@ -309,6 +321,7 @@ struct ReaderSweep : ::testing::TestWithParam<Reader> {
     context->recoveryPoint = nullptr;
     GetParam().release(context);
     if (root) CTM_F_DisposeTree(context, root);
+    removeRunFiles();
     CEI_F_Exit(context);
     CTM_F_Exit(context);
     CBO_F_FreeOptions(context, 0);

@@ -1,6 +1,10 @@
 // Tests of the Word 5 writer's tree walk: text bytes, character and paragraph properties, sections, notes, heads, pictures.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/w5b/w5b_fixture.h"
@@ -24,6 +28,16 @@ Written writeTree(const Build& build, const std::vector<std::string>& options = 
   Bytes b = w.write(root, name);
   if (root) CTM_F_DisposeTree(w.context, root);
   return {W5File{b}, w.recorder.texts(), w.result};
+}
+
+// An Image node holding its picture's bytes, as the RTF reader makes one with InlineImage.
+CtmNode* heldImage(TreeBuilder& t, const std::string& bytes, const char* format, int32_t height = 72000,
+                   int32_t width = 144000) {
+  auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
+  char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, static_cast<uint32_t>(bytes.size())));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  *data = {static_cast<int32_t>(bytes.size()), copy, CtmTextOwned};
+  return CTM_F_CreateImage(t.c, nullptr, data, format, height, width, 0);
 }
 
 struct TextCase {
@@ -412,14 +426,8 @@ TEST(W5bWalk, PicturesAreWrittenToNumberedFiles) {
   std::string destination = dir + "/doc.w5";
   Written w = writeTree(
       [](TreeBuilder& t) {
-        auto image = [&](const char* bytes) {
-          auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
-          char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 4));
-          std::memcpy(copy, bytes, 4);
-          *data = {4, copy, CtmTextOwned};
-          return CTM_F_CreateImage(t.c, nullptr, data, "TIFF", 72000, 144000, 0);
-        };
-        return t.block({t.para({t.text("x")}), image("II*a"), image("II*b"), t.para({t.text("y")})});
+        return t.block({t.para({t.text("x")}), heldImage(t, "II*a", "TIFF"), heldImage(t, "II*b", "TIFF"),
+                        t.para({t.text("y")})});
       },
       {}, destination.c_str());
   ASSERT_EQ(w.result, 0) << w.messages;
@@ -443,36 +451,70 @@ TEST(W5bWalk, PicturesAreWrittenToNumberedFiles) {
 TEST(W5bWalk, APictureFileThatFailsFailsTheCallback) {
   std::string dir = TEST_F_TempDir();
   ASSERT_FALSE(dir.empty());
-  std::error_code error;
-  // The picture's file is a full device: its bytes are taken into the buffer and fail at the close.
-  std::filesystem::create_symlink("/dev/full", dir + "/doc-000.TIFF", error);
-  if (error || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  // The picture is larger than the files this process may write; the document itself is not.
+  enum : size_t { PictureBytes = 65536, FileLimit = 16384 };
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < FileLimit) GTEST_SKIP() << "file sizes limited here";
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = saved;
+  limit.rlim_cur = FileLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   Written w = writeTree(
       [](TreeBuilder& t) {
-        auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
-        char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 4));
-        std::memcpy(copy, "II*a", 4);
-        *data = {4, copy, CtmTextOwned};
-        return t.block({t.para({t.text("x")}), CTM_F_CreateImage(t.c, nullptr, data, "TIFF", 72000, 144000, 0)});
+        return t.block({t.para({t.text("x")}), heldImage(t, std::string(PictureBytes, 'I'), "TIFF")});
       },
       {}, (dir + "/doc.w5").c_str());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
   EXPECT_NE(w.result, 0);
-  EXPECT_NE(w.messages.find("only 4 of 4 bytes written to image-file: \"" + dir + "/doc-000.TIFF\"."), std::string::npos)
+  EXPECT_NE(w.messages.find(" of 65536 bytes written to image-file: \"" + dir + "/doc-000.TIFF\"."), std::string::npos)
       << w.messages;
   std::filesystem::remove_all(dir);
+}
+
+// A picture file takes the next free number: a file or a link of a taken name keeps what it had.
+TEST(W5bWalk, PictureFilesLeaveTakenNamesAlone) {
+  struct Case {
+    const char* what;
+    const char* taken;  // "name" a file, "name>target" a link
+    const char* made;
+  };
+  const Case cases[] = {
+      // this wrote the picture over the file
+      {"an existing file", "doc-000.TIFF", "doc-001.TIFF"},
+      // this wrote the picture into the link's target
+      {"a symbolic link", "doc-000.TIFF>target.txt", "doc-001.TIFF"},
+      {"a link leading nowhere", "doc-000.TIFF>nowhere.txt", "doc-001.TIFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = TEST_F_TempDir();
+    std::ofstream(dir + "/target.txt") << "target";
+    std::string taken = c.taken;
+    size_t arrow = taken.find('>');
+    if (arrow == std::string::npos)
+      std::ofstream(dir + "/" + taken) << "mine";
+    else
+      std::filesystem::create_symlink(dir + "/" + taken.substr(arrow + 1), dir + "/" + taken.substr(0, arrow));
+    Written w = writeTree([](TreeBuilder& t) { return heldImage(t, "II*a", "TIFF"); }, {}, (dir + "/doc.w5").c_str());
+    ASSERT_EQ(w.result, 0) << w.messages;
+    EXPECT_EQ(TEST_F_ReadFile(dir + "/" + c.made), "II*a");
+    EXPECT_NE(w.file.text().find(std::string(".Z.") + c.made + ";"), std::string::npos) << w.file.text();
+    EXPECT_EQ(TEST_F_ReadFile(dir + "/target.txt"), "target");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere.txt"));
+    if (arrow == std::string::npos) {
+      EXPECT_EQ(TEST_F_ReadFile(dir + "/" + taken), "mine");
+    }
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST(W5bWalk, PicturesGoToTheImagePath) {
   std::string dir = TEST_F_TempDir();
   ASSERT_FALSE(dir.empty());
   Written w = writeTree(
-      [](TreeBuilder& t) {
-        auto* data = static_cast<CtmText*>(CBO_F_Malloc(t.c, 0, sizeof(CtmText)));
-        char* copy = static_cast<char*>(CBO_F_Malloc(t.c, 0, 3));
-        std::memcpy(copy, "PCX", 3);
-        *data = {3, copy, CtmTextOwned};
-        return CTM_F_CreateImage(t.c, nullptr, data, "PCX", 72000, 72000, 0);
-      },
+      [](TreeBuilder& t) { return heldImage(t, "PCX", "PCX", 72000, 72000); },
       {"ImagePath " + dir}, "elsewhere/doc.w5");
   ASSERT_EQ(w.result, 0) << w.messages;
   EXPECT_EQ(TEST_F_ReadFile(dir + "/doc-000.PCX"), "PCX");
