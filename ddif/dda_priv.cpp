@@ -6,6 +6,8 @@
 #include "ddif/ddp_int.h"
 #include "platform/cda/ddv.h"
 
+static const char sourceFile[] = "ddif/dda_priv";
+
 // The value of an element when its kind is kind; false for a missing or misfitting kind or value.
 static bool valueOfKind(BackEndState* state, int32_t kind) {
   if (!DDA_F_GetLong(state, DdifItemPrivateKind) || state->number != kind) return false;
@@ -58,9 +60,24 @@ static bool tableAttribute(BackEndState* state, DdpTableRecord* t, CtmTable* o, 
   return true;
 }
 
-static int16_t* rowCounter(DdpTableRecord* t, int32_t row) {
-  if (!t || !t->workArea || row < 0 || row >= DdpTableRows) return nullptr;
-  return static_cast<int16_t*>(t->workArea) + row;
+enum : int32_t { FirstCountedRows = 128 };
+
+// The counter of a row, the counters growing to take it in; null for a row no Cell can number, or when
+// there is no memory for it.
+static int16_t* rowCounter(BackEndState* state, DdpTableRecord* t, int32_t row) {
+  if (!t || row < 0 || row >= DdpTableRows) return nullptr;
+  if (row >= t->countedRows) {
+    int32_t rows = t->countedRows ? t->countedRows : FirstCountedRows;
+    while (rows <= row) rows *= 2;
+    if (rows > DdpTableRows) rows = DdpTableRows;
+    auto* grown = static_cast<int16_t*>(CBO_F_Realloc(state->context, t->rowCounts,
+                                                      static_cast<uint32_t>(rows) * sizeof(int16_t), sourceFile, __LINE__));
+    if (!grown) return nullptr;
+    std::memset(grown + t->countedRows, 0, static_cast<size_t>(rows - t->countedRows) * sizeof(int16_t));
+    t->rowCounts = grown;
+    t->countedRows = rows;
+  }
+  return t->rowCounts + row;
 }
 
 // Cell attributes after the cell was opened in the same list.
@@ -90,8 +107,8 @@ static void cellAttribute(BackEndState* state, DdpCellRecord* c, CtmCell* o, con
     o->width = converted(state);
     c->width = value;
   } else if (is(DdifPrivPresent_RowNum)) {
-    // A row outside the counted ones leaves the column not given and changes no counter.
-    int16_t* counter = rowCounter(static_cast<DdpTableRecord*>(state->attributes->frame), value - 1);
+    // A row no Cell can number leaves the column not given and changes no counter.
+    int16_t* counter = rowCounter(state, static_cast<DdpTableRecord*>(state->attributes->frame), value - 1);
     o->row = static_cast<int16_t>(value - 1);
     if (counter) o->column = (*counter)++;
   } else if (is(DdifPrivVNDR_CE_TRT)) {
@@ -111,7 +128,7 @@ static void giveColumnBack(BackEndState* state, DdpCellRecord* c, CtmCell* o) {
   bool spans = c->startColumn != DdpNotGiven && c->endColumn != DdpNotGiven && c->startColumn != c->endColumn;
   bool continued = c->startRow != DdpNotGiven && c->startRow != o->row;
   if (!spans && !continued) return;
-  int16_t* counter = rowCounter(static_cast<DdpTableRecord*>(state->attributes->frame), o->row);
+  int16_t* counter = rowCounter(state, static_cast<DdpTableRecord*>(state->attributes->frame), o->row);
   if (!counter) return;
   --*counter;
   --o->column;

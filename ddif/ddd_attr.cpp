@@ -163,17 +163,13 @@ int16_t DDD_F_LineKind(int32_t code, int32_t flag) {
   return flag ? 4 : byTable(code, kinds, 3, 4);
 }
 
-enum : uint32_t { TableWorkArea = 200 };
-
 DdpTableRecord* DDD_F_NewTable(BackEndState* state) {
   CnvContext* context = state->context;
   auto* t = static_cast<DdpTableRecord*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpTableRecord)));
   if (!t) return nullptr;
   *t = DdpTableRecord{state->tables, nullptr, nullptr, nullptr, nullptr, DdpNotGiven, DdpNotGiven, DdpNotGiven,
-                      DdpUnset32, DdpUnset32, DdpNotGiven, DdpNotGiven, 0, 0};
+                      DdpUnset32, DdpUnset32, DdpNotGiven, DdpNotGiven, 0, 0, 0};
   state->tables = t;
-  t->workArea = CBO_F_Malloc(context, CBO_POS(FacDDD), TableWorkArea);
-  if (t->workArea) std::memset(t->workArea, 0, TableWorkArea);
   // The alignment starts undefined: the table's attributes set it, or it stays the writer's default.
   t->node = CTM_F_CreateTable(context, nullptr, DdpUnset32, DdpUnset32, DdpUnset32, DdpUnset32, DdpUnset32,
                               DdpUnset32, DdpAlignmentUndefined);

@@ -160,7 +160,7 @@ void DDD_F_ReleaseTables(BackEndState* state) {
         CBO_F_Free(context, c, sourceFile, __LINE__);
       }
     if (t->node && !t->placed) CTM_F_DisposeTree(context, t->node);
-    if (t->workArea) CBO_F_Free(context, t->workArea, sourceFile, __LINE__);
+    if (t->rowCounts) CBO_F_Free(context, t->rowCounts, sourceFile, __LINE__);
     CBO_F_Free(context, t, sourceFile, __LINE__);
   }
   DDD_F_FreeTabs(state, state->newTabs);

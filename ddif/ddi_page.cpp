@@ -44,8 +44,7 @@ void DDI_F_PageRecord(DdifBuilder* b, AttributeBlock* block, PageRecord* record)
 void DDI_F_PageDescription(DdifBuilder* b, AttributeBlock* block, PageSetEntry* entry, int16_t kind, int32_t side) {
   if (block) block->pageName = entry->name;
   if (kind == PageDescWindows) {
-    DDI_F_WindowGalleys(b, entry->windows, entry);
-    if (entry->next) DDI_F_WindowGalleys(b, entry->next->windows, entry->next);
+    for (PageSetEntry* e = entry; e; e = e->next) DDI_F_WindowGalleys(b, e->windows, e);
     return;
   }
   CdaHandle layout = DDI_F_PageLayout(b, entry, side);

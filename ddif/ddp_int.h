@@ -96,15 +96,16 @@ struct DdpCellRecord {
 struct DdpTableRecord {
   DdpTableRecord* next;
   CtmNode* node;
-  void* workArea;  // owned, zeroed: the cells placed so far in each row 1 to 100, 16 bits each
+  int16_t* rowCounts;  // owned: the cells placed so far in each row from 0, for countedRows rows
   DdpCellRecord* cells;       // open cells, newest first
   DdpCellRecord* otherCells;  // linked cells
   int32_t rows, columns, tableFlag, paddingHeight, paddingWidth, ruleCode, fill;
   int32_t cellsOpened;  // the serial of its newest cell
   int16_t placed;  // the node is in the tree
+  int32_t countedRows;  // grown as the rows come
 };
-// Rows of a table whose cells are counted.
-enum : int32_t { DdpTableRows = 100 };
+// Rows of a table whose cells are counted: all that a Cell's 16-bit row can number.
+enum : int32_t { DdpTableRows = INT16_MAX + 1 };
 
 // Attributes of a segment as the readers fill them; measures in 1/1000 point, DdpUnset32 when unset.
 // The texts and lists it points to belong to the font list, the tab-list register and the frame records.

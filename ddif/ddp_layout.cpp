@@ -22,7 +22,7 @@ enum : int32_t { GapTolerance = 50 };
 // Page kinds of the tree.
 enum : int16_t { KindAll = 1, KindRight = 2, KindLeft = 3, KindFirst = 4 };
 // Sides of a page layout entry as the front ends write them.
-enum : int32_t { SideLeft = 1, SideRight = 2 };
+enum : int32_t { SideLeft = 1, SideRight = 2, SideAll = 3 };
 enum : int16_t { RoleNotSet = 4 };
 enum : int32_t { RegionUnusedFirst = 4, RegionUnusedLast = 11 };
 
@@ -464,15 +464,14 @@ void textGalley(PageBuild& page, DdpGalley* g, DdpPageGeometry* geometry) {
   }
 }
 
-// The other side's template of a two-sided page layout, whose running heads its pages carry as well:
-// the text flows through one side only.
-const DdpPageGeometry* otherSide(BackEndState* state, const DdpPageGeometry* origin) {
-  if (!origin || !origin->name || (origin->side != SideLeft && origin->side != SideRight)) return nullptr;
-  for (const DdpPageGeometry* t = state->templates; t; t = t->next)
-    if (t != origin && t->name && std::strcmp(t->name, origin->name) == 0 && (t->side == SideLeft || t->side == SideRight) &&
-        t->side != origin->side)
-      return t;
-  return nullptr;
+bool sided(int32_t side) { return side == SideLeft || side == SideRight || side == SideAll; }
+
+// Another side's template of the page layout of origin, whose running heads origin's pages carry as
+// well: the text flows through one side only. The side may be all pages, standing in for the side
+// that has no template of its own.
+bool otherSide(const DdpPageGeometry* t, const DdpPageGeometry* origin) {
+  return t != origin && origin->name && t->name && sided(origin->side) && sided(t->side) && t->side != origin->side &&
+         std::strcmp(t->name, origin->name) == 0;
 }
 
 void takeGalleys(PageBuild& page, DdpPageGeometry* geometry) {
@@ -497,9 +496,10 @@ void takeGalleys(PageBuild& page, DdpPageGeometry* geometry) {
     }
   }
   if (page.continued) return;
-  if (const DdpPageGeometry* other = otherSide(state, origin))
-    for (DdpGalley* g = other->firstGalley; g; g = g->next)
-      if (runningHead(g) && g->content) windowNode(page, g, other, kindOfSide(other->side), true);
+  for (const DdpPageGeometry* other = state->templates; other; other = other->next)
+    if (otherSide(other, origin))
+      for (DdpGalley* g = other->firstGalley; g; g = g->next)
+        if (runningHead(g) && g->content) windowNode(page, g, other, kindOfSide(other->side), true);
   // Every geometry of the next page layout hands on its heads, each with its side's page kind: the
   // text of a first page leading on into right and left pages flows through neither of them.
   if (geometry->nextPage)

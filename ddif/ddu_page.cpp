@@ -226,11 +226,9 @@ int16_t DDU_F_FindWindow(const CtmNode* window, WindowRecord** found, const Page
 
 static void setName(char* out, const char* format, long n) { std::snprintf(out, PageNameSize, format, n); }
 
-static void nameFollowing(PageSetEntry* e, long n, int16_t order) {
-  static const char* const galleyByOrder[] = {"GLY$VNDRpage%ld.l.1", "GLY$VNDRpage%ld.r.1", "GLY$VNDRpage%ld.e.1"};
+static void nameFollowing(PageSetEntry* e, long n) {
   e->pageNumber = static_cast<int32_t>(n);
   setName(e->name, "VNDRpage%ld", n);
-  setName(e->galleyText, galleyByOrder[order == OrderRightFirst ? 1 : order == OrderLeftFirst ? 0 : 2], n);
   if (e->sideMarker == PageSideLeft) {
     setName(e->geometryName, "VNDRpage%ld.left", n);
     setName(e->bodyGalleyName, "GLY$VNDRpage%ld.l.1", n);
@@ -241,10 +239,16 @@ static void nameFollowing(PageSetEntry* e, long n, int16_t order) {
     setName(e->geometryName, "VNDRpage%ld", n);
     setName(e->bodyGalleyName, "GLY$VNDRpage%ld.e.1", n);
   }
-  // A layout for one side alone selects its own body galley: no page has a galley ".e.1" then.
-  if (order == OrderNoPair) std::snprintf(e->galleyText, PageNameSize, "%s", e->bodyGalleyName);
+  // Each description selects its own body galley; a pair's text starts in one side's (DDU_F_PageSet).
+  std::snprintf(e->galleyText, PageNameSize, "%s", e->bodyGalleyName);
   e->followOnName[0] = '\0';
   e->followOnGalleyName[0] = '\0';
+}
+
+static bool hasRole(const PageSetEntry* e, int16_t role) {
+  for (const WindowRecord* w = e->windows; w; w = w->next)
+    if (w->role == role) return true;
+  return false;
 }
 
 void DDU_F_PageSet(FrontEndState* s, PageRecord* record) {
@@ -252,24 +256,38 @@ void DDU_F_PageSet(FrontEndState* s, PageRecord* record) {
   PageSetEntry** all = &record->slots[PageSlotAll];
   PageSetEntry** left = &record->slots[PageSlotLeft];
   PageSetEntry** right = &record->slots[PageSlotRight];
-  // All pages stand in for the side that has no description of its own.
-  if (*all && *left) {
-    if (*right)
-      DDU_F_FreePageChain(context, *all);
+  // All pages stand in for the side that has no description of its own. With both sides described, a
+  // head of all pages gives way to the sides' heads of its role; the others still show on every page,
+  // and their description follows the pair.
+  PageSetEntry* every = nullptr;
+  if (*all && *left && *right) {
+    for (WindowRecord** at = &(*all)->windows; *at;) {
+      WindowRecord* w = *at;
+      if (hasRole(*left, w->role) && hasRole(*right, w->role)) {
+        *at = w->next;
+        CBO_F_Free(context, w, sourceFile, __LINE__);
+      } else {
+        at = &w->next;
+      }
+    }
+    if ((*all)->windows)
+      every = *all;
     else
-      *right = *all;
+      DDU_F_FreePageChain(context, *all);
+    *all = nullptr;
+  }
+  if (*all && *left) {
+    *right = *all;
     *all = nullptr;
   }
   if (*all && *right) {
-    if (*left)
-      DDU_F_FreePageChain(context, *all);
-    else
-      *left = *all;
+    *left = *all;
     *all = nullptr;
   }
   int16_t order = OrderNoPair;
   if (*right && *left) {
     (*right)->next = *left;
+    (*left)->next = every;
     order = (*left)->nesting <= (*right)->nesting ? OrderRightFirst : OrderLeftFirst;
     *left = nullptr;
   }
@@ -282,14 +300,20 @@ void DDU_F_PageSet(FrontEndState* s, PageRecord* record) {
     setName(first->bodyGalleyName, "GLY$VNDRpage%ld.f.1", n);
     n = ++s->pageCount;
     setName(first->followOnName, "VNDRpage%ld", n);
-    const char* galley = "GLY$VNDRpage%ld.e.1";
-    if (*right && order == OrderRightFirst) galley = "GLY$VNDRpage%ld.l.1";
-    if (*right && order == OrderLeftFirst) galley = "GLY$VNDRpage%ld.r.1";
-    setName(first->followOnGalleyName, galley, n);
+    setName(first->followOnGalleyName, "GLY$VNDRpage%ld.e.1", n);
   }
   // A left-pages description with no partner is named like the others rather than left nameless.
   for (PageSetEntry* chain : {*right, *all, *left})
-    for (PageSetEntry* e = chain; e; e = e->next) nameFollowing(e, s->pageCount, order);
+    for (PageSetEntry* e = chain; e; e = e->next) nameFollowing(e, s->pageCount);
+  // The galleys a pair's text starts in, and a first page leads on into, are the ones its two descriptions
+  // have: a description of all pages standing in for one side keeps its own body galley.
+  if (PageSetEntry* r = *right; r && r->next && order != OrderNoPair) {
+    PageSetEntry* l = r->next;
+    PageSetEntry* starting = order == OrderRightFirst ? r : l;
+    for (PageSetEntry* e = r; e; e = e->next) std::snprintf(e->galleyText, PageNameSize, "%s", starting->bodyGalleyName);
+    if (PageSetEntry* first = record->slots[PageSlotFirst])
+      std::snprintf(first->followOnGalleyName, PageNameSize, "%s", (starting == r ? l : r)->bodyGalleyName);
+  }
   // A first page leads on into the body galley the following pages have.
   PageSetEntry* following = *right ? *right : *all ? *all : *left;
   if (PageSetEntry* first = record->slots[PageSlotFirst]; first && following && order == OrderNoPair)

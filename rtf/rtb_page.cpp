@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "allg/cbo.h"
 #include "allg/cms.h"
@@ -184,6 +185,61 @@ static int32_t linesOf(const CtmNode* node, int32_t depth) {
   return lines;
 }
 
+static const CtmWindow* windowOf(const CtmNode* node) {
+  return node && node->opcode == CtmOpWindow ? static_cast<const CtmWindow*>(node->object) : nullptr;
+}
+
+// The entries of the page block a window stands in, or null.
+static const CtmEntry* pageBlockOf(const CtmNode* node) {
+  const CtmNode* block = node->superTree;
+  if (!block || block->opcode != CtmOpBlock || !block->object) return nullptr;
+  auto* b = static_cast<const CtmBlock*>(block->object);
+  return b->blockOpcode == CtmBlkPage ? b->head : nullptr;
+}
+
+enum : int16_t { PagesAll = 1, PagesRight = 2, PagesLeft = 3, PagesFirst = 4 };
+
+// The pages a window's group is for. With facing pages RTF's header of all pages is the right pages'
+// one: beside a head of right pages of its role, a head of all pages takes the left pages.
+static int16_t pagesOf(const RtbState* s, const CtmNode* node) {
+  const CtmWindow* w = windowOf(node);
+  int16_t pages = w->pageKind >= PagesRight && w->pageKind <= PagesFirst ? w->pageKind : int16_t{PagesAll};
+  if (pages != PagesAll) return pages;
+  bool footer = isFooter(w, s->currentLayout), right = false, left = false;
+  for (const CtmEntry* e = pageBlockOf(node); e; e = e->next)
+    if (const CtmWindow* o = windowOf(e->node); o && o->role != 0 && isFooter(o, s->currentLayout) == footer) {
+      right = right || o->pageKind == PagesRight;
+      left = left || o->pageKind == PagesLeft;
+    }
+  return right && !left ? PagesLeft : PagesAll;
+}
+
+// The header or footer group a window of a page block is written in: its role and its pages, or -1 for
+// a window that writes no group.
+static int32_t groupOf(const RtbState* s, const CtmNode* node) {
+  const CtmWindow* w = windowOf(node);
+  if (!w || w->role == 0 || (s->target == RtbMacintosh && linesOf(node->subTree, 0) == 0)) return -1;
+  return (isFooter(w, s->currentLayout) ? 8 : 0) + pagesOf(s, node);
+}
+
+// The windows of the page block after this one that share its group. RTF has one header and one footer
+// for each kind of page: heads of the same pages are written in one group, the first one's.
+static std::vector<const CtmNode*> groupMates(const RtbState* s, const CtmNode* node, bool* follower) {
+  std::vector<const CtmNode*> mates;
+  *follower = false;
+  int32_t group = groupOf(s, node);
+  bool after = false;
+  for (const CtmEntry* e = pageBlockOf(node); e; e = e->next) {
+    if (e->node == node) {
+      after = true;
+    } else if (group >= 0 && groupOf(s, e->node) == group) {
+      if (!after) *follower = true;
+      else mates.push_back(e->node);
+    }
+  }
+  return mates;
+}
+
 void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   RtbState* s = RTB_F_State(context);
   auto* w = static_cast<const CtmWindow*>(node->object);
@@ -193,6 +249,10 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
     RTB_F_Walk(context, node->subTree, frame);
     return;
   }
+  bool follower = false;
+  std::vector<const CtmNode*> mates = groupMates(s, node, &follower);
+  // Written with the first window of its group.
+  if (follower) return;
   const CtmPageLayout* page = s->currentLayout;
   bool footer = isFooter(w, page);
   int32_t lines = linesOf(node->subTree, 0);
@@ -202,6 +262,7 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
     if (!missing(w->vertical)) RTB_F_PutNumber(context, "\\pgny", twips(w->vertical));
     return;
   }
+  for (const CtmNode* mate : mates) lines += linesOf(mate->subTree, 0);
   if (lines < 1) lines = 1;
   int32_t pageHeight = page && !missing(page->pageHeight) ? twips(page->pageHeight) : 15840;
   if (!missing(w->vertical)) {
@@ -218,18 +279,19 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   }
   // \titlepg is a word of the section: it stands before the group. Left and right pages differ only
   // in a document of facing pages.
-  if (w->pageKind == 4) RTB_F_PutString(context, "\\titlepg");
-  if ((w->pageKind == 2 || w->pageKind == 3) && !s->facingPages) {
+  int16_t pages = pagesOf(s, node);
+  if (pages == PagesFirst) RTB_F_PutString(context, "\\titlepg");
+  if ((pages == PagesRight || pages == PagesLeft) && !s->facingPages) {
     RTB_F_PutString(context, "\\facingp");
     s->facingPages = 1;
   }
   RTB_F_NewLine(context);
   RTB_F_PutString(context, "{");
   const char* word = nullptr;
-  switch (w->pageKind) {
-    case 2: word = footer ? "\\footerr" : "\\headerr"; break;
-    case 3: word = footer ? "\\footerl" : "\\headerl"; break;
-    case 4: word = footer ? "\\footerf" : "\\headerf"; break;
+  switch (pages) {
+    case PagesRight: word = footer ? "\\footerr" : "\\headerr"; break;
+    case PagesLeft: word = footer ? "\\footerl" : "\\headerl"; break;
+    case PagesFirst: word = footer ? "\\footerf" : "\\headerf"; break;
     default: word = footer ? "\\footer" : "\\header"; break;
   }
   RTB_F_PutString(context, word);
@@ -255,6 +317,10 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   int16_t savedText = s->textSincePar;
   RTB_F_Walk(context, node->subTree, &inner);
   if (s->textSincePar && !inner.paragraph) RTB_F_PutString(context, "\\par");
+  for (const CtmNode* mate : mates) {
+    RTB_F_Walk(context, mate->subTree, &inner);
+    if (s->textSincePar && !inner.paragraph) RTB_F_PutString(context, "\\par");
+  }
   s->textSincePar = savedText;
   capture.on = 0;
   RTB_F_PutString(context, "}");

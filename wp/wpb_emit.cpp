@@ -66,6 +66,7 @@ void WPB_F_DoPageLayout(CnvContext* context, WpbState* state, CtmNode* node) {
   if (!page) return;
   if (state->pageCount != 0) WPB_F_PutByte(context, state, WpCodeHardPage);
   state->pageCount += 1;
+  state->windowSlots = 0;
   uint32_t length = 0;
   if (!missing(page->pageHeight) && !missing(page->pageWidth)) {
     uint16_t h = wpUnits(page->pageHeight), w = wpUnits(page->pageWidth);
@@ -457,6 +458,13 @@ void WPB_F_EndWindow(CnvContext* context, WpbState* state, CtmNode* node) {
   uint8_t subcode = role == 1 ? (everyOrRight ? WpSlotHeaderA : WpSlotHeaderB)
                   : role == 2 ? (everyOrRight ? WpSlotFooterA : WpSlotFooterB)
                               : WpSlotHeaderA;
+  // A code replaces the one of its slot: a second head of the role on the page takes the other slot
+  // while that one is free (two heads of even pages become A and B, as WordPerfect writes them).
+  if (role == 1 || role == 2) {
+    uint8_t other = static_cast<uint8_t>(subcode ^ 1);
+    if ((state->windowSlots & (1u << subcode)) && !(state->windowSlots & (1u << other))) subcode = other;
+    state->windowSlots = static_cast<uint8_t>(state->windowSlots | 1u << subcode);
+  }
   uint8_t occurrence = 0;
   switch (pageKind) {
     case KindAll: occurrence = OccursAll; break;

@@ -103,6 +103,7 @@ struct WpbState {
   uint8_t* pendingCode;  // an encoded code being written: freed by the release if a write unwinds
   int8_t deferredAttrs[WpbAttributeSlots];  // attributes turned on inside the deferred body and still on
   uint8_t lineAligned;   // the current line has its centring or flush-right code; its later texts write none
+  uint8_t windowSlots;   // header and footer slots (bit per WpSlot) the current page layout has written
   CtmFont defaultFont;
   CtmCharSet defaultCharSet;
   CtmFootnote defaultFootnote;

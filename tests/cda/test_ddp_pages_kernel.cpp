@@ -103,6 +103,24 @@ TEST(PagesThroughTheKernel, AnRtfTableOfThreeByTwoCellsWithAHeader) {
     EXPECT_NE(tree.find(piece), std::string::npos) << piece << " is lost:\n" << tree;
 }
 
+// The back end counted the cells of rows 1 to 100 only: every cell of a later row came with column -2.
+TEST(PagesThroughTheKernel, EveryRowOfALongRtfTableNumbersItsCells) {
+  constexpr int Rows = 130;
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}";
+  for (int r = 0; r < Rows; ++r) rtf += "\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row ";
+  rtf += "After\\par}";
+  std::string tree = treeOf("KIVN", "long.rtf", rtf);
+  ASSERT_EQ(count(tree, "Cell "), 2u * Rows) << tree;
+  size_t at = 0;
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < 2; ++c) {
+      std::string cell = "Cell row=" + std::to_string(r) + " column=" + std::to_string(c) + " ";
+      size_t found = tree.find(cell, at);
+      ASSERT_NE(found, std::string::npos) << "missing or out of order: " << cell;
+      at = found + cell.size();
+    }
+}
+
 // A cell whose galley is empty (its right edge is left of the one before) stays open while its
 // neighbours are linked: the three still stand below their table in the order they were opened.
 TEST(PagesThroughTheKernel, LinkedCellsKeepTheirPlaceBelowTheTable) {

@@ -78,6 +78,15 @@ CtmNode* header(CnvContext* c, int16_t kind, const char* text) {
   return CTM_F_CreateWindow(c, paragraph(c, text), 72000, 36000, 36000, 468000, 0, 1, kind);
 }
 
+CtmNode* footer(CnvContext* c, int16_t kind, const char* text) {
+  return CTM_F_CreateWindow(c, paragraph(c, text), 72000, 800000, 36000, 468000, 0, 2, kind);
+}
+
+CtmNode* everyPageHeaderSideFooters(CnvContext* c) {
+  CtmNode* heads = withWindows(c, {header(c, 1, "every"), footer(c, 2, "odd"), footer(c, 3, "even")}, paragraph(c, "x"));
+  return pageLayout(c, heads, M, M, M, M, M, M, 1);
+}
+
 struct PageCase {
   const char* name;
   CtmNode* (*build)(CnvContext*);
@@ -195,6 +204,22 @@ TEST(PageSets, SelectedGalleysExist) {
        }},
       {"right and left pages", showCases[2].build},
       {"every page", [](CnvContext* c) { return pageLayout(c, paragraph(c, "x"), M, M, M, M, M, M, 1); }},
+      // The description of every page stands in for the right ones: this pair selected ".r.1", which no
+      // page had, so the back end made no pages and both even-page headers were lost.
+      {"every page with two headers of left pages",
+       [](CnvContext* c) {
+         return pageLayout(c, withWindows(c, {header(c, 3, "A even"), header(c, 3, "B even")}, paragraph(c, "x")), M, M,
+                           M, M, M, M, 1);
+       }},
+      {"every page with a header of right pages",
+       [](CnvContext* c) { return pageLayout(c, withWindows(c, {header(c, 2, "odd")}, paragraph(c, "x")), M, M, M, M, M, M, 1); }},
+      {"a first page, then every page with a header of left pages",
+       [](CnvContext* c) {
+         CtmNode* all = pageLayout(c, withWindows(c, {header(c, 4, "first"), header(c, 3, "even")}, paragraph(c, "x")), M,
+                                   M, M, M, M, M, 1);
+         return pageLayout(c, all, M, M, M, M, M, M, 4);
+       }},
+      {"a header of every page, footers of right and left pages", everyPageHeaderSideFooters},
   };
   auto values = [](const std::string& dump, const std::string& key) {
     std::vector<std::string> found;
@@ -214,6 +239,40 @@ TEST(PageSets, SelectedGalleysExist) {
     for (const std::string& n : named)
       EXPECT_NE(std::find(galleys.begin(), galleys.end(), n), galleys.end()) << sc.name << ": no galley " << n;
     EXPECT_EQ(run.blocksAfter, run.blocksBefore) << sc.name;
+  }
+}
+
+// With right and left pages described, a head of every page gives way only to the heads of its role that
+// both sides have: a header of every page beside footers of both sides once went with the description of
+// every page, which was dropped, and no page had it.
+TEST(PageSets, AHeadOfEveryPageGivesWayToBothSidesHeadsOfItsRole) {
+  struct Case {
+    const char* name;
+    CtmNode* (*build)(CnvContext*);
+    size_t galleys;     // of every page layout entry, body galleys included
+    bool everyKept;     // the header of every page has its galley, in a description of every page
+  };
+  const Case cases[] = {
+      {"footers of both sides", everyPageHeaderSideFooters, 6, true},
+      {"headers of both sides",
+       [](CnvContext* c) {
+         CtmNode* heads = withWindows(c, {header(c, 1, "every"), header(c, 2, "odd"), header(c, 3, "even")}, paragraph(c, "x"));
+         return pageLayout(c, heads, M, M, M, M, M, M, 1);
+       },
+       4, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    MessageRecorder boxes;
+    FeRun run = FE_F_Run(k.build);
+    ASSERT_EQ(run.startStatus, ConvNormal);
+    std::string dump = layouts(run);
+    size_t galleys = 0;
+    for (size_t at = dump.find("GalleyName = "); at != std::string::npos; at = dump.find("GalleyName = ", at + 1)) ++galleys;
+    EXPECT_EQ(galleys, k.galleys) << dump;
+    EXPECT_EQ(dump.find("PageEntrySide = 3") != std::string::npos, k.everyKept) << dump;
+    EXPECT_EQ(run.dump.find("\"every\"") != std::string::npos, k.everyKept) << run.dump;
+    EXPECT_EQ(run.blocksAfter, run.blocksBefore);
   }
 }
 

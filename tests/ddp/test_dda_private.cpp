@@ -114,8 +114,12 @@ TEST_F(Private, ColumnsCountedPerRow) {
       // Continued from the row above: its column goes back too.
       {{{"Present$IsCell", 1}, {"Present$StartRow", 1}, {"Present$RowNum", 2}}, 1, 0},
       {{{"Present$IsCell", 1}, {"Present$RowNum", 2}}, 1, 1},
-      // Out of the counted rows the column stays not given and no counter changes.
-      {{{"Present$IsCell", 1}, {"Present$RowNum", 101}}, 100, DdpNotGiven},
+      // Rows past the hundredth are counted too: they used to give every cell column -2 (not given).
+      {{{"Present$IsCell", 1}, {"Present$RowNum", 101}}, 100, 0},
+      {{{"Present$IsCell", 1}, {"Present$RowNum", 101}}, 100, 1},
+      {{{"Present$IsCell", 1}, {"Present$RowNum", 32768}}, 32767, 0},
+      // Rows that no Cell can number leave the column not given and change no counter.
+      {{{"Present$IsCell", 1}, {"Present$RowNum", 32769}}, -32768, DdpNotGiven},
       {{{"Present$IsCell", 1}, {"Present$RowNum", 0}}, -1, DdpNotGiven},
       {{{"Present$IsCell", 1}, {"Present$RowNum", -5}}, -6, DdpNotGiven},
   };
@@ -125,10 +129,25 @@ TEST_F(Private, ColumnsCountedPerRow) {
     EXPECT_EQ(cell().row, c.row);
     EXPECT_EQ(cell().column, c.column);
   }
-  const auto* counters = static_cast<const int16_t*>(table()->workArea);
-  EXPECT_EQ(counters[0], 2);
-  EXPECT_EQ(counters[1], 2);
-  for (int row = 2; row < DdpTableRows; ++row) EXPECT_EQ(counters[row], 0) << row;
+  ASSERT_EQ(table()->countedRows, DdpTableRows);
+  const int16_t* counters = table()->rowCounts;
+  for (int row = 0; row < DdpTableRows; ++row) {
+    int16_t placed = row == 0 || row == 1 || row == 100 ? 2 : row == 32767 ? 1 : 0;
+    ASSERT_EQ(counters[row], placed) << row;
+  }
+}
+
+// The counters grow with the table: every row of a long table numbers its cells from 0.
+TEST_F(Private, ColumnsOfALongTable) {
+  read({{"Present$IsTable", 1}});
+  for (int32_t row = 1; row <= 1000; ++row)
+    for (int16_t column = 0; column < 3; ++column) {
+      read({{"Present$IsCell", 1}, {"Present$RowNum", row}});
+      ASSERT_EQ(cell().row, row - 1);
+      ASSERT_EQ(cell().column, column) << "row " << row;
+    }
+  EXPECT_GE(table()->countedRows, 1000);
+  EXPECT_LT(table()->countedRows, 2048) << "the counters grow to the rows the table has, not to every row";
 }
 
 TEST_F(Private, ATypeListActsOnlyOnThreeNames) {

@@ -118,13 +118,13 @@ struct Layout : Fixture {
     }
     return l;
   }
-  // A two-sided page layout: an entry per side (1 left, 2 right).
-  CdaHandle twoSided(const std::string& name, CdaHandle left, CdaHandle right) {
+  // A two-sided page layout: an entry per side (1 left, 2 right, or 3 all pages standing in for the right).
+  CdaHandle twoSided(const std::string& name, CdaHandle left, CdaHandle right, int32_t rightSide = 2) {
     CdaHandle l = make(DdifAggPageLayout);
     text(l, DdifItemPageLayoutName, name);
     number(l, DdifItemPageLayoutValue3, 0);
     std::vector<CdaHandle> entries;
-    for (auto [side, g] : {std::pair<int32_t, CdaHandle>{1, left}, {2, right}}) {
+    for (auto [side, g] : {std::pair<int32_t, CdaHandle>{1, left}, {rightSide, right}}) {
       CdaHandle e = make(DdifAggPageLayoutEntry);
       number(e, DdifItemPageEntrySide, side);
       number(e, DdifItemPageEntryValue2, 1);
@@ -240,6 +240,17 @@ TEST_F(Layout, PageLayoutCases) {
     for (CdaHandle g : galleySegment("RH", {72000, 740000, 540000, 780000}, 2, "right head")) right.push_back(g);
     add("a two-sided layout: its pages carry both sides' heads, as right and left pages",
         layOut(document({twoSided("A", geometry(left), geometry(right))}, {in("R", {words("text")})})));
+  }
+  {
+    // The pages of all pages lost the left pages' heads: only a right or left geometry found its partner.
+    std::vector<CdaHandle> left = galleySegment("L", page);
+    for (CdaHandle g : galleySegment("LH", {72000, 740000, 540000, 780000}, 2, "left head")) left.push_back(g);
+    for (CdaHandle g : galleySegment("LF", {72000, 20000, 540000, 60000}, 3, "left foot")) left.push_back(g);
+    std::vector<CdaHandle> every = galleySegment("E", page, 0, "", "E");
+    for (CdaHandle g : galleySegment("EH", {72000, 740000, 540000, 780000}, 2, "every head")) every.push_back(g);
+    add("all pages beside left pages: the pages carry the left pages' heads as well, as left pages",
+        layOut(document({twoSided("A", geometry(left), geometry(every), 3)},
+                        {in("E", {words("one"), directive(1), words("two")})})));
   }
   EXPECT_EQ(all, TEST_F_Golden("tests/ddp/golden/layout.txt", all));
 }

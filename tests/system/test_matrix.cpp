@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "allg/cbo.h"
 #include "allg/ctm.h"
-#include "rtf/rtp.h"
 #include "tests/support/message_recorder.h"
-#include "w5/w5p.h"
-#include "wp/wpp.h"
+#include "tests/system/own_reader.h"
 
 namespace {
 
@@ -33,6 +30,7 @@ constexpr double WordsKept = 0.90;
 constexpr int OracleSeconds = 60;
 constexpr int ConversionSeconds = 120;
 
+// In the order of OwnReader.
 enum Format { Wp, W5, Rtf };
 
 struct FormatRow {
@@ -215,35 +213,10 @@ struct OwnRead {
 // Reads a file with our reader for its format, as the front end would, and keeps its text.
 OwnRead readOwn(Format format, const std::string& path, const std::string& imageDir) {
   OwnRead r;
-  MessageRecorder recorder;
-  TestContext context;
-  CTM_F_Init(context);
-  // Pictures the RTF reader writes out go to the test's directory, not the working one.
-  std::string option = "ImagePath=" + imageDir;
-  CBO_F_SetOption(context, option.c_str(), static_cast<uint32_t>(option.size()));
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    r.messages = "cannot open " + path;
-    return r;
-  }
-  CtmNode* root = nullptr;
-  switch (format) {
-    case Wp: r.status = WPP_F_ReadDocument(f, path.c_str(), &root, context); break;
-    case W5: r.status = W5P_F_ReadDocument(f, path.c_str(), &root, context); break;
-    case Rtf: r.status = RTP_F_ReadDocument(f, path.c_str(), &root, context); break;
-  }
-  std::fclose(f);
-  // The text is taken while the reader still holds what the tree borrows; then, as the framework closes,
-  // the reader's release comes first and the tree's after it.
-  if (root) r.text = treeText(context, root);
-  switch (format) {
-    case Wp: WPP_F_Dispose(context); break;
-    case W5: W5P_F_Dispose(context); break;
-    case Rtf: RTP_F_Dispose(context); break;
-  }
-  if (root) CTM_F_DisposeTree(context, root);
-  CTM_F_Exit(context);
-  r.messages = recorder.texts();
+  OwnReading reading = TEST_F_ReadOwn(static_cast<OwnReader>(format), path, imageDir,
+                                      [&](CnvContext* context, CtmNode* root) { r.text = treeText(context, root); });
+  r.status = reading.status;
+  r.messages = reading.messages;
   return r;
 }
 
