@@ -199,6 +199,9 @@ enum : uint8_t {
   WpSubLineHeight = 0x00, WpSubTabSet = 0x04, WpSubTopBottom = 0x05, WpSubPaper = 0x0B, WpSubFontChange = 0x01,
   WpSubSpacing = 0x0A, WpSubLanguage = 0x11,
 };
+// The page-number display code (0xD8, subcode 3) and the data word the writer gives it.
+enum : uint8_t { WpCodeNumberDisplay = 0xD8, WpSubPageNumber = 0x03 };
+enum : uint16_t { WpPageNumberData = 0x0002 };
 // Single-byte codes beside those the reader names.
 enum : uint8_t {
   WpCodeJustifyOn = 0x81, WpCodeJustifyOff = 0x82, WpCodeEndAlign = 0x83, WpCodeNoteNumber = 0x8D,
@@ -209,7 +212,7 @@ enum : uint8_t { WpAlignCentre = 0xE0, WpAlignFlushRight = 0x60 };
 // Whole sizes of the written codes, and the offsets of the fields the writer fills.
 enum : uint32_t {
   RecTabSet51 = 212, RecPaper50 = 201, RecPaper51 = 251, RecSpacing = 16, RecWindowHead = 22, RecNoteHead = 19,
-  RecTrailer = 4, RecFileHeader = 16, RecFontBody = 32,
+  RecTrailer = 4, RecFileHeader = 16, RecFontBody = 32, RecPageNumber = 10,
   FldTabOldPositions = 4, FldTabOldKinds = 84, FldOldTop = 4, FldOldBottom = 6, FldOldLeft = 4, FldOldRight = 6,
   FldOldLineHeight = 4, FldPaperOldName = 105, FldPaperOldNameLength = 104, FldPaperName = 152,
   FldPaperNameLength = 151, FldHfOccurrenceOld = 4, FldHfHeightOld = 5, FldOldLanguage = 4,

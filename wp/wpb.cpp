@@ -21,17 +21,20 @@ void WPB_F_InitState(CnvContext* context, WpbState* state) {
   state->fontSize = 12000;
   state->pitch = 100;
   state->language[0] = 'U', state->language[1] = 'S';
-  state->margins = static_cast<int32_t*>(CBO_F_Malloc(context, CBO_POS(FacWPB), 4 * sizeof(int32_t)));
-  state->margins[0] = state->margins[1] = 9999;
-  state->margins[2] = state->margins[3] = 1200;
+  state->margins = static_cast<WpbMarginRecord*>(CBO_F_Malloc(context, CBO_POS(FacWPB), sizeof(WpbMarginRecord)));
+  // Old values of the first margin code, and one-inch page margins until a page layout gives others.
+  enum : int32_t { NoMarginCodeYet = 9999, OneInch = 1200 };
+  *state->margins = WpbMarginRecord{NoMarginCodeYet, NoMarginCodeYet, OneInch, OneInch};
   // An empty tab set: no old and no new stops.
   uint8_t* t = state->tabTemplates[0];
+  // The length word counts what follows it.
   const uint32_t n = uint32_t{RecTabSet} - uint32_t{WpVarHead};
-  t[0] = WpCodeFormat, t[1] = WpSubTabSet, t[2] = static_cast<uint8_t>(n), t[3] = 0;
-  std::memset(t + FldTabOldPositions, 0xFF, 80);
-  std::memset(t + FldTabPositions, 0xFF, 80);
-  t[RecTabSet - 4] = static_cast<uint8_t>(n), t[RecTabSet - 3] = 0, t[RecTabSet - 2] = WpSubTabSet;
-  t[RecTabSet - 1] = WpCodeFormat;
+  uint8_t* trailer = t + RecTabSet - RecTrailer;
+  t[0] = WpCodeFormat, t[1] = WpSubTabSet, t[2] = static_cast<uint8_t>(n), t[3] = static_cast<uint8_t>(n >> 8);
+  std::memset(t + FldTabOldPositions, 0xFF, WpbTabPositionBytes);
+  std::memset(t + FldTabPositions, 0xFF, WpbTabPositionBytes);
+  trailer[0] = static_cast<uint8_t>(n), trailer[1] = static_cast<uint8_t>(n >> 8), trailer[2] = WpSubTabSet;
+  trailer[3] = WpCodeFormat;
   std::memcpy(state->tabTemplates[1], t, RecTabSet);
   std::memcpy(state->tabTemplates[2], t, RecTabSet);
   state->currentTabs = state->tabTemplates[0];
@@ -123,8 +126,8 @@ void WPB_F_BeginDeferred(CnvContext* context, WpbState* state, uint32_t headSize
   std::memset(state->deferred, 0, sizeof(WpbChain));
   state->deferredFlag = 1;
   state->deferredBytes = 0;
-  // The length word counts the head after it, the body and the trailer, and must stay below 65536.
-  state->deferredLimit = 0xFFFF - (headSize - WpVarHead) - WpVarHead - WpbCloseRoom;
+  // The code's length word must stay within 16 bits, with room left for the codes that close a cut body.
+  state->deferredLimit = UINT16_MAX - WPB_F_CodeLength(headSize, 0) - WpbCloseRoom;
   state->deferredCut = 0;
   std::memset(state->deferredAttrs, 0, sizeof state->deferredAttrs);
 }

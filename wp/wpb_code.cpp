@@ -15,16 +15,20 @@ static void put32(uint8_t* at, uint32_t v) {
   put16(at, v & 0xFFFF);
   put16(at + 2, v >> 16);
 }
-// A variable-length code of size bytes: code, subcode and length word at both ends.
+// A variable-length code of size bytes: code, subcode and length word at its head, and the trailer (length
+// word, subcode, code) as its last bytes. The length word counts everything after itself.
 static uint8_t* variable(CnvContext* context, uint8_t code, uint8_t subcode, uint32_t size, uint32_t* length) {
   uint8_t* b = fresh(context, size, length);
   uint32_t n = size - WpVarHead;
+  uint8_t* trailer = b + size - RecTrailer;
   b[0] = code, b[1] = subcode;
   put16(b + FldLength, n);
-  put16(b + n, n);
-  b[n + 2] = subcode, b[n + 3] = code;
+  put16(trailer, n);
+  trailer[2] = subcode, trailer[3] = code;
   return b;
 }
+
+uint32_t WPB_F_CodeLength(uint32_t headSize, uint32_t body) { return headSize - WpVarHead + body + RecTrailer; }
 
 uint8_t* WPB_F_PutFileHeader(CnvContext* context, const WpFileHeader* r, uint32_t* length) {
   uint8_t* b = fresh(context, RecFileHeader, length);
@@ -77,34 +81,55 @@ uint8_t* WPB_F_PutTopBottom(CnvContext* context, const WpbMargins* r, uint32_t* 
   return fourWords(context, WpCodeFormat, WpSubTopBottom, r, length);
 }
 
+// The 5.0 tab set is the template itself.
 uint8_t* WPB_F_PutTabSet50(CnvContext* context, const uint8_t* tabTemplate, uint32_t* length) {
   uint8_t* b = fresh(context, RecTabSet, length);
   std::memcpy(b, tabTemplate, RecTabSet);
   return b;
 }
 
+// The 5.1 tab set: the template's old and new stops at the same places, then two unused words before the trailer.
 uint8_t* WPB_F_PutTabSet51(CnvContext* context, const uint8_t* tabTemplate, uint32_t* length) {
   uint8_t* b = variable(context, WpCodeFormat, WpSubTabSet, RecTabSet51, length);
-  std::memcpy(b + FldTabOldPositions, tabTemplate + FldTabOldPositions, RecTabSet - 2 * WpVarHead);
-  put16(b + RecTabSet - WpVarHead, TabUnused);
-  put16(b + RecTabSet - WpVarHead + 2, TabUnused);
+  const uint32_t stopsEnd = uint32_t{RecTabSet} - uint32_t{RecTrailer};
+  std::memcpy(b + FldTabOldPositions, tabTemplate + FldTabOldPositions, stopsEnd - FldTabOldPositions);
+  put16(b + stopsEnd, TabUnused);
+  put16(b + stopsEnd + 2, TabUnused);
+  static_assert(RecTabSet51 == RecTabSet + 2 * 2);
   return b;
 }
 
+// A paper group: height and width (1/1200 inch), a type byte, and the form name with its length.
+enum : uint32_t { GroupHeight = 0, GroupWidth = 2, GroupType = 4, GroupNameLength = 5, GroupName = 6 };
+static_assert(uint32_t{GroupName} + WpPaperNameSize == WpPaperGroupSize);
+static_assert(uint32_t{FldPaperLengthFallback} + WpPaperGroupSize == FldPaperLength &&
+              uint32_t{FldPaperLength} + WpPaperGroupSize == FldPaperOrientation);
+static_assert(uint32_t{FldPaperLengthFallback} + GroupNameLength == FldPaperOldNameLength &&
+              uint32_t{FldPaperLength} + GroupName == FldPaperName);
+
 static void paperGroup(uint8_t* g, uint16_t height, uint16_t width) {
-  put16(g, height);
-  put16(g + 2, width);
-  g[5] = 8;
-  std::memcpy(g + 6, "Standard", 8);
+  static const char form[] = "Standard";
+  put16(g + GroupHeight, height);
+  put16(g + GroupWidth, width);
+  g[GroupNameLength] = sizeof form - 1;
+  std::memcpy(g + GroupName, form, sizeof form - 1);
 }
 
-uint8_t* WPB_F_PutPaper(CnvContext* context, const WpbPaper* r, uint32_t* length) {
-  uint8_t* b = variable(context, WpCodeFormat, WpSubPaper, r->layout51 ? RecPaper51 : RecPaper50, length);
+// Both layouts fill the third and fourth groups and the orientation; 5.1 has 50 further bytes before the trailer.
+static uint8_t* paper(CnvContext* context, const WpbPaper* r, uint32_t size, uint32_t* length) {
+  uint8_t* b = variable(context, WpCodeFormat, WpSubPaper, size, length);
   paperGroup(b + FldPaperLengthFallback, r->oldHeight, r->oldWidth);
   paperGroup(b + FldPaperLength, r->newHeight, r->newWidth);
   b[FldPaperOrientation] = r->orientation;
   return b;
 }
+uint8_t* WPB_F_PutPaper50(CnvContext* context, const WpbPaper* r, uint32_t* length) {
+  return paper(context, r, RecPaper50, length);
+}
+uint8_t* WPB_F_PutPaper51(CnvContext* context, const WpbPaper* r, uint32_t* length) {
+  return paper(context, r, RecPaper51, length);
+}
+static_assert(uint32_t{PaperLength50} + WpVarHead == RecPaper50 && uint32_t{PaperLength51} + WpVarHead == RecPaper51);
 
 uint8_t* WPB_F_PutFontChange(CnvContext* context, const uint8_t* body32, uint32_t* length) {
   uint8_t* b = variable(context, WpCodeFont, WpSubFontChange, RecFont, length);
@@ -154,5 +179,11 @@ uint8_t* WPB_F_PutTrailer(CnvContext* context, const WpbTrailer* r, uint32_t* le
 uint8_t* WPB_F_PutMarkText(CnvContext* context, const WpbMark* r, uint32_t* length) {
   uint8_t* b = variable(context, WpCodeHeading, r->subcode, RecHeading, length);
   b[FldHeadingLevel] = r->level;
+  return b;
+}
+
+uint8_t* WPB_F_PutPageNumber(CnvContext* context, const WpbPageNumber* r, uint32_t* length) {
+  uint8_t* b = variable(context, WpCodeNumberDisplay, WpSubPageNumber, RecPageNumber, length);
+  put16(b + WpVarHead, r->data);
   return b;
 }

@@ -41,24 +41,28 @@ int16_t WPB_F_LookupPaper(int32_t height, int32_t width) {
   return 0;
 }
 
-static void topBottom(CnvContext* context, WpbState* state, CtmNode* node, const CtmPageLayout* page) {
+WpbPageMargins WPB_F_PageMargins(CnvContext* context, WpbState* state, CtmNode* pageNode) {
+  const auto* page = static_cast<const CtmPageLayout*>(pageNode->object);
   int32_t top = page->topMargin;
   int32_t bottomEdge = missing(top) || missing(page->textHeight) ? CtmMissing32 : top + page->textHeight;
-  WpbPageHolder* holder = WPB_F_PageHolder(state, node);
+  WpbPageHolder* holder = WPB_F_PageHolder(state, pageNode);
   if (holder && holder->first) {
+    // The page's own record and its windows': the text area of the page reaches from the highest top to the
+    // lowest bottom among them.
     for (WpbPageNote* n = holder->first; n; n = n->next) {
       if (missing(n->top) || missing(n->textHeight)) continue;
       if (missing(top) || n->top < top) top = n->top;
       if (missing(bottomEdge) || n->top + n->textHeight > bottomEdge) bottomEdge = n->top + n->textHeight;
     }
-    WPB_F_FreePageNotes(context, state, node);
+    WPB_F_FreePageNotes(context, state, pageNode);
   }
-  // A page value that is missing leaves the code out rather than writing a measure made of it.
-  if (missing(top) || missing(bottomEdge) || missing(page->pageHeight)) return;
-  uint16_t t = wpUnits(top), b = wpUnits(page->pageHeight - bottomEdge);
-  WpbMargins r{t, b, t, b};
-  uint32_t length = 0;
-  WPB_F_PutOwned(context, state, WPB_F_PutTopBottom(context, &r, &length), &length);
+  WpbPageMargins m{CtmMissing32, CtmMissing32, CtmMissing32, CtmMissing32};
+  if (!missing(top) && !missing(bottomEdge) && !missing(page->pageHeight))
+    m.top = top, m.bottom = page->pageHeight - bottomEdge;
+  m.left = page->leftMargin;
+  if (!missing(page->leftMargin) && !missing(page->pageWidth) && !missing(page->textWidth))
+    m.right = page->pageWidth - page->leftMargin - page->textWidth;
+  return m;
 }
 
 void WPB_F_DoPageLayout(CnvContext* context, WpbState* state, CtmNode* node) {
@@ -70,14 +74,20 @@ void WPB_F_DoPageLayout(CnvContext* context, WpbState* state, CtmNode* node) {
   uint32_t length = 0;
   if (!missing(page->pageHeight) && !missing(page->pageWidth)) {
     uint16_t h = wpUnits(page->pageHeight), w = wpUnits(page->pageWidth);
-    WpbPaper paper{h, w, h, w, static_cast<uint8_t>(WPB_F_LookupPaper(page->pageHeight, page->pageWidth)),
-                   *state->version == WpbVersion50 ? int16_t{0} : int16_t{1}};
-    WPB_F_PutOwned(context, state, WPB_F_PutPaper(context, &paper, &length), &length);
+    WpbPaper paper{h, w, h, w, static_cast<uint8_t>(WPB_F_LookupPaper(page->pageHeight, page->pageWidth))};
+    uint8_t* code = *state->version == WpbVersion50 ? WPB_F_PutPaper50(context, &paper, &length)
+                                                     : WPB_F_PutPaper51(context, &paper, &length);
+    WPB_F_PutOwned(context, state, code, &length);
   }
-  topBottom(context, state, node, page);
-  if (!missing(page->leftMargin)) state->margins[2] = page->leftMargin / WpUnit;
-  if (!missing(page->leftMargin) && !missing(page->pageWidth) && !missing(page->textWidth))
-    state->margins[3] = (page->pageWidth - page->leftMargin - page->textWidth) / WpUnit;
+  WpbPageMargins m = WPB_F_PageMargins(context, state, node);
+  // A page value that is missing leaves the code out rather than writing a measure made of it.
+  if (!missing(m.top)) {
+    uint16_t t = wpUnits(m.top), b = wpUnits(m.bottom);
+    WpbMargins r{t, b, t, b};
+    WPB_F_PutOwned(context, state, WPB_F_PutTopBottom(context, &r, &length), &length);
+  }
+  if (!missing(m.left)) state->margins->pageLeft = m.left / WpUnit;
+  if (!missing(m.right)) state->margins->pageRight = m.right / WpUnit;
 }
 
 // ---- Paragraphs ----
@@ -111,13 +121,14 @@ void WPB_F_DoParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
   auto* p = static_cast<CtmParagraph*>(node->object);
   if (!p) return;
   f->unjustified = 1;
-  WpbMargins m{static_cast<uint16_t>(state->margins[0]), static_cast<uint16_t>(state->margins[1]),
-               static_cast<uint16_t>(orZero(p->leftIndent) / WpUnit + state->margins[2]),
-               static_cast<uint16_t>(orZero(p->rightIndent) / WpUnit + state->margins[3])};
+  WpbMarginRecord* kept = state->margins;
+  WpbMargins m{static_cast<uint16_t>(kept->lastLeft), static_cast<uint16_t>(kept->lastRight),
+               static_cast<uint16_t>(orZero(p->leftIndent) / WpUnit + kept->pageLeft),
+               static_cast<uint16_t>(orZero(p->rightIndent) / WpUnit + kept->pageRight)};
   uint32_t length = 0;
   WPB_F_PutOwned(context, state, WPB_F_PutMargins(context, &m, &length), &length);
   // The old values of the next margin code are these new ones.
-  state->margins[0] = m.newLeft, state->margins[1] = m.newRight;
+  kept->lastLeft = m.newLeft, kept->lastRight = m.newRight;
   f->centring = f->flushRight = 0;
   state->lineAligned = 0;
   switch (p->alignment) {
@@ -147,7 +158,8 @@ void WPB_F_EndParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
 
 // ---- Tabs ----
 
-enum : int32_t { TabStops = 40, DefaultRightLimit = 595320 };
+// The right text edge of a page without a page layout, in 1/1000 pt.
+enum : int32_t { DefaultRightLimit = 595320 };
 
 static uint8_t kindOf(const CtmTabStop& stop) {
   uint8_t kind = 0;
@@ -161,20 +173,14 @@ static uint8_t kindOf(const CtmTabStop& stop) {
   return kind;
 }
 
-void WPB_F_DoTabLayout(CnvContext* context, WpbState* state, CtmNode* node) {
-  WpbFrame* f = state->frame;
-  state->tabIndex = 0;
-  auto* tabs = static_cast<CtmTabLayout*>(node->object);
-  uint8_t* t = f->footnote ? state->tabTemplates[1] : f->window ? state->tabTemplates[2] : state->tabTemplates[0];
-  state->currentTabs = t;
-  if (!tabs) return;
-  int32_t pageLeft = state->margins[2] * WpUnit;
+WpbTabStopSet WPB_F_BuildTabs(const WpbState* state, const CtmTabLayout* tabs) {
+  const WpbFrame* f = state->frame;
+  int32_t pageLeft = state->margins->pageLeft * WpUnit;
   int32_t limit = DefaultRightLimit;
-  auto* page = f->pageLayout ? static_cast<CtmPageLayout*>(f->pageLayout->object) : nullptr;
+  auto* page = f->pageLayout ? static_cast<const CtmPageLayout*>(f->pageLayout->object) : nullptr;
   if (page && !missing(page->leftMargin) && !missing(page->textWidth)) limit = page->leftMargin + page->textWidth;
-  uint8_t positions[2 * TabStops];
-  uint8_t kinds[TabStops / 2] = {};
-  for (int32_t i = 0; i < TabStops; ++i) {
+  WpbTabStopSet set{};
+  for (int32_t i = 0; i < static_cast<int32_t>(WpbTabStops); ++i) {
     uint16_t at = TabUnused;
     if (i < tabs->count && tabs->stops && !missing(tabs->stops[i].position)) {
       int64_t v = static_cast<int64_t>(tabs->stops[i].position) + pageLeft;
@@ -182,17 +188,28 @@ void WPB_F_DoTabLayout(CnvContext* context, WpbState* state, CtmNode* node) {
       if (v < 0) v = 0;
       at = static_cast<uint16_t>(v / WpUnit);
       uint8_t k = kindOf(tabs->stops[i]);
-      kinds[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? k << 4 : k);
+      set.kinds[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? k << 4 : k);
     }
-    positions[2 * i] = static_cast<uint8_t>(at), positions[2 * i + 1] = static_cast<uint8_t>(at >> 8);
+    set.positions[2 * i] = static_cast<uint8_t>(at), set.positions[2 * i + 1] = static_cast<uint8_t>(at >> 8);
   }
-  if (std::memcmp(t + FldTabPositions, positions, sizeof positions) == 0 &&
-      std::memcmp(t + FldTabKinds, kinds, sizeof kinds) == 0)
+  return set;
+}
+
+void WPB_F_DoTabLayout(CnvContext* context, WpbState* state, CtmNode* node) {
+  WpbFrame* f = state->frame;
+  state->tabIndex = 0;
+  auto* tabs = static_cast<CtmTabLayout*>(node->object);
+  uint8_t* t = f->footnote ? state->tabTemplates[1] : f->window ? state->tabTemplates[2] : state->tabTemplates[0];
+  state->currentTabs = t;
+  if (!tabs) return;
+  WpbTabStopSet set = WPB_F_BuildTabs(state, tabs);
+  if (std::memcmp(t + FldTabPositions, set.positions, sizeof set.positions) == 0 &&
+      std::memcmp(t + FldTabKinds, set.kinds, sizeof set.kinds) == 0)
     return;
-  std::memcpy(t + FldTabOldPositions, t + FldTabPositions, sizeof positions);
-  std::memcpy(t + FldTabOldKinds, t + FldTabKinds, sizeof kinds);
-  std::memcpy(t + FldTabPositions, positions, sizeof positions);
-  std::memcpy(t + FldTabKinds, kinds, sizeof kinds);
+  std::memcpy(t + FldTabOldPositions, t + FldTabPositions, sizeof set.positions);
+  std::memcpy(t + FldTabOldKinds, t + FldTabKinds, sizeof set.kinds);
+  std::memcpy(t + FldTabPositions, set.positions, sizeof set.positions);
+  std::memcpy(t + FldTabKinds, set.kinds, sizeof set.kinds);
   uint32_t length = 0;
   uint8_t* code = *state->version == WpbVersion50 ? WPB_F_PutTabSet50(context, t, &length)
                                                    : WPB_F_PutTabSet51(context, t, &length);
@@ -241,6 +258,18 @@ static void attributeOn(CnvContext* context, WpbState* state, uint8_t attribute)
   WPB_F_AttributeCode(context, state, attribute, 1);
 }
 
+void WPB_F_AttributeOn(CnvContext* context, WpbState* state, uint16_t fontFlag) {
+  if (fontFlag == CtmFontBold) attributeOn(context, state, AttrBold);
+  else if (fontFlag == CtmFontItalic) attributeOn(context, state, AttrItalic);
+}
+
+void WPB_F_AttributesOff(CnvContext* context, WpbState* state) {
+  WpbFrame* f = state->frame;
+  for (uint8_t a = 0; a < WpbAttributesUsed; ++a)
+    if (f->attributes[a]) f->attributes[a] = 0, WPB_F_AttributeCode(context, state, a, 0);
+  state->charSet = CtmCharSetLatin1;
+}
+
 void WPB_F_DoFont(CnvContext* context, WpbState* state, const CtmFont* font, int16_t force) {
   if (!font) return;
   int16_t family = 0, factor = UnknownFactor;
@@ -248,8 +277,8 @@ void WPB_F_DoFont(CnvContext* context, WpbState* state, const CtmFont* font, int
   for (int16_t i = 0; i < 8; ++i)
     if (std::strcmp(name, families[i].name) == 0) family = i, factor = families[i].factor;
   if (std::strcmp(name, "Symbol") == 0) state->charSet = CtmCharSetSymbol;
-  if (font->flags & CtmFontBold) attributeOn(context, state, AttrBold);
-  if (font->flags & CtmFontItalic) attributeOn(context, state, AttrItalic);
+  if (font->flags & CtmFontBold) WPB_F_AttributeOn(context, state, CtmFontBold);
+  if (font->flags & CtmFontItalic) WPB_F_AttributeOn(context, state, CtmFontItalic);
   int32_t size = missing(font->size) || font->size <= 0 ? 12000 : font->size;
   if (!force && family == state->fontFamily && size == state->fontSize) return;
   int16_t pitch = family == 0 ? PitchCourier : PitchOther;
@@ -264,13 +293,17 @@ void WPB_F_DoFont(CnvContext* context, WpbState* state, const CtmFont* font, int
   state->fontSize = size;
   uint8_t body[RecFontBody];
   std::memcpy(body, families[family].body, sizeof body);
-  int64_t measure = static_cast<int64_t>(size) * 50 / (factor + 999) + (family == 0 ? 4 : 0);
-  int32_t width = size / 100 - size / 1000;
+  // The size word is the size in 1/50 point (size × 50 / 1000) divided by the family's factor, (999 + factor)
+  // / 1000, as readers scale each family's sizes up by an adjustment of their own; Courier's runs 4 higher.
+  // The width word is the size in tenths of a point less the size in points: about nine times the points.
+  int64_t sizeWord = static_cast<int64_t>(size) * 50 / (factor + 999) + (family == 0 ? 4 : 0);
+  int32_t widthWord = size / 100 - size / 1000;
+  // The body starts after the code's head, so the code's field offsets move back by the head.
   const uint32_t sizeAt = uint32_t{FldFontSize} - uint32_t{WpVarHead}, widthAt = uint32_t{FldFontWidth} - uint32_t{WpVarHead};
-  body[sizeAt] = static_cast<uint8_t>(measure);
-  body[sizeAt + 1] = static_cast<uint8_t>(measure >> 8);
-  body[widthAt] = static_cast<uint8_t>(width);
-  body[widthAt + 1] = static_cast<uint8_t>(width >> 8);
+  body[sizeAt] = static_cast<uint8_t>(sizeWord);
+  body[sizeAt + 1] = static_cast<uint8_t>(sizeWord >> 8);
+  body[widthAt] = static_cast<uint8_t>(widthWord);
+  body[widthAt + 1] = static_cast<uint8_t>(widthWord >> 8);
   WPB_F_PutOwned(context, state, WPB_F_PutFontChange(context, body, &length), &length);
 }
 
@@ -280,11 +313,7 @@ void WPB_F_DoEnhancement(CnvContext* context, WpbState* state, CtmNode* node) {
   WpbFrame* f = state->frame;
   uint8_t attribute = 0xFF;
   switch (e->code) {
-    case CtmEnhPlain:
-      for (uint8_t a = 0; a < WpbAttributesUsed; ++a)
-        if (f->attributes[a]) f->attributes[a] = 0, WPB_F_AttributeCode(context, state, a, 0);
-      state->charSet = CtmCharSetLatin1;
-      return;
+    case CtmEnhPlain: WPB_F_AttributesOff(context, state); return;
     case CtmEnhUnderline: attribute = AttrUnderline; break;
     case CtmEnhDoubleUnderline: attribute = AttrDoubleUnderline; break;
     case CtmEnhStrikeThrough: attribute = AttrStrikeOut; break;
@@ -323,7 +352,7 @@ static const uint8_t tabFlags[8] = {0x02, 0xCA, 0x4A, 0x42, 0x12, 0xDA, 0x5A, 0x
 static uint8_t nextTabFlag(WpbState* state) {
   int32_t i = state->tabIndex++;
   // Past the template's 40 stops there is no kind: a plain left tab.
-  if (i < 0 || i >= TabStops) return tabFlags[0];
+  if (i < 0 || i >= static_cast<int32_t>(WpbTabStops)) return tabFlags[0];
   uint8_t pair = state->currentTabs[FldTabKinds + i / 2];
   return tabFlags[(i % 2 == 0 ? pair >> 4 : pair) & 0x07];
 }
@@ -436,7 +465,7 @@ void WPB_F_EndFootnote(CnvContext* context, WpbState* state) {
   uint32_t body = bodyLength(state);
   WPB_F_EndDeferred(context, state);
   uint32_t length = 0;
-  uint16_t codeLength = static_cast<uint16_t>(body + RecNoteHead - WpVarHead + RecTrailer);
+  uint16_t codeLength = static_cast<uint16_t>(WPB_F_CodeLength(RecNoteHead, body));
   WPB_F_PutOwned(context, state, WPB_F_PutNoteHead(context, codeLength, &length), &length);
   WPB_F_WriteDeferred(context, state);
   WpbTrailer t{codeLength, WpSubFootnote, WpCodeFootnote};
@@ -477,7 +506,7 @@ void WPB_F_EndWindow(CnvContext* context, WpbState* state, CtmNode* node) {
       break;
     default: break;
   }
-  uint16_t codeLength = static_cast<uint16_t>(body + RecWindowHead - WpVarHead + RecTrailer);
+  uint16_t codeLength = static_cast<uint16_t>(WPB_F_CodeLength(RecWindowHead, body));
   WpbWindowHead head{subcode, occurrence, codeLength,
                      static_cast<uint16_t>(w && !missing(w->height) ? w->height / WpUnit : 0)};
   uint32_t length = 0;
@@ -490,22 +519,28 @@ void WPB_F_EndWindow(CnvContext* context, WpbState* state, CtmNode* node) {
 
 // ---- Variables and header levels ----
 
-static const uint8_t pageNumberCode[10] = {0xD8, 0x03, 0x06, 0x00, 0x02, 0x00, 0x06, 0x00, 0x03, 0xD8};
+void WPB_F_WriteVariableText(CnvContext* context, WpbState* state, const CtmVarRef* reference, int32_t value) {
+  const char* text = CTM_F_FormatNumber(context, value, reference->numberingStyle);
+  WPB_F_WriteText(context, state, text, static_cast<uint32_t>(std::strlen(text)));
+}
 
 void WPB_F_DoVarRef(CnvContext* context, WpbState* state, CtmNode* node) {
   auto* v = static_cast<CtmVarRef*>(node->object);
   // A named reference (to a label, say) shows the number its standard variable gives, like an unnamed one.
   if (!v) return;
+  uint32_t length = 0;
   switch (v->standardVariable) {
-    case CtmVarPageNumber: WPB_F_Put(context, state, pageNumberCode, sizeof pageNumberCode); break;
+    case CtmVarPageNumber: {
+      WpbPageNumber r{WpPageNumberData};
+      WPB_F_PutOwned(context, state, WPB_F_PutPageNumber(context, &r, &length), &length);
+      break;
+    }
     case CtmVarHeaderLevelNumber: {
       // The number of the enclosing heading's level, or of the last heading written.
       CtmNode* h = state->frame->headerLevel;
       int32_t level = h && h->object ? static_cast<CtmHeaderLevel*>(h->object)->level : state->lastLevel;
-      if (level >= 0 && level < static_cast<int32_t>(WpbHeaderLevels)) {
-        const char* text = CTM_F_FormatNumber(context, state->levelCounters[level] + 1, v->numberingStyle);
-        WPB_F_WriteText(context, state, text, static_cast<uint32_t>(std::strlen(text)));
-      }
+      if (level >= 0 && level < static_cast<int32_t>(WpbHeaderLevels))
+        WPB_F_WriteVariableText(context, state, v, state->levelCounters[level] + 1);
       break;
     }
     case CtmVarFootnoteNumber:

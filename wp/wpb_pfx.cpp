@@ -57,16 +57,18 @@ static std::array<uint8_t, InitialSize> initialCodes() {
   std::memcpy(p.data(), languageCode, sizeof languageCode);
   std::memcpy(p.data() + sizeof languageCode, decimalCode, sizeof decimalCode);
   uint8_t* paper = p.data() + PaperAt;
+  uint8_t* trailer = paper + RecPaper50 - RecTrailer;
   paper[0] = WpCodeFormat, paper[1] = WpSubPaper, paper[2] = PaperLength50, paper[3] = 0;
-  paperGroup(paper + 4, false);
-  paperGroup(paper + 51, true);
+  // The groups follow the head one after the other.
+  paperGroup(paper + WpVarHead, false);
+  paperGroup(paper + WpVarHead + WpPaperGroupSize, true);
   // The new groups: A4, 297 by 210 mm.
   static const uint8_t other[5] = {0xd0, 0x36, 0xc2, 0x26, 0x01};
-  for (uint32_t at : {99u, 146u}) {
+  for (uint32_t at : {uint32_t{FldPaperLengthFallback}, uint32_t{FldPaperLength}}) {
     std::memcpy(paper + at, other, sizeof other);
     paper[at + 5] = 8, std::memcpy(paper + at + 6, "Standard", 8);
   }
-  paper[197] = PaperLength50, paper[198] = 0, paper[199] = WpSubPaper, paper[200] = WpCodeFormat;
+  trailer[0] = PaperLength50, trailer[1] = 0, trailer[2] = WpSubPaper, trailer[3] = WpCodeFormat;
   std::memcpy(p.data() + FootnoteAt, footnoteOptions, sizeof footnoteOptions);
   std::memcpy(p.data() + SettingAAt, settingA, sizeof settingA);
   std::memcpy(p.data() + SettingBAt, settingB, sizeof settingB);

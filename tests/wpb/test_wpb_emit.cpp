@@ -1,5 +1,8 @@
 // Tests of the WordPerfect writer's emitters on trees built in code: each case a tree and the exact bytes.
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/wpb/wpb_fixture.h"
 
@@ -59,6 +62,30 @@ TEST(WpbEmit, Cases) {
        [](CnvContext* c) { return CTM_F_CreateFont(c, block(c, {text(c, "a"), text(c, "b")}), 12000, "Courier", 1, 0); },
        // The Font node's own code, then one before each Text; the off code when the Font's frame closes.
        "c3 0c c3 c3 0c c3 61 c3 0c c3 62 c4 0c c4", nullptr, nullptr},
+      // Both codes come each time the emitter runs; they close in number order, italic (8) before bold (12).
+      {"bold and italic font",
+       [](CnvContext* c) { return CTM_F_CreateFont(c, text(c, "a"), 12000, "Courier", 1, 1); },
+       "c3 0c c3 c3 08 c3 c3 0c c3 c3 08 c3 61 c4 08 c4 c4 0c c4", nullptr, nullptr},
+      // Plain turns off what is on, in number order, and its frame's close turns it back on.
+      {"plain inside strikeout inside underline",
+       [](CnvContext* c) {
+         CtmNode* plain = CTM_F_CreateEnhancement(c, text(c, "b"), CtmEnhPlain);
+         CtmNode* strike = CTM_F_CreateEnhancement(c, block(c, {plain, text(c, "c")}), CtmEnhStrikeThrough);
+         return CTM_F_CreateEnhancement(c, block(c, {text(c, "a"), strike}), CtmEnhUnderline);
+       },
+       "c3 0e c3 61 c3 0d c3 c4 0d c4 c4 0e c4 62 c3 0d c3 c3 0e c3 63 c4 0d c4 c4 0e c4", nullptr, nullptr},
+      {"plain goes back to character set 0",
+       [](CnvContext* c) {
+         return CTM_F_CreateCharSet(c, CTM_F_CreateEnhancement(c, text(c, "a"), CtmEnhPlain), CtmCharSetSymbol);
+       },
+       "61", nullptr, nullptr},
+      // The second heading of a level counts 2, written in the reference's numbering style.
+      {"heading number in upper roman",
+       [](CnvContext* c) {
+         CtmNode* number = CTM_F_CreateVarRef(c, nullptr, 0, CtmVarHeaderLevelNumber, CtmNumUpperRoman, 0);
+         return block(c, {CTM_F_CreateHeaderLevel(c, text(c, "A"), 1), CTM_F_CreateHeaderLevel(c, number, 1)});
+       },
+       nullptr, "d7 00 05 00 00 05 00 00 d7 49 49 d7 01", nullptr},
       {"language 8014 as US",
        [](CnvContext* c) { return CTM_F_CreateLanguage(c, nullptr, CtmLangSwissItalian); },
        "d3 11 08 00 55 53 55 53 08 00 11 d3", nullptr, nullptr},
@@ -219,6 +246,120 @@ TEST(WpbEmit, OrientationRows) {
   };
   const Row rows[] = {{612000, 792000, 1}, {792000, 612000, 0}, {500000, 500000, 0}, {841320, 1190640, 1}};
   for (const Row& r : rows) EXPECT_EQ(WPB_F_LookupPaper(r.height, r.width), r.orientation) << r.height;
+}
+
+// The stops of a tab layout as the tab-set code stores them: moved by the page's left margin (1200 units,
+// 72000), limited to the page's right text edge (72000 + 468000) or to 595320 without a page, never below 0.
+TEST(WpbEmit, TabStopsAsTheCodeStoresThem) {
+  struct Stop {
+    int32_t position;
+    int16_t alignment;
+    uint8_t leader;
+    uint16_t withPage, withoutPage;  // the position written, in 1/1200 inch
+    uint8_t kind;
+  };
+  const Stop stops[] = {
+      {36000, CtmAlignLeft, 0, 1800, 1800, 0},
+      {72000, CtmAlignRight, '.', 2400, 2400, 6},
+      {600000, CtmAlignCentred, ' ', 9000, 9922, 1},
+      {-100000, CtmAlignDecimal, '-', 0, 0, 7},
+      {CtmMissing32, CtmAlignLeft, 0, TabUnused, TabUnused, 0},
+  };
+  const int32_t count = sizeof stops / sizeof stops[0];
+  WpbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* tabs = CTM_F_CreateTabLayout(c, count, nullptr, nullptr);
+  CTM_F_AllocTabs(c, tabs, count);
+  for (int32_t i = 0; i < count; ++i) CTM_F_SetTab(c, tabs, i, stops[i].position, stops[i].alignment, stops[i].leader);
+  CtmNode* page = CTM_F_CreatePageLayout(c, tabs, 792000, 612000, 72000, 72000, 648000, 468000);
+  WpbState state{};
+  WPB_F_InitState(c, &state);
+  WPB_F_InitFrames(c, &state);
+  for (bool onPage : {true, false}) {
+    SCOPED_TRACE(onPage ? "on a page" : "without a page");
+    state.frame->pageLayout = onPage ? page : nullptr;
+    WpbTabStopSet set = WPB_F_BuildTabs(&state, static_cast<CtmTabLayout*>(tabs->object));
+    for (uint32_t i = 0; i < WpbTabStops; ++i) {
+      SCOPED_TRACE("stop " + std::to_string(i));
+      uint16_t position = static_cast<uint16_t>(set.positions[2 * i] | set.positions[2 * i + 1] << 8);
+      uint8_t kind = static_cast<uint8_t>(i % 2 == 0 ? set.kinds[i / 2] >> 4 : set.kinds[i / 2] & 0x0F);
+      const Stop* s = i < static_cast<uint32_t>(count) ? &stops[i] : nullptr;
+      EXPECT_EQ(position, s ? (onPage ? s->withPage : s->withoutPage) : uint16_t{TabUnused});
+      EXPECT_EQ(kind, s ? s->kind : 0);
+    }
+  }
+  WPB_F_FreeFrames(c, &state);
+  CBO_F_Free(c, state.margins, __FILE__, __LINE__);
+  CTM_F_DisposeTree(c, page);
+}
+
+// The top and bottom margins reach over the page's header and footer windows: the highest top and the lowest
+// bottom of the page's text and its windows (in 1/1200 inch: 72000 is 04b0, 36000 0258, 22000 016e).
+TEST(WpbEmit, TopAndBottomOverTheWindows) {
+  struct Window {
+    int32_t vertical, height;
+    int16_t role;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Window> windows;
+    const char* code;
+  };
+  const Row rows[] = {
+      {"page alone", {}, "d0 05 0c 00 b0 04 b0 04 b0 04 b0 04 0c 00 05 d0"},
+      {"header above the text, footer below it",
+       {{36000, 24000, 1}, {740000, 30000, 2}},
+       "d0 05 0c 00 58 02 6e 01 58 02 6e 01 0c 00 05 d0"},
+      {"window inside the text", {{100000, 10000, 1}}, "d0 05 0c 00 b0 04 b0 04 b0 04 b0 04 0c 00 05 d0"},
+      {"window without a height", {{0, CtmMissing32, 1}}, "d0 05 0c 00 b0 04 b0 04 b0 04 b0 04 0c 00 05 d0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WpbWrite w;
+    CnvContext* c = w.context;
+    CtmNode* content = CTM_F_CreateBlock(c, CtmBlkCompound);
+    for (const Window& x : r.windows)
+      CTM_F_AppendBlock(c, content, CTM_F_CreateWindow(c, text(c, "W"), 0, x.vertical, x.height, 468000, 0, x.role, 1));
+    CTM_F_AppendBlock(c, content, text(c, "body"));
+    std::string got = hex(body(w.write(CTM_F_CreatePageLayout(c, content, 792000, 612000, 72000, 72000, 648000, 468000))));
+    EXPECT_NE(got.find(r.code), std::string::npos) << got;
+  }
+}
+
+// The paper-size code in both layouts, on bytes: the third paper group (old) at 99, the fourth (new) at 146,
+// each height, width, name length 8 and "Standard"; the orientation at 193; the trailer at the code's end.
+TEST(WpbEmit, PaperCodeLayouts) {
+  struct Row {
+    const char* name;
+    uint8_t* (*encode)(CnvContext*, const WpbPaper*, uint32_t*);
+    uint32_t size;
+  };
+  const Row rows[] = {{"5.0", WPB_F_PutPaper50, 201}, {"5.1", WPB_F_PutPaper51, 251}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TestContext c;
+    WpbPaper paper{0x1234, 0x5678, 0x9abc, 0xdef0, 1};
+    uint32_t length = 0;
+    uint8_t* code = r.encode(c, &paper, &length);
+    ASSERT_EQ(length, r.size);
+    Bytes expected(r.size, 0);
+    auto put16 = [&](uint32_t at, uint16_t v) { expected[at] = v & 0xFF, expected[at + 1] = v >> 8; };
+    auto group = [&](uint32_t at, uint16_t height, uint16_t width) {
+      put16(at, height);
+      put16(at + 2, width);
+      expected[at + 5] = 8;
+      std::memcpy(expected.data() + at + 6, "Standard", 8);
+    };
+    expected[0] = 0xD0, expected[1] = 0x0B;
+    put16(2, static_cast<uint16_t>(r.size - 4));
+    group(99, 0x1234, 0x5678);
+    group(146, 0x9abc, 0xdef0);
+    expected[193] = 1;
+    put16(r.size - 4, static_cast<uint16_t>(r.size - 4));
+    expected[r.size - 2] = 0x0B, expected[r.size - 1] = 0xD0;
+    EXPECT_EQ(hex(Bytes(code, code + length)), hex(expected));
+    CBO_F_Free(c, code, __FILE__, __LINE__);
+  }
 }
 
 TEST(WpbEmit, TabLayoutEqualToTheTemplateWritesNothing) {
