@@ -1,6 +1,7 @@
 // Segment attribute readers: segment types, alignment, tab stops, fonts, language, renditions, margins, frames.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "allg/cbo.h"
 #include "allg/ctm.h"
@@ -297,6 +298,72 @@ void DDA_F_ReadFrameGeometry(BackEndState* state) {
   AttrState* a = state->attributes;
   a->frameWidth = static_cast<int32_t>(static_cast<uint32_t>(v[2]) - static_cast<uint32_t>(v[0]));
   a->frameHeight = static_cast<int32_t>(static_cast<uint32_t>(v[3]) - static_cast<uint32_t>(v[1]));
+}
+
+// Names of the attribute trace: the flag bits byte by byte from 0x01, the enhancement bits from bit 0.
+static const char* const flagNames[3][8] = {
+    {"Par", "InterPar", "Filled", "InheritFont", "TypedFont", "MixedFont", "InheritEnh", "TypedEnh"},
+    {"MixedEnh", "Title", "Footnote", "Graphic", "Label", "Figure", "InheritTab", "TypedTab"},
+    {"MixedTab", "Segment", "CptVar", "Tbl", "Link", "List", "ListItem", nullptr},
+};
+static const char* const enhancementNames[] = {
+    "Subscript", "Superscript",   "Strikethru",     "Faint",            "SlowBlink",       "FastBlink",
+    "Underline", "DblUnderline",  "Box",            "Encircle",         "Overline",        "IdeoUnderline",
+    "IdeoDblUnderline", "IdeoOverline", "IdeoDblOverline", "Stress",    "Center",          "Default",
+    "ChangeBars", "Reverse",      "Conceal",
+};
+static_assert(sizeof enhancementNames / sizeof enhancementNames[0] == 21, "one name per enhancement bit");
+// By the alignment code, 4 the undefined one.
+static const char* const alignmentNames[] = {"left", "right", "centred", "justified", "undefined"};
+
+// A trace text composed piece by piece in a fixed buffer; what does not fit is cut.
+struct TraceText {
+  char text[1024];
+  size_t used;
+};
+
+static void traceAdd(TraceText* t, const char* piece) {
+  size_t room = sizeof t->text - t->used;
+  int n = std::snprintf(t->text + t->used, room, "%s", piece);
+  if (n > 0) t->used += static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room - 1;
+}
+
+static void traceNumbers(TraceText* t, const char* label, std::initializer_list<int32_t> values) {
+  traceAdd(t, label);
+  char number[16];
+  for (int32_t v : values) {
+    std::snprintf(number, sizeof number, " %ld", static_cast<long>(v));
+    traceAdd(t, number);
+  }
+}
+
+void DDA_F_DumpAttr(const BackEndState* state) {
+  const AttrState* a = state->attributes;
+  if (!a) return;
+  TraceText t{};
+  traceAdd(&t, "Alignment ");
+  traceAdd(&t, a->alignment >= 0 && a->alignment <= DdpAlignmentUndefined ? alignmentNames[a->alignment] : "?");
+  traceAdd(&t, "; Flags");
+  for (int byte = 0; byte < 3; ++byte)
+    for (int bit = 0; bit < 8; ++bit)
+      if ((a->flags[byte] & (1u << bit)) && flagNames[byte][bit]) {
+        traceAdd(&t, " ");
+        traceAdd(&t, flagNames[byte][bit]);
+      }
+  traceAdd(&t, "; Enhancements");
+  for (uint32_t bit = 0; bit < sizeof enhancementNames / sizeof enhancementNames[0]; ++bit)
+    if (a->enhancements & (1u << bit)) {
+      traceAdd(&t, " ");
+      traceAdd(&t, enhancementNames[bit]);
+    }
+  traceNumbers(&t, "; Spacing", {a->spaceBefore, a->spaceAfter, a->leading, a->spacingNum, a->spacingDen});
+  traceNumbers(&t, "; Indents", {a->leftIndent, a->firstIndent, a->rightIndent});
+  traceNumbers(&t, "; Margins", {a->topMargin, a->leftMargin, a->rightMargin, a->bottomMargin});
+  traceNumbers(&t, "; Font", {a->fontNumber, a->fontSize});
+  traceAdd(&t, " ");
+  traceAdd(&t, a->fontName ? a->fontName : "-");
+  if (a->bold) traceAdd(&t, " bold");
+  if (a->italic) traceAdd(&t, " italic");
 }
 
 int16_t DDA_F_ReadRefGeometry(BackEndState* state) {

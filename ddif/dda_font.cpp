@@ -1,5 +1,6 @@
 // Font-name mapping: an XLFD font name of DDIF becomes a family, a size, bold and italic of a font record.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "allg/cbo.h"
@@ -7,12 +8,6 @@
 #include "ddif/ddp_int.h"
 
 extern const CmsMessage DDP__SysMsg;
-
-// A field of the name: the text between two dashes, counted.
-struct NameField {
-  const char* text;
-  uint32_t length;
-};
 
 // Positions of the fields the mapping reads, counted from the leading dash.
 enum : int { FieldFamily = 2, FieldWeight = 3, FieldSlant = 4, FieldPointSize = 8, FieldRegistry = 13,
@@ -105,20 +100,22 @@ static const FamilyRow dingbatsRow = {"ZAPFDINGBATS", "BOLD", "Zapf Dingbats"};
 static const char courier[] = "Courier";
 // Size of a font whose name gives none, in tenths of a point.
 enum : int32_t { CourierTenths = 120, TenthsToThousandths = 100 };
+// The sizes in tenths of a point whose thousandths fit 32 bits.
+enum : long { LargestTenths = INT32_MAX / TenthsToThousandths, SmallestTenths = INT32_MIN / TenthsToThousandths };
 
-static bool is(const NameField& f, const char* key) {
+static bool is(const DdaNameField& f, const char* key) {
   return f.length && DDD_F_SameName(key, f.text, f.length);
 }
 
 // Splits the name at its dashes; the last field keeps the rest of the name.
-static void fields(const char* name, uint32_t length, NameField* out) {
-  for (int i = 0; i < FieldCount; ++i) out[i] = NameField{name + length, 0};
+static void fields(const char* name, uint32_t length, DdaNameField* out) {
+  for (int i = 0; i < FieldCount; ++i) out[i] = DdaNameField{name + length, 0};
   int field = 0;
   uint32_t start = 0;
   for (uint32_t i = 0; i <= length && field < FieldCount; ++i) {
     bool end = i == length || (name[i] == '-' && field < FieldEncoding);
     if (!end) continue;
-    out[field] = NameField{name + start, i - start};
+    out[field] = DdaNameField{name + start, i - start};
     ++field;
     start = i + 1;
   }
@@ -132,48 +129,59 @@ static char* copyField(CnvContext* context, const char* text, uint32_t length) {
   return copy;
 }
 
-// The point size field, in tenths of a point, into the record's size.
-static void pointSize(DdpFontRecord* f, const NameField& size) {
+// The point size field, in tenths of a point, into the record's size. A size whose thousandths of a
+// point would not fit 32 bits is no usable size, as one that does not scan: it gives 0.
+static void pointSize(DdpFontRecord* f, const DdaNameField& size) {
   if (!size.length) return;
   char text[16];
   uint32_t n = size.length < sizeof text - 1 ? size.length : static_cast<uint32_t>(sizeof text - 1);
   std::memcpy(text, size.text, n);
   text[n] = '\0';
-  long value = 0;
-  if (std::sscanf(text, "%ld", &value) == 1) f->size = static_cast<int32_t>(value);
+  // Read as "%ld" reads it, but with the end of the range defined.
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (end == text) return;
+  f->size = value >= SmallestTenths && value <= LargestTenths ? static_cast<int32_t>(value) : 0;
 }
 
-// One row of the family table; nothing when a row matched before or the family is another.
-static void matchFamily(BackEndState* state, DdpFontRecord* f, const FamilyRow& row, const NameField* field) {
-  if (f->family || !is(field[FieldFamily], row.key)) return;
-  f->family = copyField(state->context, row.family, static_cast<uint32_t>(std::strlen(row.family)));
-  pointSize(f, field[FieldPointSize]);
-  if (is(field[FieldWeight], row.boldKey)) f->style |= DdpFontBold;
-  if (is(field[FieldSlant], "O") || is(field[FieldSlant], "I")) f->style |= DdpFontItalic;
+int16_t DDA_F_MatchFamily(BackEndState* state, const char* key, const char* boldKey, const char* slantKey,
+                          const char* otherSlantKey, const char* familyName, const DdaFontFields& name) {
+  DdpFontRecord* f = state->fonts;
+  if (!f || f->family || !is(name.family, key)) return 0;
+  f->family = copyField(state->context, familyName, static_cast<uint32_t>(std::strlen(familyName)));
+  pointSize(f, name.pointSize);
+  if (is(name.weight, boldKey)) f->style |= DdpFontBold;
+  if (is(name.slant, slantKey) || is(name.slant, otherSlantKey)) f->style |= DdpFontItalic;
+  return 1;
 }
 
-static void named(BackEndState* state, DdpFontRecord* f, const char* family, const NameField& size) {
+// One row of the family table, its slant keys the two of every row.
+static void matchRow(BackEndState* state, const FamilyRow& row, const DdaFontFields& name) {
+  DDA_F_MatchFamily(state, row.key, row.boldKey, "O", "I", row.family, name);
+}
+
+static void named(BackEndState* state, DdpFontRecord* f, const char* family, const DdaNameField& size) {
   f->family = copyField(state->context, family, static_cast<uint32_t>(std::strlen(family)));
   pointSize(f, size);
 }
 
-static void latinFont(BackEndState* state, DdpFontRecord* f, const NameField* field) {
-  const NameField& family = field[FieldFamily];
+static void latinFont(BackEndState* state, DdpFontRecord* f, const DdaFontFields& name) {
+  const DdaNameField& family = name.family;
   // A font without a family name is Courier, at the size the name gives.
   if (!family.length) {
-    named(state, f, courier, field[FieldPointSize]);
+    named(state, f, courier, name.pointSize);
     return;
   }
-  for (const FamilyRow& row : familyRows) matchFamily(state, f, row, field);
+  for (const FamilyRow& row : familyRows) matchRow(state, row, name);
   if (f->family) return;
   char text[160];
   std::snprintf(text, sizeof text, "*** Undefined Font <%.*s>, ISO-Latin-1", static_cast<int>(family.length),
                 family.text);
   CMS_F_Signal(state->context, &DDP__SysMsg, text);
   f->family = copyField(state->context, family.text, family.length);
-  pointSize(f, field[FieldPointSize]);
-  if (is(field[FieldWeight], "BOLD")) f->style |= DdpFontBold;
-  if (is(field[FieldSlant], "O") || is(field[FieldSlant], "I")) f->style |= DdpFontItalic;
+  pointSize(f, name.pointSize);
+  if (is(name.weight, "BOLD")) f->style |= DdpFontBold;
+  if (is(name.slant, "O") || is(name.slant, "I")) f->style |= DdpFontItalic;
 }
 
 void DDA_F_MapFont(BackEndState* state) {
@@ -183,28 +191,30 @@ void DDA_F_MapFont(BackEndState* state) {
   f->family = nullptr;
   f->size = 0;
   f->style = 0;
-  NameField field[FieldCount];
+  DdaNameField field[FieldCount];
   fields(state->value ? state->value : "", state->value ? state->length : 0, field);
-  const NameField& registry = field[FieldRegistry];
-  const NameField& encoding = field[FieldEncoding];
+  const DdaFontFields name = {field[FieldFamily], field[FieldPointSize], field[FieldWeight], field[FieldSlant]};
+  const DdaNameField& registry = field[FieldRegistry];
+  const DdaNameField& encoding = field[FieldEncoding];
   if (is(encoding, "DECTECH")) {
-    named(state, f, "DECtech", field[FieldPointSize]);
+    named(state, f, "DECtech", name.pointSize);
   } else if (is(registry, "ADOBE") && is(encoding, "FONTSPECIFIC")) {
-    if (is(field[FieldFamily], "SYMBOL")) {
-      named(state, f, "Symbol", field[FieldPointSize]);
+    if (is(name.family, "SYMBOL")) {
+      named(state, f, "Symbol", name.pointSize);
     } else {
-      matchFamily(state, f, dingbatsRow, field);
+      matchRow(state, dingbatsRow, name);
       f->style = 0;
     }
   } else if (is(registry, "DEC") && is(encoding, "FONTSPECIFIC")) {
-    if (is(field[FieldFamily], "DECWRITE BOXES")) named(state, f, "decwrite boxes", field[FieldPointSize]);
-    if (is(field[FieldFamily], "DECWRITE PICTURES")) named(state, f, "decwrite pictures", field[FieldPointSize]);
+    if (is(name.family, "DECWRITE BOXES")) named(state, f, "decwrite boxes", name.pointSize);
+    if (is(name.family, "DECWRITE PICTURES")) named(state, f, "decwrite pictures", name.pointSize);
   } else if (is(registry, "ISO8859") && is(encoding, "1")) {
-    latinFont(state, f, field);
+    latinFont(state, f, name);
   }
   if (!f->family) {
     f->family = copyField(state->context, courier, sizeof courier - 1);
     if (f->size == DdpUnset32) f->size = CourierTenths;
   }
+  // The point size was taken only where its thousandths fit.
   if (f->size != DdpUnset32) f->size *= TenthsToThousandths;
 }

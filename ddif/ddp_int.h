@@ -427,8 +427,25 @@ void DDA_F_ReadListFormat(BackEndState* state);
 void DDA_F_ReadRenditions(BackEndState* state);
 void DDA_F_ReadMargins(BackEndState* state);
 void DDA_F_ReadFrameGeometry(BackEndState* state);
+// The attribute trace of a segment: composes a text of the current attributes (alignment, flags,
+// enhancements, spacing, indents, margins, font) and has no other effect; the text goes nowhere.
+void DDA_F_DumpAttr(const BackEndState* state);
 // Fills the newest font record from the font id in number and the font name in value and length.
 void DDA_F_MapFont(BackEndState* state);
+// A field of a font name: the text between two dashes, counted.
+struct DdaNameField {
+  const char* text;
+  uint32_t length;
+};
+// The fields of a font name that a row of the family table looks at.
+struct DdaFontFields {
+  DdaNameField family, pointSize, weight, slant;
+};
+// One row of the family table for the newest font record: when no row matched before and the family
+// field is the key (case ignored), the record takes the family name, the point size, bold when the
+// weight is the bold key and italic when the slant is one of the slant keys. 0 when the row does not apply.
+int16_t DDA_F_MatchFamily(BackEndState* state, const char* key, const char* boldKey, const char* slantKey,
+                          const char* otherSlantKey, const char* familyName, const DdaFontFields& name);
 
 // ---- Variable definitions, type definitions, variable and label references, index fields ----
 
@@ -549,16 +566,40 @@ void DDD_F_ReleaseRun(BackEndState* state);
 int16_t DDP_F_RootAggregate(BackEndState* state, const uint32_t* marker);
 void DDP_F_Parse(BackEndState* state);
 uint8_t DDP_F_Build(BackEndState* state, int16_t openMode);
+// Translates the current segment aggregate (its type 4 read) into the node chain it leaves in the result
+// field; the centre slot receives a centring it asked of the content before it.
 void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot);
 CtmNode* DDP_F_SegmentHeader(BackEndState* state, int16_t* pageSlot, CtmNode** holderSlot);
+// Reads the current segment attributes aggregate into the current attributes; 1 when a galley was
+// selected by the paragraph format's name, the holder slot a frame's cell node when one was named.
 int16_t DDP_F_SegmentAttributes(BackEndState* state, CtmNode** holderSlot);
+// The alignment and the paragraph format of the current segment attributes, when their format kind (item
+// 0x1818) is 0; 1 when the paragraph format's name selected a galley.
+int16_t DDP_F_FormatKind(BackEndState* state, CtmNode** holderSlot);
+// The current paragraph format aggregate into the current attributes: indents, spacing, leading, tab stops
+// and its name, which a type keeps, a segment selects a galley by (then 1) or a frame's cell receives the
+// segment by (into the holder slot).
+int16_t DDP_F_ParagraphFormat(BackEndState* state, CtmNode** holderSlot);
+// The font size ratio and offset of the current segment attributes into the current attributes.
+void DDP_F_FontSizes(BackEndState* state);
+// One content aggregate of a segment into the result field, by its type; 0 for a type that is ignored.
 int16_t DDP_F_Content(BackEndState* state, CtmNode** segmentResult, int16_t* centreSlot);
 void DDP_F_Text(BackEndState* state);
 void DDP_F_CharSetText(BackEndState* state);
 void DDP_F_HardDirective(BackEndState* state, CtmNode** segmentResult);
 void DDP_F_SoftDirective(BackEndState* state, CtmNode** segmentResult);
+// A computed content: the print date or time, or the text of the computed-content entry of its name.
 void DDP_F_ComputedContent(BackEndState* state);
+// The print date or time named by a computed content (its name in value and length, compared exactly):
+// a VarRef in the result field, and 1; 0 for any other name.
+int16_t DDP_F_DateTime(BackEndState* state);
+// What the item just translated (the current attributes) shares with the items before it, into the
+// accumulated attributes; property nodes where it differs from its segment.
 void DDP_F_MergeItem(BackEndState* state, AttrState* accumulated, AttrState* segment, CtmNode** segmentResult);
+// A later item's alignment merged into the accumulated one: an undefined one changes nothing, the
+// accumulated one takes it while undefined or equal, and a centred item among items of another alignment
+// gets an Enhancement node of its own above the result field.
+void DDP_F_MergeAlignment(BackEndState* state, AttrState* accumulated, const AttrState* item);
 void DDP_F_CloseSegment(BackEndState* state, AttrState* accumulated, AttrState* segment, int16_t rootFlag,
                         int16_t pageFlag);
 void DDP_F_Paragraph(BackEndState* state, const uint8_t* segmentFlags);
@@ -567,6 +608,14 @@ CtmNode* DDP_F_ListLabel(BackEndState* state, CtmNode* item, CtmNode* label);
 CtmNode* DDP_F_FootnoteMark(BackEndState* state, CtmNode* segmentResult, CtmNode* item);
 void DDP_F_ExternalContent(BackEndState* state, CdaHandle segment);
 void DDP_F_ImageFromReference(BackEndState* state);
+// The nested segments of a computed variable's segment, up to its end, without translating any content:
+// each one's attributes are read as a type's are, into a copy of the current attributes one level deeper,
+// and the variable name found by one with content of its own becomes the current attributes'. 1 when the
+// segment holds content other than segments.
+int16_t DDP_F_CptVarSegment(BackEndState* state);
+// The nodes of a table's cells not yet placed, chained in the order the cells were opened; each cell is
+// placed from then on.
+CtmNode* DDP_F_NodeChain(BackEndState* state, DdpTableRecord* table);
 // Walk callback that reports every Image node of a skipped link with its file name; it never stops the walk.
 CtmNode* DDP_F_LinkSkippedCallback(CnvContext* context, CtmNode* node, int16_t opcode, int32_t index, int16_t phase);
 // Puts a new Enhancement node in the place of node: in its block, as its parent's subtree, or in *top.

@@ -22,8 +22,7 @@ static void takeFont(AttrState* to, const AttrState* from) {
   to->italic = from->italic;
 }
 
-// A centred item among items of another alignment is centred on its own.
-static void mergeAlignment(BackEndState* state, AttrState* acc, const AttrState* item) {
+void DDP_F_MergeAlignment(BackEndState* state, AttrState* acc, const AttrState* item) {
   if (item->alignment == DdpAlignmentUndefined) return;
   if (acc->alignment == DdpAlignmentUndefined || acc->alignment == item->alignment) {
     acc->alignment = item->alignment;
@@ -99,7 +98,7 @@ void DDP_F_MergeItem(BackEndState* state, AttrState* acc, AttrState* seg, CtmNod
         acc->keepLines = item->keepLines;
       if (item->lineValue != DdpNotGiven && (acc->lineValue == DdpNotGiven || acc->lineValue == item->lineValue))
         acc->lineValue = item->lineValue;
-      mergeAlignment(state, acc, item);
+      DDP_F_MergeAlignment(state, acc, item);
     }
     mergeFont(state, acc, seg, segmentResult);
     mergeEnhancements(state, acc, seg, segmentResult);

@@ -103,6 +103,7 @@ static void translate(BackEndState* state, DdpSegmentFrame* frame, int16_t rootF
   frame->result = nullptr;
   DDP_F_CloseSegment(state, acc, seg, rootFlag, pageFlag);
   closeSegment(state, frame);
+  DDA_F_DumpAttr(state);
   DDP_F_FootnoteNode(state, flags);
   if (paragraphOnEntry) DDP_F_Paragraph(state, flags);
   DDP_F_HeaderLevelNode(state, flags);
@@ -117,19 +118,23 @@ static DdpCellRecord* oldestUnplaced(DdpTableRecord* t) {
   return oldest;
 }
 
-// The table a segment opened, with its cells below it in the order they were opened, after the result.
-// A linked cell is still the table's: it keeps its place among the open ones.
-static void placeTable(BackEndState* state, DdpTableRecord* t) {
-  CnvContext* context = state->context;
-  if (!t->node || t->placed) return;
-  while (DdpCellRecord* oldest = oldestUnplaced(t)) {
+CtmNode* DDP_F_NodeChain(BackEndState* state, DdpTableRecord* table) {
+  // A linked cell is still the table's: it keeps its place among the open ones.
+  while (DdpCellRecord* oldest = oldestUnplaced(table)) {
     // Held by the state while it grows: the cells in it are placed, the chain is not yet.
     state->loosePiece = DDD_F_Append(state, state->loosePiece, oldest->node);
     oldest->placed = 1;
   }
-  CtmNode* cells = state->loosePiece;
-  if (cells) CTM_F_EntrySubTree(context, t->node, cells);
+  CtmNode* chain = state->loosePiece;
   state->loosePiece = nullptr;
+  return chain;
+}
+
+// The table a segment opened, with its cells below it, after the result.
+static void placeTable(BackEndState* state, DdpTableRecord* t) {
+  if (!t->node || t->placed) return;
+  // Nothing is allocated between the chain's making and its place below the table.
+  if (CtmNode* cells = DDP_F_NodeChain(state, t)) CTM_F_EntrySubTree(state->context, t->node, cells);
   state->result = DDD_F_Append(state, state->result, t->node);
   t->placed = 1;
 }
@@ -161,6 +166,7 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
     state->paragraphFlag = 0;
   CdaHandle segment = state->aggregate;
   if (state->layoutMode) state->firstContentPending = 1;
+  DDA_F_DumpAttr(state);
   if (entered(state, flags, seg)) {
     if (DdpSegmentFrame* frame = openSegment(state, segment)) {
       // Held by the frame alone from here: an abnormal end releases it once.
@@ -173,15 +179,16 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   } else if ((flags[1] & AttrFigure) || (flags[2] & AttrLink)) {
     state->result = header;
     DDP_F_ExternalContent(state, segment);
+  } else if (flags[2] & AttrCptVar) {
+    // A computed variable shows what its header made; its content is what the variable stands for.
+    state->result = header;
+    DDP_F_CptVarSegment(state);
+    DDP_F_FontNode(state, seg, &state->result, 0);
+    DDP_F_EnhancementNodes(state, seg, &state->result, 0);
+    DDP_F_TabNode(state, seg, &state->result, 0);
   } else {
-    // A computed variable keeps what its header made; its nested segments are passed over.
     state->result = header;
     DDA_F_SkipSegment(state);
-    if (flags[2] & AttrCptVar) {
-      DDP_F_FontNode(state, seg, &state->result, 0);
-      DDP_F_EnhancementNodes(state, seg, &state->result, 0);
-      DDP_F_TabNode(state, seg, &state->result, 0);
-    }
   }
   // In memory, the next read goes to the segment's sibling, whatever its content did to the position.
   if (state->layoutMode) {
@@ -223,6 +230,77 @@ void DDP_F_Segment(BackEndState* state, int16_t rootFlag, int16_t* centreSlot) {
   state->paragraphFlag = paragraphFlag;
   state->listState = listState;
   state->titleLevel = titleLevel;
+}
+
+// A segment nested too deeply is passed over whole, without recursion, with one warning per run; false
+// when the segment may be read.
+static bool skippedTooDeep(BackEndState* state) {
+  if (state->nestingDepth < DdpMaxNesting) return false;
+  if (!state->deepWarned) CMS_F_Signal(state->context, &DDP__TooDeep, static_cast<int>(DdpMaxNesting));
+  state->deepWarned = 1;
+  DDA_F_SkipSegment(state);
+  return true;
+}
+
+// One segment nested in a computed variable's segment (its type 4 just read), one level deeper: its
+// attributes go into a copy of the current ones, its nested segments are read the same way. When it holds
+// content of its own, the variable name it found becomes that of the current attributes.
+static void cptVarNested(BackEndState* state) {
+  if (skippedTooDeep(state)) return;
+  CdaHandle segment = state->aggregate;
+  AttrState* outer = state->attributes;
+  // Its record holds the copy, so that an abnormal end releases it.
+  DdpSegmentFrame* frame = openSegment(state, segment);
+  if (!frame || !frame->itemAttributes) {
+    if (frame) closeSegment(state, frame);
+    DDA_F_SkipSegment(state);
+    return;
+  }
+  // The copy starts without a variable name: one it does not find of its own would be the outer one.
+  AttrState* copy = frame->itemAttributes;
+  DDD_F_CopyAttr(state, copy, outer, 0);
+  state->attributes = copy;
+  ++state->nestingDepth;
+  state->currentLevel = state->nestingDepth;
+  // Read as a type's attributes are: names are kept, nothing is built, no galley or cell is chosen.
+  int16_t reading = state->typeDefinition, language = state->segmentLanguage;
+  int32_t titleLevel = state->titleLevel;
+  state->typeDefinition = 1;
+  if (DDA_F_LocateAggregate(state, DdifItemSegmentAttributes)) {
+    CtmNode* holder = nullptr;
+    DDP_F_SegmentAttributes(state, &holder);
+  }
+  state->typeDefinition = reading;
+  state->segmentLanguage = language;
+  state->titleLevel = titleLevel;
+  state->aggregate = segment;
+  if (state->layoutMode) state->firstContentPending = 1;
+  int16_t other = DDP_F_CptVarSegment(state);
+  if (state->layoutMode) {
+    state->aggregate = segment;
+    state->firstContentPending = 0;
+  }
+  if (other && copy->variableName) {
+    if (outer->variableName) CBO_F_Free(state->context, outer->variableName, sourceFile, __LINE__);
+    outer->variableName = copy->variableName;
+    copy->variableName = nullptr;
+  }
+  DDD_F_ReleaseLevel(state);
+  --state->nestingDepth;
+  state->currentLevel = state->nestingDepth;
+  closeSegment(state, frame);
+}
+
+int16_t DDP_F_CptVarSegment(BackEndState* state) {
+  int16_t other = 0;
+  CdaHandle handle = 0;
+  while (DDA_F_ReadAggregate(state, ConvNormal, &handle) && state->aggregateType != DdifAggEndOfSegment) {
+    if (state->aggregateType == DdifAggSegment)
+      cptVarNested(state);
+    else
+      other = 1;
+  }
+  return other;
 }
 
 static int32_t orZero(int32_t value) { return value == DdpUnset32 ? 0 : value; }
@@ -328,7 +406,7 @@ static bool measure(BackEndState* state, uint32_t kindItem, int32_t* field) {
 // Paragraph marks of item 0x2804: the value 2 keeps the paragraph's lines.
 enum : int32_t { ParagraphMarkKeep = 2 };
 
-static int16_t paragraphFormat(BackEndState* state, CtmNode** holderSlot) {
+int16_t DDP_F_ParagraphFormat(BackEndState* state, CtmNode** holderSlot) {
   AttrState* a = state->attributes;
   if (DDA_F_GetLong(state, DdifItemParagraphValue4)) a->lineValue = state->number == ParagraphMarkKeep ? 1 : 0;
   bool left = measure(state, DdifItemParagraphKind8, &a->leftIndent);
@@ -366,7 +444,13 @@ static int16_t alignment(BackEndState* state, CtmNode**) {
 // Kinds of item 0x1818: what else the attributes give.
 enum : int32_t { FormatParagraph = 0, FormatFontSizes = 2, FormatList = 3 };
 
-static void fontSizes(BackEndState* state) {
+int16_t DDP_F_FormatKind(BackEndState* state, CtmNode** holderSlot) {
+  if (!DDA_F_GetLong(state, DdifItemSegAttrFormatKind) || state->number != FormatParagraph) return 0;
+  within(state, DdifItemSegAttrAlignment, alignment, holderSlot);
+  return within(state, DdifItemSegAttrParagraph, DDP_F_ParagraphFormat, holderSlot);
+}
+
+void DDP_F_FontSizes(BackEndState* state) {
   AttrState* a = state->attributes;
   if (DDA_F_GetLong(state, DdifItemSegAttrMinFontSize)) a->sizeRatioNum = state->number;
   if (DDA_F_GetLong(state, DdifItemSegAttrMaxFontSize)) a->sizeRatioDen = state->number;
@@ -408,12 +492,8 @@ int16_t DDP_F_SegmentAttributes(BackEndState* state, CtmNode** holderSlot) {
   int32_t kind = state->number;
   if (kindGiven && kind == FormatList) DDA_F_ReadListFormat(state);
   advanceList(state, a);
-  int16_t result = 0;
-  if (kindGiven && kind == FormatParagraph) {
-    within(state, DdifItemSegAttrAlignment, alignment, holderSlot);
-    result = within(state, DdifItemSegAttrParagraph, paragraphFormat, holderSlot);
-  }
-  if (kindGiven && kind == FormatFontSizes) fontSizes(state);
+  int16_t result = DDP_F_FormatKind(state, holderSlot);
+  if (kindGiven && kind == FormatFontSizes) DDP_F_FontSizes(state);
   if (DDA_F_GetLong(state, DdifItemSegAttrFont)) DDA_F_ApplyFont(state);
   if (DDA_F_GetLong(state, DdifItemSegAttrMeasure51) && state->number == 0 && DDA_F_GetLong(state, DdifItemSegAttrMeasure52))
     a->fontSize = DDA_F_Convert(state->number, a->unitsPerInch);
@@ -429,14 +509,7 @@ int16_t DDP_F_Content(BackEndState* state, CtmNode** segmentResult, int16_t* cen
   state->result = nullptr;
   switch (state->aggregateType) {
     case DdifAggSegment:
-      if (state->nestingDepth >= DdpMaxNesting) {
-        // Deeper nesting is passed over whole, without recursion.
-        if (!state->deepWarned) CMS_F_Signal(state->context, &DDP__TooDeep, static_cast<int>(DdpMaxNesting));
-        state->deepWarned = 1;
-        DDA_F_SkipSegment(state);
-        return 1;
-      }
-      DDP_F_Segment(state, 0, centreSlot);
+      if (!skippedTooDeep(state)) DDP_F_Segment(state, 0, centreSlot);
       return 1;
     case DdifAggText: DDP_F_Text(state); return 1;
     case DdifAggCharSetText: DDP_F_CharSetText(state); return 1;
@@ -584,23 +657,26 @@ void DDP_F_SoftDirective(BackEndState* state, CtmNode** segmentResult) {
 // Numbering style of the print date and time.
 enum : int16_t { DateTimeFormat = 6 };
 
-static bool dateTime(BackEndState* state) {
+// Whether the counted text is exactly the name, case and all.
+static bool exactly(const char* name, const char* text, uint32_t length) {
+  return DDD_F_SameName(name, text, length) && std::memcmp(text, name, length) == 0;
+}
+
+int16_t DDP_F_DateTime(BackEndState* state) {
   CtmStdVariable variable;
-  if (DDD_F_SameName(DdifNameRtfDate, state->value, state->length) &&
-      std::memcmp(state->value, DdifNameRtfDate, state->length) == 0)
+  if (exactly(DdifNameRtfDate, state->value, state->length))
     variable = CtmVarPrintDate;
-  else if (DDD_F_SameName(DdifNameRtfTime, state->value, state->length) &&
-           std::memcmp(state->value, DdifNameRtfTime, state->length) == 0)
+  else if (exactly(DdifNameRtfTime, state->value, state->length))
     variable = CtmVarPrintTime;
   else
-    return false;
+    return 0;
   filled(state);
   state->result = CTM_F_CreateVarRef(state->context, nullptr, 0, variable, DateTimeFormat, 0);
-  return true;
+  return 1;
 }
 
 void DDP_F_ComputedContent(BackEndState* state) {
-  if (!DDA_F_GetString(state, DdifItemComputedName) || dateTime(state)) return;
+  if (!DDA_F_GetString(state, DdifItemComputedName) || DDP_F_DateTime(state)) return;
   DdpSegmentFrame* frame = state->openSegments;
   if (!frame || !frame->segment) return;
   // The toolkit's value stays where it is until the root is deleted: the name is compared in place.

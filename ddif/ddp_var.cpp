@@ -82,6 +82,25 @@ static CtmNode* parts(BackEndState* state, DdpVariable* v, int16_t* abort) {
   return result;
 }
 
+// The page geometry the text flows into now, when it numbers its pages by a template or a style of its own.
+static const DdpPageGeometry* numberedPage(const BackEndState* state) {
+  const DdpPageGeometry* g = state->currentGalley ? state->currentGalley->geometry : nullptr;
+  return g && (g->numberTemplate || g->numberingStyle != DdpNumberNone) ? g : nullptr;
+}
+
+// The page number nodes of a geometry's template and style, apart from the result field: the variable's
+// caller places them. The result waits in the chain slot of this depth, which a variable without parts
+// leaves free, so that an abnormal end releases it.
+static CtmNode* pageNumber(BackEndState* state, const DdpPageGeometry* g) {
+  CtmNode** parked = &state->variableChains[state->variableDepth];
+  *parked = state->result;
+  state->result = nullptr;
+  CtmNode* nodes = DDD_F_PageNumberNodes(state, g->numberTemplate, g->numberingStyle);
+  state->result = *parked;
+  *parked = nullptr;
+  return nodes;
+}
+
 CtmNode* DDP_F_Variable(BackEndState* state, DdpVariable* v, int16_t* abort) {
   CnvContext* context = state->context;
   AttrState* a = state->attributes;
@@ -95,6 +114,12 @@ CtmNode* DDP_F_Variable(BackEndState* state, DdpVariable* v, int16_t* abort) {
     state->footnoteMarkPending = 1;
     return node;
   }
+  if (std::strcmp(name, DdifNamePage) == 0)
+    if (const DdpPageGeometry* g = numberedPage(state)) {
+      CtmNode* nodes = pageNumber(state, g);
+      computed(a, true);
+      return nodes;
+    }
   // Page numbers of a page without a template of its own are the standard variable, as every other.
   if (v->standardVariable != CtmVarNoStandard) {
     int16_t format = std::strcmp(name, DdifNameFootnoteLabel) == 0 ? a->fnNumberStyle : v->format;

@@ -1,6 +1,8 @@
 // Tests of the segment attribute readers: units, segment types and title levels, alignment, tab stops and
 // their sharing, renditions, languages, frame geometry, font names, external references and link fields.
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "tests/ddp/attr_fixture.h"
 
@@ -239,6 +241,14 @@ TEST_F(Fixture, FontNames) {
       // This gave the undefined-font message with nothing between the brackets and an empty family.
       {"-Adobe--Medium-R-Normal--*-120-*-*-P-*-ISO8859-1", "Courier", 12000, 0, nullptr},
       {"-Adobe-Times-Medium-R-Normal--*-xx-*-*-P-*-ISO8859-1", "Times-Roman", 0, 0, nullptr},
+      // Point sizes at the edge of what 32 bits hold in 1/1000 point, and beyond it: a size out of range
+      // is no usable size. These were multiplied past 32 bits, which the language leaves undefined.
+      {"-Adobe-Times-Medium-R-Normal--*-21474836-*-*-P-*-ISO8859-1", "Times-Roman", 2147483600, 0, nullptr},
+      {"-Adobe-Times-Medium-R-Normal--*-21474837-*-*-P-*-ISO8859-1", "Times-Roman", 0, 0, nullptr},
+      {"-Adobe-Symbol-Medium-R-Normal--*-2147483647-*-*-P-*-ADOBE-FONTSPECIFIC", "Symbol", 0, 0, nullptr},
+      {"-DEC-Terminal-Medium-R-Normal--*-4294967296-*-*-C-*-DEC-DECTECH", "DECtech", 0, 0, nullptr},
+      {"-Bitstream-Charter-Bold-R-Normal--*-99999999999999999999-*-*-P-*-ISO8859-1", "Charter", 0, DdpFontBold,
+       "ZENT:I:SYSMSG, *** Undefined Font <Charter>, ISO-Latin-1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -255,6 +265,31 @@ TEST_F(Fixture, FontNames) {
     EXPECT_EQ(f->size, row.size);
     EXPECT_EQ(f->style, row.style);
     EXPECT_EQ(boxes.texts(), row.message ? std::string(row.message) + "\n" : "") ;
+  }
+}
+
+// The attribute trace composes its text and leaves everything as it was, whatever the attributes hold.
+TEST_F(Fixture, TheAttributeTraceHasNoEffect) {
+  const std::string longName(5000, 'N');
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    AttrState& a = attributes();
+    DDD_F_InitAttr(&state, &a);
+    if (full) {
+      std::memset(a.flags, 0xFF, sizeof a.flags);
+      a.enhancements = 0xFFFFFFFFu;
+      a.alignment = -7;
+      a.fontName = longName.c_str();
+      a.bold = a.italic = 1;
+      a.leftIndent = INT32_MIN;
+    }
+    // Byte images, padding and all: nothing of either may change.
+    std::string before(reinterpret_cast<const char*>(&state), sizeof state);
+    std::string attributesBefore(reinterpret_cast<const char*>(&a), sizeof a);
+    DDA_F_DumpAttr(&state);
+    EXPECT_EQ(before, std::string(reinterpret_cast<const char*>(&state), sizeof state));
+    EXPECT_EQ(attributesBefore, std::string(reinterpret_cast<const char*>(&a), sizeof a));
+    EXPECT_EQ(boxes.texts(), "");
   }
 }
 

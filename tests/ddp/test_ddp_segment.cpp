@@ -1,6 +1,7 @@
 // Tests of the segment translation: segments built in memory become node chains; fonts, character sets,
 // breaks, centring, list labels, computed content, links, nesting, and the faults mended on the way.
 #include <cstring>
+#include <functional>
 
 #include "ddif/ddx.h"
 #include "tests/ddp/attr_fixture.h"
@@ -50,6 +51,31 @@ struct Segments : Fixture {
     number(times, DdifItemFontId, 2);
     text(times, DdifItemFontName, "-ADOBE-Times-Bold-R-Normal--*-140-*-*-P-*-ISO8859-1");
     chain(attributes, DdifItemSegAttrFonts, {courier, times});
+  }
+  // The page number variable "$PG" defined in the attributes.
+  void pageVariable(CdaHandle attributes) {
+    CdaHandle page = make(DdifAggVariableDefinition);
+    text(page, DdifItemVariableName, "$PG");
+    number(page, DdifItemVariableKind, 0);
+    number(page, DdifItemVariableValueKind, 1);
+    number(page, DdifItemVariableValue, 3);
+    chain(attributes, DdifItemSegAttrVariables, {page});
+  }
+  // Attributes that refer to a variable, with the font number when not -2.
+  CdaHandle referring(const std::string& variable, int32_t font = -2) {
+    CdaHandle a = attributesOf({}, font);
+    number(a, DdifItemSegAttrContentKind, 2);
+    text(a, DdifItemSegAttrVariableRef, variable);
+    return a;
+  }
+  // Attributes that define font 3 as Helvetica.
+  CdaHandle definingHelvetica() {
+    CdaHandle a = attributesOf({});
+    CdaHandle helvetica = make(DdifAggFontDefinition);
+    number(helvetica, DdifItemFontId, 3);
+    text(helvetica, DdifItemFontName, "-ADOBE-Helvetica-Medium-R-Normal--*-100-*-*-P-*-ISO8859-1");
+    chain(a, DdifItemSegAttrFonts, {helvetica});
+    return a;
   }
   // Translates s as the root segment and prints what it became.
   std::string translate(CdaHandle s, int16_t rootFlag = 1) {
@@ -211,9 +237,123 @@ TEST_F(Segments, TooDeepNestingIsSkippedWithAWarning) {
   EXPECT_EQ(boxes.texts(), "ZENT:W:TOODEEP, Segments nested deeper than 200 levels are skipped\n");
 }
 
-// A document with a list item and its label, centring, character sets, fonts, a title and a skipped
-// graphic, translated with every allocation failing in turn behind a recovery point: the translation
-// ends, and what it made and held is released with the run.
+// A computed variable: its segment shows the variable its attributes refer to, and its content, the
+// variable's value as the source saw it, is not shown.
+struct ComputedVariables : Segments {
+  // Root attributes that define the page number variable and the fonts 1 and 2.
+  CdaHandle rootAttributes() {
+    CdaHandle a = attributesOf({}, 1);
+    fonts(a);
+    pageVariable(a);
+    return a;
+  }
+  CdaHandle deep(int levels) {
+    CdaHandle inner = segment({textItem("at the bottom")});
+    for (int i = 0; i < levels; ++i) inner = segment({inner});
+    return inner;
+  }
+};
+
+TEST_F(ComputedVariables, TheContentIsReadNotShown) {
+  const std::string variable =
+      "Font size=12000 name=\"Courier\" flags=nameOwned\n"
+      "  Block Compound\n"
+      "    [0] TabLayout stops=[] name=\".,\" flags=nameOwned|stopsOwned\n"
+      "      Font size=12000 name=\"Courier\" flags=nameOwned\n"
+      "        VarRef standardVariable=1\n";
+  const std::string pageThenAfter = variable + "    [1] Text \"after\" flags=owned\n";
+  struct Row {
+    const char* name;
+    std::function<std::vector<CdaHandle>()> content;  // of the computed variable's segment
+    std::function<CdaHandle()> after;                 // the segment that follows it
+    std::string tree;
+    std::string messages;
+  };
+  auto plainAfter = [&] { return segment({textItem("after")}, attributesOf({}, 1)); };
+  const Row rows[] = {
+      {"the value as text", [&] { return std::vector<CdaHandle>{textItem("7")}; }, plainAfter, pageThenAfter, ""},
+      {"nested segments",
+       [&] { return std::vector<CdaHandle>{segment({textItem("7"), segment({textItem("deeper")})}), textItem("x")}; },
+       plainAfter, pageThenAfter, ""},
+      // A nested segment's own reference is read, not resolved: the page number is shown once.
+      {"a nested reference",
+       [&] { return std::vector<CdaHandle>{segment({textItem("7")}, referring("$PG"))}; }, plainAfter, pageThenAfter,
+       ""},
+      // The font a nested segment defines is known from there on: this gave "after" in Courier, the font
+      // it inherits, as the nested segments were passed over unread and font 3 was unknown.
+      {"a font defined in a nested segment",
+       [&] { return std::vector<CdaHandle>{segment({textItem("7")}, definingHelvetica())}; },
+       [&] { return segment({textItem("after")}, attributesOf({}, 3)); },
+       variable +
+           "    [1] Font size=12000 name=\"Helvetica\" flags=nameOwned\n"
+           "      Text \"after\" flags=owned\n",
+       ""},
+      {"nesting deeper than the limit", [&] { return std::vector<CdaHandle>{deep(210)}; }, plainAfter, pageThenAfter,
+       "ZENT:W:TOODEEP, Segments nested deeper than 200 levels are skipped\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    boxes.clear();
+    state.deepWarned = 0;
+    CdaHandle variable = segment(row.content(), referring("$PG", 1));
+    EXPECT_EQ(translate(segment({variable, row.after()}, rootAttributes())), row.tree);
+    EXPECT_EQ(boxes.texts(), row.messages);
+    EXPECT_EQ(state.typeDefinition, 0);
+    EXPECT_EQ(state.segmentLanguage, DdpUnset16);
+  }
+}
+
+// The variable name a computed variable's segment ends with: the one a nested segment with content of
+// its own found, else its own.
+TEST_F(ComputedVariables, NestedSegmentsHandTheirVariableNameUp) {
+  struct Row {
+    const char* name;
+    std::function<std::vector<CdaHandle>()> content;
+    int16_t otherContent;
+    const char* variableName;
+  };
+  const Row rows[] = {
+      {"empty", [&] { return std::vector<CdaHandle>{}; }, 0, "outer"},
+      {"text of its own", [&] { return std::vector<CdaHandle>{textItem("7")}; }, 1, "outer"},
+      {"a nested segment with text", [&] { return std::vector<CdaHandle>{segment({textItem("7")}, referring("inner"))}; },
+       0, "inner"},
+      {"a nested segment without content", [&] { return std::vector<CdaHandle>{segment({}, referring("inner"))}; }, 0,
+       "outer"},
+      {"a nested segment without a reference", [&] { return std::vector<CdaHandle>{segment({textItem("7")})}; }, 0,
+       "outer"},
+      // The innermost name goes up one level: the middle segment has no content of its own.
+      {"two levels",
+       [&] { return std::vector<CdaHandle>{segment({segment({textItem("7")}, referring("deep"))}, referring("inner"))}; },
+       0, "outer"},
+      {"text and a nested segment",
+       [&] { return std::vector<CdaHandle>{textItem("7"), segment({textItem("8")}, referring("inner"))}; }, 1, "inner"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CdaHandle s = segment(row.content());
+    AttrState* current = state.attributes;
+    char* outer = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacDDP), 6));
+    std::memcpy(outer, "outer", 6);
+    current->variableName = outer;
+    state.nestingDepth = state.currentLevel = 1;
+    state.aggregate = s;
+    state.firstContentPending = 1;
+    EXPECT_EQ(DDP_F_CptVarSegment(&state), row.otherContent);
+    EXPECT_EQ(state.attributes, current);
+    ASSERT_NE(current->variableName, nullptr);
+    EXPECT_STREQ(current->variableName, row.variableName);
+    EXPECT_EQ(state.nestingDepth, 1);
+    EXPECT_EQ(state.currentLevel, 1);
+    EXPECT_EQ(state.typeDefinition, 0);
+    EXPECT_EQ(state.result, nullptr) << "nothing is built";
+    DDD_F_ReleaseLevel(&state);
+    state.nestingDepth = state.currentLevel = 0;
+  }
+}
+
+// A document with a list item and its label, centring, character sets, fonts, a title, a skipped
+// graphic and a computed variable with nested segments, translated with every allocation failing in turn
+// behind a recovery point: the translation ends, and what it made and held is released with the run.
 TEST_F(Segments, EveryAllocationFailingInTurn) {
   unsigned long before = CDA_F_LiveBlocks();
   int unwound = 0;
@@ -221,6 +361,7 @@ TEST_F(Segments, EveryAllocationFailingInTurn) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     CdaHandle rootAttributes = attributesOf({}, 1);
     fonts(rootAttributes);
+    pageVariable(rootAttributes);
     CdaHandle paragraph = attributesOf({{3, "$P"}}, 2);
     number(paragraph, DdifItemSegAttrFormatKind, 0);
     CdaHandle format = make(DdifAggParagraphFormat);
@@ -232,7 +373,10 @@ TEST_F(Segments, EveryAllocationFailingInTurn) {
          segment({textItem("centred"), directive(DdifAggHardDirective, 20), directive(DdifAggHardDirective, 2)},
                  attributesOf({{3, "$P"}}, 2)),
          segment({textItem("Chapter")}, attributesOf({{13, "$TTL.hd.1"}})),
-         segment({textItem("hidden")}, attributesOf({{15, ""}})), textItem("end")},
+         segment({textItem("hidden")}, attributesOf({{15, ""}})),
+         segment({segment({textItem("7"), segment({textItem("8")}, referring("$PG"))}, definingHelvetica())},
+                 referring("$PG")),
+         textItem("end")},
         rootAttributes);
     DDD_F_InitAttr(&state, state.attributes);
     state.aggregate = document;
@@ -253,6 +397,7 @@ TEST_F(Segments, EveryAllocationFailingInTurn) {
     state.root = keptRoot;
     state.nestingDepth = state.currentLevel = 0;
     state.listState = 0;
+    state.typeDefinition = 0;
     state.parseAttributes = DDD_F_NewAttr(&state);
     state.attributes = state.parseAttributes;
     EXPECT_EQ(CDA_F_LiveBlocks(), before);

@@ -303,6 +303,91 @@ TEST_F(Segments, TypeRecordsAndTheirRegionType) {
   EXPECT_EQ(state.tables, nullptr);
 }
 
+// A page whose page layout gives a page number template ("Write$PG_FMT") or a numbering style
+// ("Write$PG_NSTY") numbers its pages by them: "$PG" in its text becomes the template's nodes.
+struct PageNumbers : Segments {
+  // A document whose one page layout has a galley "body" and the page format given, and whose text, in
+  // that galley unless outside, refers to reference (a variable of the root's definitions).
+  CdaHandle document(const char* pageFormat, int32_t numberStyle, const std::string& reference, bool outside = false) {
+    CdaHandle galley = make(DdifAggGalley);
+    text(galley, DdifItemGalleyName, "body");
+    CdaHandle geometry = make(DdifAggPageGeometry);
+    handle(geometry, DdifItemPageGeometryContent, segment({segment({galley})}));
+    CdaHandle layout = make(DdifAggPageLayout);
+    text(layout, DdifItemPageLayoutName, "Main");
+    number(layout, DdifItemPageLayoutValue3, 1);
+    handle(layout, DdifItemPageLayoutEntries, geometry);
+    std::vector<CdaHandle> format;
+    if (pageFormat) format.push_back(privateText(DdifPrivWrite_PG_FMT, pageFormat));
+    if (numberStyle) format.push_back(privateOf(DdifPrivWrite_PG_NSTY, DdifPrivateInteger, numberStyle));
+    chain(layout, DdifItemPageLayoutPrivate, format);
+    CdaHandle holder = make(DdifAggLayoutHolder);
+    chain(holder, DdifItemLayoutPage, {layout});
+
+    CdaHandle rootAttributes = make(DdifAggSegmentAttributes);
+    chain(rootAttributes, DdifItemSegAttrVariables,
+          {definition("$PG", 1, "", 3), partsOf("Page", {{0, "Page "}, {1, "$PG"}})});
+    CdaHandle ref = make(DdifAggSegmentAttributes);
+    number(ref, DdifItemSegAttrContentKind, 2);
+    text(ref, DdifItemSegAttrVariableRef, reference);
+    CdaHandle body = make(DdifAggSegmentAttributes);
+    number(body, DdifItemSegAttrFormatKind, 0);
+    CdaHandle paragraph = make(DdifAggParagraphFormat);
+    text(paragraph, DdifItemParagraphName, outside ? "nowhere" : "body");
+    handle(body, DdifItemSegAttrParagraph, paragraph);
+    CdaHandle root = segment({segment({segment({}, ref)}, body)}, rootAttributes);
+    handle(root, DdifItemSegmentLayout, holder);
+    return root;
+  }
+  // The nodes the reference became, printed: the Text and VarRef nodes of the parsed text, with their subtrees.
+  std::string numbers(CdaHandle root) {
+    std::string tree = translate(root), shown;
+    for (size_t at = 0, end; at < tree.size(); at = end + 1) {
+      end = tree.find('\n', at);
+      std::string line = tree.substr(at, end - at);
+      size_t node = line.find_first_not_of(" []0123456789");
+      if (line.compare(node, 4, "Text") == 0 || line.compare(node, 6, "VarRef") == 0) shown += line.substr(node) + "\n";
+    }
+    if (state.result) CTM_F_DisposeTree(context, state.result);
+    state.result = nullptr;
+    state.currentGalley = nullptr;
+    DDD_F_ReleaseTables(&state);
+    return shown;
+  }
+};
+
+TEST_F(PageNumbers, TemplatesAndStylesOfThePage) {
+  struct Row {
+    const char* name;
+    const char* pageFormat;  // null: none
+    int32_t numberStyle;     // DDIF numbering code, 0 for none
+    const char* reference;
+    bool outside;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"a word, a blank and #", "Page #", 0, "$PG", false, "Text \"Page \" flags=owned\nVarRef standardVariable=1 value=1\n"},
+      {"two #: the first is the heading's number", "Chapter #-#", 0, "$PG", false,
+       "Text \"Chapter \" flags=owned\nVarRef standardVariable=3 value=1\nText \"-\" flags=owned\n"
+       "VarRef standardVariable=1 value=1\n"},
+      {"text after the last #", "- # -", 0, "$PG", false, "Text \"- \" flags=owned\nVarRef standardVariable=1 value=1\n"
+       "Text \" -\" flags=owned\n"},
+      {"a style without a template", nullptr, 3, "$PG", false, "VarRef standardVariable=1 value=1 numberingStyle=2\n"},
+      {"the template and its style", "#", 2, "$PG", false, "VarRef standardVariable=1 value=1 numberingStyle=1\n"},
+      {"inside a variable of parts", "p. #", 0, "Page", false,
+       "Text \"Page \" flags=owned\nText \"p. \" flags=owned\nVarRef standardVariable=1 value=1\n"},
+      // The page number of a page without a format of its own is the standard variable, as it was.
+      {"neither", nullptr, 0, "$PG", false, "VarRef standardVariable=1\n"},
+      {"text in no galley of the page", "Page #", 0, "$PG", true, "VarRef standardVariable=1\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(numbers(document(row.pageFormat, row.numberStyle, row.reference, row.outside)), row.shown);
+    EXPECT_EQ(state.variableChains[0], nullptr);
+    EXPECT_EQ(state.variableChains[1], nullptr);
+  }
+}
+
 // Variables, types, label references, index entries and a table, every allocation failing in turn behind
 // a recovery point: what an abnormal end leaves is released by the run's close.
 TEST_F(Segments, EveryAllocationFailingInTurn) {
