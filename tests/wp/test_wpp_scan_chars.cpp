@@ -342,14 +342,16 @@ struct CharCase {
 
 const CharCase charCases[] = {
     // minor set char  name                target  code
-    {1, 1, 74, "\u0178", 1, 240},   // Y with diaeresis: this gave Y acute (221)
+    // Y with diaeresis and the OE digraphs gave Y acute (221), the multiplication and the division sign, then
+    // the dirty character: the tree has them among the Windows characters.
+    {1, 1, 74, "\u0178", 1, 0x9F},
     {1, 1, 75, "\u00FF", 1, 0xFF},  // y with diaeresis: this gave y acute (253)
-    {1, 1, 166, "\u0152", 1, 240},  // OE: this gave the multiplication sign (215)
-    {1, 1, 167, "\u0153", 1, 240},  // oe: this gave the division sign (247)
+    {1, 1, 166, "\u0152", 1, 0x8C},
+    {1, 1, 167, "\u0153", 1, 0x9C},
     {1, 4, 8, "\u00BF", 1, 0xBF},   // inverted question mark: this gave the dirty character
     {0, 4, 8, "\u00BF", 1, 0xBF},   // the same in a 5.0 file
     {1, 4, 13, "\u20A7", 1, 240},   // Pesetas: this gave sharp s (223)
-    {1, 4, 14, "\u0192", 2, 166},   // florin: this gave Symbol 246, the top of a right parenthesis
+    {1, 4, 14, "\u0192", 1, 0x83},  // florin: this gave Symbol 246, the top of a right parenthesis
     {1, 7, 10, "\u222E", 1, 240},   // contour integral: this gave Symbol 189, the vertical arrow extender
     {1, 7, 120, "\u23A2", 2, 234},  // left bracket extender: this gave Latin-1 234, e circumflex
     {1, 8, 70, "\u0387", 1, 183},   // ano teleia, the raised dot: this gave a semicolon
@@ -360,12 +362,64 @@ const CharCase charCases[] = {
     {1, 8, 195, "\u0375", 1, 44},   // lower numeral sign: this gave the dirty character
     {1, 8, 196, "\u03DB", 2, 86},   // stigma, drawn as final sigma: this gave the dirty character
     {0, 8, 196, "\u03DB", 2, 86},
+    // The typographic quotes and dashes gave plain quotes, the en dash DEC's summation foot (shown as an
+    // angle by the RTF writer) and the em dash the Symbol set's line extender.
+    {1, 4, 28, "\u2019", 1, 0x92},
+    {1, 4, 29, "\u2018", 1, 0x91},
+    {1, 4, 31, "\u201D", 1, 0x94},
+    {1, 4, 32, "\u201C", 1, 0x93},
+    {1, 4, 33, "\u2013", 1, 0x96},
+    {0, 4, 33, "\u2013", 1, 0x96},
+    {1, 4, 34, "\u2014", 1, 0x97},
+    {1, 4, 35, "\u2039", 1, 0x8B},
+    {1, 4, 36, "\u203A", 1, 0x9B},
+    {1, 4, 62, "\u201A", 1, 0x82},
+    {1, 4, 63, "\u201E", 1, 0x84},
+    {1, 4, 77, "\u2014", 1, 0x97},
+    // The figure dash gave DEC's summation foot too; the en dash is the nearest the tree has.
+    {1, 4, 50, "\u2012", 1, 0x96},
+    // The bullet, trade mark and ellipsis were the Symbol set's: the Windows ones stand.
+    {1, 4, 3, "\u2022", 1, 0x95},
+    {1, 4, 41, "\u2122", 1, 0x99},
+    {1, 4, 56, "\u2026", 1, 0x85},
+    // These, the letters with caron, the diaeresis and the control pictures gave the dirty character.
+    {1, 4, 39, "\u2020", 1, 0x86},
+    {1, 4, 40, "\u2021", 1, 0x87},
+    {1, 4, 72, "\u20AC", 1, 0x80},
+    {1, 4, 75, "\u2030", 1, 0x89},
+    {1, 1, 176, "\u0160", 1, 0x8A},
+    {1, 1, 177, "\u0161", 1, 0x9A},
+    {1, 1, 206, "\u017D", 1, 0x8E},
+    {1, 1, 207, "\u017E", 1, 0x9E},
+    {1, 8, 72, "\u00A8", 1, 0xA8},
+    {1, 4, 79, "\u2409", 3, 0x62},
+    {1, 4, 82, "\u240A", 3, 0x65},
+    {1, 4, 84, "\u240B", 3, 0x69},
+    {1, 6, 115, "\u2243", 3, 0xC9},
+    {1, 5, 20, "\u21B5", 2, 0xBF},
+    {1, 6, 68, "\u2283", 2, 0xC9},
+    {1, 7, 6, "\u2211", 2, 0xE5},
+    {1, 2, 26, "\u2032", 2, 0xA2},
+    // Therefore gave a backslash, the middle dot a period, the minus sign DEC's scan line 7, the Weierstrass p
+    // a Symbol code without a character; micro, the middle dot and the black diamond gave the Symbol set's mu,
+    // dot operator and the diamond suit.
+    {1, 6, 102, "\u2234", 2, 0x5C},
+    {1, 1, 1, "\u00B7", 1, 0xB7},
+    {1, 6, 0, "\u2212", 2, 0x2D},
+    {1, 6, 53, "\u2118", 2, 0xC3},
+    {1, 6, 37, "\u00B5", 1, 0xB5},
+    {1, 6, 32, "\u00B7", 1, 0xB7},
+    {1, 6, 96, "\u25C6", 3, 0x60},
+    // The overline gave the Symbol minus, the brace extender the integral's, upsilon with hook the plain one.
+    {1, 6, 38, "\u203E", 2, 0x60},
+    {1, 7, 36, "\u23AA", 2, 0xEF},
+    {1, 8, 66, "\u03D2", 2, 0xA1},
     // Rows beside the corrections keep their characters.
     {1, 1, 41, "\u00E9", 1, 233},
     {1, 1, 84, "\u00DD", 1, 221},
     {1, 1, 85, "\u00FD", 1, 253},
     {1, 4, 12, "\u00A5", 1, 165},
-    {1, 4, 41, "\u2122", 2, 228},
+    {1, 6, 31, "\u22C5", 2, 215},
     {1, 7, 119, "\u23A3", 2, 235},
     {1, 7, 127, "\u23A5", 2, 250},
     {1, 8, 51, "\u03C9", 2, 119},
@@ -385,19 +439,22 @@ TEST(WpCharTables, CharactersAsWordPerfectNamesThem) {
   }
 }
 
-// The same characters in a document: a Symbol character stands below a CharSet node of code 2.
+// The same characters in a document: a Symbol character stands below a CharSet node of code 2, a DEC one
+// below one of code 1, and a Windows one in the Latin-1 text beside it.
 TEST(WpCharTables, CorrectedCharactersInADocument) {
   WpRead r;
-  ASSERT_EQ(r.read(document(cat({extChar(1, 75), extChar(4, 14), extChar(7, 120), extChar(8, 186), hardReturn()}))
+  ASSERT_EQ(r.read(document(cat({extChar(1, 75), extChar(4, 33), extChar(7, 120), extChar(8, 186), extChar(4, 79),
+                                  hardReturn()}))
                        .bytes()),
             0);
   std::string tree = r.tree();
   const char* expected = R"(                  [0] Text "\xFF" flags=owned
-                  [1] CharSet code=2
-                    Text "\xA6" flags=owned
+                  [1] Text "\x96" flags=owned
                   [2] CharSet code=2
                     Text "\xEA" flags=owned
                   [3] Text "\xF0" flags=owned
+                  [4] CharSet code=1
+                    Text "b" flags=owned
 )";
   EXPECT_NE(tree.find(expected), std::string::npos) << tree;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tests/support/bracketed.h"
+#include "tests/support/char_meaning.h"
 #include "tests/support/command.h"
 #include "tests/wpb/wpb_fixture.h"
 
@@ -29,24 +30,24 @@ struct CharCase {
 };
 
 // The Windows characters came as (0, 0), the character without a form, which wpd2text shows as a block:
-// "\x93q\x94 \x96\x97" gave "█ q█ ██". Our reader reads the typographic quotes as plain ones and the dashes
-// into the sets where it keeps them; 0xF0 is its character for one it does not know.
+// "\x93q\x94 \x96\x97" gave "█ q█ ██". Our reader reads WordPerfect's typographic characters back into the
+// Windows ones.
 const CharCase charCases[] = {
     {"quotes and dashes", 0, "\x93q\x94 \x96\x97", "c0 20 04 c0 71 c0 1f 04 c0 20 c0 21 04 c0 c0 22 04 c0",
-     "0:22 0:71 0:22 0:20 1:b2 2:be", "\u201Cq\u201D \u2013\u2014"},
-    {"single quotes", 0, "\x91\x92", "c0 1d 04 c0 c0 1c 04 c0", "0:27 0:27", "\u2018\u2019"},
-    {"low quotes", 0, "\x82\x84", "c0 3e 04 c0 c0 3f 04 c0", "0:2c 0:22", "\u201A\u201E"},
-    {"angle quotes", 0, "\x8b\x9b", "c0 23 04 c0 c0 24 04 c0", "0:3c 0:3e", "\u2039\u203A"},
-    {"bullet", 0, "\x95", "c0 03 04 c0", "2:b7", "\u2022"},
-    {"ellipsis", 0, "\x85", "c0 38 04 c0", "2:bc", "\u2026"},
-    {"trade mark", 0, "\x99", "c0 29 04 c0", "2:e4", "\u2122"},
-    {"euro", 0, "\x80", "c0 48 04 c0", "0:f0", "\u20AC"},
-    {"daggers and per mille", 0, "\x86\x87\x89", "c0 27 04 c0 c0 28 04 c0 c0 4b 04 c0", "0:f0 0:f0 0:f0",
+     "0:93 0:71 0:94 0:20 0:96 0:97", "\u201Cq\u201D \u2013\u2014"},
+    {"single quotes", 0, "\x91\x92", "c0 1d 04 c0 c0 1c 04 c0", "0:91 0:92", "\u2018\u2019"},
+    {"low quotes", 0, "\x82\x84", "c0 3e 04 c0 c0 3f 04 c0", "0:82 0:84", "\u201A\u201E"},
+    {"angle quotes", 0, "\x8b\x9b", "c0 23 04 c0 c0 24 04 c0", "0:8b 0:9b", "\u2039\u203A"},
+    {"bullet", 0, "\x95", "c0 03 04 c0", "0:95", "\u2022"},
+    {"ellipsis", 0, "\x85", "c0 38 04 c0", "0:85", "\u2026"},
+    {"trade mark", 0, "\x99", "c0 29 04 c0", "0:99", "\u2122"},
+    {"euro", 0, "\x80", "c0 48 04 c0", "0:80", "\u20AC"},
+    {"daggers and per mille", 0, "\x86\x87\x89", "c0 27 04 c0 c0 28 04 c0 c0 4b 04 c0", "0:86 0:87 0:89",
      "\u2020\u2021\u2030"},
-    {"florin", 0, "\x83", "c0 0e 04 c0", "2:a6", "\u0192"},
+    {"florin", 0, "\x83", "c0 0e 04 c0", "0:83", "\u0192"},
     {"letters with caron, OE, Y with diaeresis", 0, "\x8a\x9a\x8e\x9e\x8c\x9c\x9f",
      "c0 b0 01 c0 c0 b1 01 c0 c0 ce 01 c0 c0 cf 01 c0 c0 a6 01 c0 c0 a7 01 c0 c0 4a 01 c0",
-     "0:f0 0:f0 0:f0 0:f0 0:f0 0:f0 0:f0", "\u0160\u0161\u017D\u017E\u0152\u0153\u0178"},
+     "0:8a 0:9a 0:8e 0:9e 0:8c 0:9c 0:9f", "\u0160\u0161\u017D\u017E\u0152\u0153\u0178"},
     // WordPerfect has no spacing circumflex or tilde: the plain ones stand.
     {"circumflex and tilde", 0, "\x88\x98", "5e 7e", "0:5e 0:7e", "^~"},
     // The codes Windows leaves unused have no character.
@@ -54,7 +55,7 @@ const CharCase charCases[] = {
     // This gave set 5, 0x10, which reads as the reversed not sign.
     {"not sign", 0, "\xac", "c0 14 06 c0", "2:d8", "\u00AC"},
     // This gave set 1, 0x0F, a dot above the character before it.
-    {"middle dot", 0, "\xb7", "c0 20 06 c0", "2:d7", "\u00B7"},
+    {"middle dot", 0, "\xb7", "c0 20 06 c0", "0:b7", "\u00B7"},
     // This gave set 4, 0x2D, a white bullet.
     {"degree", 0, "\xb0", "c0 0e 01 c0", "0:b0", "\u00B0"},
     // These gave a plain 1 and x.
@@ -62,12 +63,12 @@ const CharCase charCases[] = {
     // These gave the left arrow and infinity.
     {"DEC right arrow and proportional", 1, "\xfd\xc1", "c0 15 06 c0 c0 04 06 c0", "2:ae 2:b5", "\u2192\u221D"},
     // These gave blocks.
-    {"DEC control pictures", 1, "\x62\x65", "c0 4f 04 c0 c0 52 04 c0", "0:f0 0:f0", "\u2409\u240A"},
+    {"DEC control pictures", 1, "\x62\x65", "c0 4f 04 c0 c0 52 04 c0", "1:62 1:65", "\u2409\u240A"},
     // Box drawing keeps WordPerfect's line-drawing set.
     {"DEC box drawing", 1, "\x6c\x71\x6b\x78", "c0 0a 03 c0 c0 08 03 c0 c0 0b 03 c0 c0 09 03 c0", "1:6c 1:71 1:6b 1:78",
      "\u250C\u2500\u2510\u2502"},
     // These gave omega and the floor sign.
-    {"Symbol superset and return arrow", 2, "\xc9\xbf", "c0 44 06 c0 c0 14 05 c0", "0:f0 0:f0", "\u2283\u21B5"},
+    {"Symbol superset and return arrow", 2, "\xc9\xbf", "c0 44 06 c0 c0 14 05 c0", "2:c9 2:bf", "\u2283\u21B5"},
 };
 
 TEST(WpbChars, WrittenAndReadBack) {
@@ -100,37 +101,6 @@ TEST(WpbChars, WrittenAndReadBack) {
 
 // ---- Every character ----
 
-// The characters of the Windows codes 0x80 to 0x9F; U+FFFD marks a code with no character.
-constexpr char32_t windows[32] = {
-    U'\u20AC', U'\uFFFD', U'\u201A', U'\u0192', U'\u201E', U'\u2026', U'\u2020', U'\u2021',
-    U'\u02C6', U'\u2030', U'\u0160', U'\u2039', U'\u0152', U'\uFFFD', U'\u017D', U'\uFFFD',
-    U'\uFFFD', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014',
-    U'\u02DC', U'\u2122', U'\u0161', U'\u203A', U'\u0153', U'\uFFFD', U'\u017E', U'\u0178',
-};
-
-// The DEC technical and line-drawing set and the Symbol set from 0x20, one row of 16 codes each; � marks a
-// code with no character. DEC's summation pieces have no characters of their own: the nearest shapes stand.
-const char* const decTechRows[] = {
-    " !\"#$%&'()*+,-./", "0123456789:;<=>?", "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^�",
-    "◆▒␉␌␍␊°±␤␋┘┐┌└┼⎺", "⎻─⎼⎽├┤┴┬│≤≥π≠£·�", "����������������", "����������������",
-    "�⎷┌─⌠⌡│⎡⎣⎤⎦⎛⎝⎞⎠⎨", "⎬⎲⎳╲╱┐┘❭����≤≠≥∫", "∴∝∞÷Δ∇ΦΓ∼≃Θ×Λ⇔⇒≡", "ΠΨ�Σ��√ΩΞΥ⊂⊃∩∪∧∨",
-    "¬αβχδεφγηιθκλ�ν∂", "πψρστ�ƒωξυζ←↑→↓�",
-};
-const char* const symbolRows[] = {
-    " !∀#∃%&∍()∗+,−./", "0123456789:;<=>?", "≅ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟ", "ΠΘΡΣΤΥςΩΞΨΖ[∴]⊥_",
-    "‾αβχδεφγηιϕκλμνο", "πθρστυϖωξψζ{|}∼�", "����������������", "����������������",
-    "�ϒ′≤⁄∞ƒ♣♦♥♠↔←↑→↓", "°±″≥×∝∂•÷≠≡≈…⏐⎯↵", "ℵℑℜ℘⊗⊕∅∩∪⊃⊇⊄⊂⊆∈∉", "∠∇®©™∏√⋅¬∧∨⇔⇐⇑⇒⇓",
-    "⋄〈®©™∑⎛⎜⎝⎡⎢⎣⎧⎨⎩⎪", "�〉∫⌠⎮⌡⎞⎟⎠⎤⎥⎦⎫⎬⎭�",
-};
-
-// The character of a byte of a tree set, U+FFFD for none.
-char32_t meaning(int16_t set, int byte) {
-  if (set == 0) return byte >= 0x80 && byte < 0xA0 ? windows[byte - 0x80] : (byte == 0x7F ? U'\uFFFD' : char32_t(byte));
-  const char* const* rows = set == 1 ? decTechRows : symbolRows;
-  std::u32string row = TEST_F_DecodeUtf8(rows[(byte - 0x20) / 16]);
-  return row.at(static_cast<size_t>(byte % 16));
-}
-
 struct StandIn {
   int16_t set;
   uint8_t byte;
@@ -146,8 +116,8 @@ const StandIn standIns[] = {
     {0, 0xB4, "'"}, {0, 0xB8, ","},
     // DEC scan lines and the radical's foot: the nearest lines and the radical sign.
     {1, 0x6F, "‾"}, {1, 0x70, "─"}, {1, 0x72, "_"}, {1, 0xA1, "√"},
-    // DEC's summation pieces: WordPerfect's own, which wpd2text does not know (blank), and the en dash, which
-    // our reader reads into the summation's foot, so that WordPerfect's en dashes go back as they came.
+    // DEC's summation pieces: WordPerfect's own, which wpd2text does not know (blank), and the en dash, into
+    // which our reader once read WordPerfect's en dashes.
     {1, 0xB1, " "}, {1, 0xB2, "–"}, {1, 0xB3, " "}, {1, 0xB4, " "}, {1, 0xB7, "⟩"},
     // Code page 437's nearly-equal sign reaches the tree as DEC's asymptotically-equal one.
     {1, 0xC9, "≈"},
@@ -184,7 +154,7 @@ TEST(WpbChars, EveryCharacterAsWpd2textReadsIt) {
     std::vector<std::string> shown = wpd2text(w.write(TEST_F_Bracketed(w.context, set, texts)));
     ASSERT_EQ(shown.size(), texts.size());
     for (int b = 0x20; b <= 0xFF; ++b) {
-      char32_t want = meaning(set, b);
+      char32_t want = TEST_F_CharMeaning(set, b);
       const std::string& got = shown[static_cast<size_t>(b - 0x20)];
       if (want == U'\uFFFD' || TEST_F_DecodeUtf8(got) == std::u32string(1, want)) continue;
       char line[64];

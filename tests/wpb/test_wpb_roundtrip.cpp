@@ -143,11 +143,12 @@ TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
     std::string golden = std::string("tests/wpb/golden/charmaps") + (version[10] == '1' ? "51" : "50") + ".txt";
     EXPECT_EQ(table, TEST_F_Golden(golden, table));
     // Latin-1 comes back whole but for the rows without a WordPerfect character of their own (written as the
-    // nearest plain character, or the diaeresis, which the reader does not know) and six that WordPerfect
-    // keeps among its mathematical signs and the reader reads into the Symbol set (not sign, plus-minus,
-    // micro, middle dot, multiplication and division). The 5.0 reader's typographic set ends before the
-    // superscript one. The maps as first drawn gave 23 rows, among them the inverted exclamation mark, the
-    // pound sign and y with diaeresis; the not sign used to be written as the reversed one.
+    // nearest plain character) and four that WordPerfect keeps among its mathematical signs and the reader
+    // reads into the Symbol set (not sign, plus-minus, multiplication and division). The 5.0 reader's
+    // typographic set ends before the superscript one. The maps as first drawn gave 23 rows, among them the
+    // inverted exclamation mark, the pound sign and y with diaeresis; the not sign used to be written as the
+    // reversed one, and the reader read the diaeresis as its dirty character and micro and the middle dot
+    // into the Symbol set's mu and dot operator.
     std::string other, symbolLetters;
     for (size_t at = 0; at < table.size(); at = table.find('\n', at) + 1) {
       bool marked = table.compare(at + 12, 2, " *") == 0;
@@ -156,7 +157,7 @@ TEST(WpbRoundTrip, CharacterMapsAgreeWithTheReader) {
       // K, Q, W, q, u and x came back as Lambda, Nu, a blank, phi, nu and epsilon.
       if (table[at] == '2' && std::isalpha(byte) && marked) symbolLetters += table.substr(at, 12) + "\n";
     }
-    EXPECT_EQ(other, version[10] == '1' ? "a0 a6 a8 ac ad af b1 b4 b5 b7 b8 d7 f7 " : "a0 a6 a8 ac ad af b1 b4 b5 b7 b8 b9 d7 f7 ");
+    EXPECT_EQ(other, version[10] == '1' ? "a0 a6 ac ad af b1 b4 b8 d7 f7 " : "a0 a6 ac ad af b1 b4 b8 b9 d7 f7 ");
     EXPECT_EQ(symbolLetters, "");
     EXPECT_GE(same, 400);
   }
