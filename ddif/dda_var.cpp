@@ -43,7 +43,7 @@ static void valueText(DdpVariable* v) {
     v->standardVariable = CtmVarFootnoteNumber;
   } else if (std::strcmp(v->valueText, DdifNameListEntry) == 0) {
     v->standardVariable = CtmVarNoStandard;
-    if (std::sscanf(v->name, DdifPatternListVariable, &number) == 1) v->value = static_cast<int32_t>(number + 1);
+    if (std::sscanf(v->name, DdifPatternListVariable, &number) == 1) v->value = static_cast<int32_t>(static_cast<uint32_t>(number) + 1u);  // the name's number may be the largest
   }
 }
 
