@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "allg/cbo.h"
 #include "allg/csi.h"
@@ -409,58 +410,41 @@ static CtmNode* topOf(CtmNode* node) {
   return node;
 }
 
-// After an interrupted read: every tree part the state still holds that the root slot's tree does not.
+// After an interrupted read: every tree part the state and its groups still hold that the root slot's
+// tree does not, each freed once.
 static void sweepUnlinked(CnvContext* context, RtpState* s) {
   CtmNode* rootTop = topOf(s->rootSlot ? *s->rootSlot : s->root);
-  enum : int32_t { FixedCandidates = 16 + 2 * RtpHeaderKinds, TreesPerGroup = 3 };
-  int32_t groups = 0;
+  constexpr size_t StateSlots = RTP_F_TreeSlotCount(RtpStateTrees);
+  constexpr size_t GroupSlots = RTP_F_TreeSlotCount(RtpGroupTrees);
+  size_t groups = 0;
   for (RtpGroup* g = s->group; g; g = g->parent) ++groups;
-  int32_t waiting = 0;
+  size_t waiting = 0;
   for (RtpIndexWait* w = s->waiting; w; w = w->next) ++waiting;
-  uint32_t capacity = static_cast<uint32_t>(FixedCandidates + TreesPerGroup * groups + waiting);
+  size_t capacity = StateSlots + GroupSlots * groups + waiting;
   // No memory is asked for here: the sweep may run after the toolkit refused memory.
-  CtmNode* fixed[FixedCandidates + TreesPerGroup * 64];
-  CtmNode** tops = capacity <= sizeof fixed / sizeof fixed[0]
-                       ? fixed
-                       : static_cast<CtmNode**>(std::calloc(capacity, sizeof(CtmNode*)));
+  CtmNode* fixed[StateSlots + GroupSlots * 64];
+  CtmNode** tops =
+      capacity <= std::size(fixed) ? fixed : static_cast<CtmNode**>(std::calloc(capacity, sizeof(CtmNode*)));
   if (!tops) return;
-  int32_t count = 0;
+  size_t count = 0;
   auto add = [&](CtmNode* node) {
     CtmNode* top = topOf(node);
     if (!top || top == rootTop) return;
-    for (int32_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
       if (tops[i] == top) return;
     tops[count++] = top;
   };
-  add(s->root);
-  add(s->paraList);
-  add(s->content);
-  add(s->rowBlock);
-  add(s->pending);
-  add(s->placing);
-  for (CtmNode* h : s->held) add(h);
-  add(s->sectionPage);
-  add(s->pageNumberWindow);
-  add(s->placeholder[0]);
-  add(s->placeholder[1]);
-  for (CtmNode* w : s->windows) add(w);
-  for (CtmNode* w : s->lastWindows) add(w);
-  for (RtpGroup* g = s->group; g; g = g->parent) {
-    add(g->savedContent);
-    add(g->closeBlock);
-    add(g->savedRows);
-  }
+  auto addFields = [&](void* record, std::span<const RtpTreeField> fields) {
+    for (const RtpTreeField& f : fields) {
+      CtmNode** slots = RTP_F_TreeSlots(record, f);
+      for (size_t i = 0; i < f.slots; ++i) add(slots[i]);
+    }
+  };
+  addFields(s, RtpStateTrees);
+  for (RtpGroup* g = s->group; g; g = g->parent) addFields(g, RtpGroupTrees);
   for (RtpIndexWait* w = s->waiting; w; w = w->next) add(w->entry);
-  for (int32_t i = 0; i < count; ++i) CTM_F_DisposeTree(context, tops[i]);
+  for (size_t i = 0; i < count; ++i) CTM_F_DisposeTree(context, tops[i]);
   if (tops != fixed) std::free(tops);
-}
-
-static void forgetNodes(RtpState* s) {
-  s->root = s->paraList = s->content = s->rowBlock = s->pending = s->sectionPage = s->pageNumberWindow = nullptr;
-  s->placeholder[0] = s->placeholder[1] = s->placing = nullptr;
-  for (CtmNode*& h : s->held) h = nullptr;
-  for (CtmNode*& w : s->windows) w = nullptr;
-  for (CtmNode*& w : s->lastWindows) w = nullptr;
 }
 
 static void freeWaiting(CnvContext* context, RtpState* s) {
@@ -476,7 +460,7 @@ static void freeWaiting(CnvContext* context, RtpState* s) {
 static void releaseRead(CnvContext* context, RtpState* s) {
   if (s->reading) sweepUnlinked(context, s);
   s->reading = 0;
-  forgetNodes(s);
+  RTP_F_ForgetTrees(s, RtpStateTrees);
   freeWaiting(context, s);
   freeStyles(context, s);
   freeBookmarks(context, s);

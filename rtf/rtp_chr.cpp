@@ -498,12 +498,9 @@ bool RTP_F_CollectInfo(CnvContext* context, const char* text, int32_t length) {
   return true;
 }
 
-enum : int32_t { InfoWhich = 0, InfoStart = 1 };  // destination data of an information text's group
-
-// The group's data may have been taken over by another destination word since (\stylesheet keeps the close).
 static void endInfo(CnvContext* context, RtpGroup* group) {
   RtpState* s = RTP_F_State(context);
-  int32_t which = group->data[InfoWhich], start = group->data[InfoStart];
+  int32_t which = group->infoWhich, start = group->infoStart;
   if (start < 0 || start > s->infoLength) start = s->infoLength;
   if (which >= 0 && which < TextCount)
     s->texts[which] = RTP_F_KeepName(context, s->infoText + start, static_cast<uint32_t>(s->infoLength - start));
@@ -513,8 +510,8 @@ static void endInfo(CnvContext* context, RtpGroup* group) {
 static RtpGroup* startInfo(CnvContext* context, RtpState* s, RtpDocText which) {
   RtpGroup* g = RTP_F_TakeGroup(context);
   g->destination = DestInformation;
-  g->data[InfoWhich] = which;
-  g->data[InfoStart] = s->infoLength;
+  g->infoWhich = which;
+  g->infoStart = s->infoLength;
   g->closeAction = endInfo;
   return g;
 }

@@ -10,7 +10,7 @@ void RTP_F_PushGroup(CnvContext* context) {
   *group = *s->group;
   group->closeAction = nullptr;
   // The Blocks a group keeps for its close action are its own: a nested group neither uses nor keeps them.
-  group->savedContent = group->closeBlock = group->savedRows = nullptr;
+  RTP_F_ForgetTrees(group, RtpGroupTrees);
   group->tabs.inherited = 1;
   group->flags &= static_cast<uint8_t>(~RtpTableGroup);
   group->parent = s->group;
@@ -81,8 +81,7 @@ static void startHeader(CnvContext* context, RtpState* s, RtpGroup* g, int16_t c
   if (s->contentSeen) s->headerAfterContent = 1;
   g = collectApart(context, s, g);
   g->destination = DestBody;
-  g->data[0] = code;
-  g->data[2] = 0;
+  g->headerCode = code;
   g->closeAction = RTP_F_EndHeader;
 }
 
@@ -133,7 +132,6 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
     case RcStylesheet:
       g->destination = DestStyleSheet;
       g->closeArg = RtpDefaultStyle;
-      g->data[0] = 0;
       break;
     case RcFootnote:
     case RcAnnotation:
@@ -146,7 +144,7 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
       g->flags |= RtpNoteGroup;
       break;
     case RcTc:
-      g->data[1] = 1;
+      g->tocLevel = 1;
       g->closeAction = RTP_F_EndTocEntry;
       g->destination = DestContents;
       break;
@@ -175,7 +173,7 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
       g->destination = DestIndex;
       g->closeAction = RTP_F_EndIndexEntry;
       g->closeBlock = s->content;
-      g->data[0] = s->content ? CTM_F_BlockLength(context, s->content) : 0;
+      g->indexStart = s->content ? CTM_F_BlockLength(context, s->content) : 0;
       break;
     case RcIntbl:
       startIntbl(context, s, g);
@@ -189,9 +187,6 @@ int16_t RTP_F_DoDestination(CnvContext* context, const RtpCtlWord* row, int32_t,
         for (RtpGroup* h = g; h; h = h->parent) {
           h->closeAction = RTP_F_EndSymbol;
           h->closeArg = CtmNotGiven;
-          h->data[0] = CtmNotGiven;
-          h->data[1] = CtmNotGiven;
-          h->data[2] = 0;
           if (h->destination != DestSymbol || !h->parent || h->parent->destination != DestSymbol) break;
         }
       }

@@ -84,7 +84,7 @@ int16_t RTP_F_DoParagraph(CnvContext* context, const RtpCtlWord* row, int32_t va
         o.flags |= CtmParaAutoLeading;
       } else {
         o.flags &= static_cast<uint16_t>(~CtmParaAutoLeading);
-        o.leading = v < 0 ? -v : v;
+        o.leading = RTP_F_Magnitude(v);
       }
       break;
     case RcKeep: o.flags |= CtmParaKeep; break;
@@ -241,7 +241,7 @@ int16_t RTP_F_Par(CnvContext* context, const RtpCtlWord* row, int32_t, char*) {
     return d;
   }
   if (d == DestContents) {
-    RTP_F_FinishTocEntry(context, g->data[1], true);
+    RTP_F_FinishTocEntry(context, g->tocLevel, true);
     g->destination = DestBody;
     return g->destination;
   }
@@ -339,7 +339,7 @@ void RTP_F_EndHeader(CnvContext* context, RtpGroup* g) {
   g->savedContent = g->closeBlock = nullptr;
   s->paraFont = g->savedFont;
   s->paraFontSet = g->savedFontSet;
-  int16_t code = static_cast<int16_t>(g->data[0]);
+  int16_t code = g->headerCode;
   bool header = code <= RcHeaderf;
   if (s->headerAfterContent && hasEntries(context, s->paraList)) RTP_F_EndSection(context, nullptr, 1, s->arg);
   s->headerAfterContent = 0;
@@ -636,7 +636,7 @@ int16_t RTP_F_DoCell(CnvContext* context, const RtpCtlWord*, int32_t, char*) {
   s->pending = nullptr;
   RtpTableRow& r = s->row;
   const RtpCell& cell = r.cells[r.cellIndex < RtpMaxCells ? r.cellIndex : RtpMaxCells - 1];
-  int32_t height = r.height < 0 ? -r.height : r.height;
+  int32_t height = RTP_F_Magnitude(r.height);
   CtmNode* node = CTM_F_CreateCell(context, s->paraList, r.rowIndex, r.cellIndex, r.gap, r.gap, CtmNotGiven,
                                    CtmNotGiven, cell.width, height, r.height < 0 ? height : CtmNotGiven,
                                    cell.border[0], cell.border[1], cell.border[2], cell.border[3], cell.merged);

@@ -29,6 +29,16 @@ static int32_t macScaled(const RtpPictSettings& p, int32_t value) {
   return value / 75 * 72;
 }
 
+// A picture inside another is not written: what its words say goes to the groups around it, up to the
+// included picture it may stand in, so that the picture written takes it.
+static void shareNested(RtpState* s) {
+  if (s->pictures < 2) return;
+  for (RtpGroup* g = s->group->parent; g; g = g->parent) {
+    g->pict = s->group->pict;
+    if (g->destination == DestIncludePicture) break;
+  }
+}
+
 int16_t RTP_F_DoPicture(CnvContext* context, const RtpCtlWord* row, int32_t value, char*) {
   RtpState* s = RTP_F_State(context);
   RtpGroup* g = s->group;
@@ -66,6 +76,7 @@ int16_t RTP_F_DoPicture(CnvContext* context, const RtpCtlWord* row, int32_t valu
     }
     default: break;
   }
+  shareNested(s);
   return g->destination;
 }
 

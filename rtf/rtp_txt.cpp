@@ -350,13 +350,13 @@ void RTP_F_FinishTocEntry(CnvContext* context, int32_t level, bool entry) {
 }
 
 void RTP_F_EndTocEntry(CnvContext* context, RtpGroup* g) {
-  if (g->destination == DestContents) RTP_F_FinishTocEntry(context, g->data[1], true);
+  if (g->destination == DestContents) RTP_F_FinishTocEntry(context, g->tocLevel, true);
 }
 
 int16_t RTP_F_DoTocEntry(CnvContext* context, const RtpCtlWord* row, int32_t value, char*) {
   RtpState* s = RTP_F_State(context);
   if (row->code == RcTcl && value != CtmMissing32)
-    for (RtpGroup* g = s->group; g && g->destination == DestContents; g = g->parent) g->data[1] = value;
+    for (RtpGroup* g = s->group; g && g->destination == DestContents; g = g->parent) g->tocLevel = value;
   return s->group->destination;
 }
 
@@ -423,7 +423,7 @@ void RTP_F_EndIndexEntry(CnvContext* context, RtpGroup* g) {
     s->bookmarkNameLength = 0;
     return;
   }
-  int32_t at = g->data[0];
+  int32_t at = g->indexStart;
   if (block && block == s->content && at < CTM_F_BlockLength(context, block)) {
     CtmNode* first = CTM_F_BlockElement(context, block, at);
     CTM_F_DeleteBlockEntry(context, block, at);

@@ -72,6 +72,34 @@ TEST(RtfCorrupt, DamagedFilesLeaveNothingBehind) {
   }
 }
 
+// Sizes whose value in 1/1000 pt is the least 32-bit number: their magnitude overflowed when negated
+// (UndefinedBehaviorSanitizer stopped there); it wraps as other sizes do. 1073741824 twips wraps to
+// -2147483648, -2147483648 twips to 0.
+TEST(RtfCorrupt, SizesOfTheLeastValue) {
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"line spacing", "\\sl1073741824 x\\par", "leading=-2147483648 spaceBefore"},
+      {"negative line spacing", "\\sl-1073741824 x\\par", "leading=-2147483648 spaceBefore"},
+      {"line spacing that wraps to 0", "\\sl-2147483648 x\\par", "leading=12000 spaceBefore"},
+      {"row height", "\\trowd\\trrh1073741824\\cellx1000\\intbl a\\cell\\row",
+       "width=50000 minHeight=-2147483648 maxHeight=-2147483648\n"},
+      {"negative row height", "\\trowd\\trrh-1073741824\\cellx1000\\intbl a\\cell\\row",
+       "width=50000 minHeight=-2147483648 maxHeight=-2147483648\n"},
+      {"row height that wraps to 0", "\\trowd\\trrh-2147483648\\cellx1000\\intbl a\\cell\\row",
+       "width=50000 minHeight=0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtfRead r;
+    ASSERT_EQ(r.read(std::string("{\\rtf1\\ansi ") + c.body + "}"), 0);
+    EXPECT_NE(r.tree().find(c.shown), std::string::npos) << r.tree();
+  }
+}
+
 // Reads every damaged file again with each of its allocations failing in turn, the failure unwinding out
 // of the read when unwind is set (the recovery point armed), and counts what is left.
 void sweepFailingAllocations(bool unwind) {

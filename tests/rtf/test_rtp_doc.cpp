@@ -121,7 +121,7 @@ TEST(RtfInformation, TextsAreDecodedLikeBodyText) {
       {"hexadecimal escapes", "ansi", "{\\title Caf\\'e9}{\\author L\\'e1szl\\'f3}", "Caf\xe9", "", "L\xe1szl\xf3", "",
        ""},
       {"escaped symbols and quotes", "ansi", "{\\title \\{x\\} a\\\\b}{\\keywords \\lquote k\\rquote}", "{x} a\\b", "",
-       "", "", "\x91 k\x92"},
+       "", "", "\x91k\x92"},
       {"the code page of the document", "mac", "{\\operator \\'8e}", "", "", "", "\xe9", ""},
       {"groups and words inside", "ansi", "{\\subject a {\\b b} c\\par d}{\\author Jorg\\~Example}", "", "a b cd",
        "Jorg Example", "", ""},
@@ -129,6 +129,8 @@ TEST(RtfInformation, TextsAreDecodedLikeBodyText) {
        "", "", ""},
       {"breaks as blanks", "ansi", "{\\title a\\tab b\\_c\\-d\\line e}", "a b-cde", "", "", "", ""},
       {"the comment as subject", "ansi", "{\\doccomm A comment}", "", "A comment", "", "", ""},
+      // This gave the author "T" and no title: \stylesheet overwrote the group's note of the text it reads.
+      {"a style sheet word in a title", "ansi", "{\\author A}{\\title T\\stylesheet{\\s1 x;}}", "T", "", "A", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

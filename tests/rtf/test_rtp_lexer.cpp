@@ -173,6 +173,22 @@ void runCases(const std::vector<DocCase>& cases) {
   }
 }
 
+// The one blank after a control word delimits it and is no text; after a control symbol it is text.
+TEST(RtfLexer, TheBlankAfterACharacterWordIsNoText) {
+  auto doc = [](const std::string& body) { return "{\\rtf1\\ansi " + body + "\\par}"; };
+  runCases({
+      // The quotes and the bullet kept the blank: this gave "\x93 q\x94", "\x91 x\x92" and "\xb7 item".
+      {"double quotes", doc("\\ldblquote q\\rdblquote"), "\x93q\x94|", {}, {}},
+      {"single quotes", doc("\\lquote x\\rquote y"), "\x91x\x92y|", {}, {}},
+      {"a bullet", doc("\\bullet item"), "\xb7item|", {}, {}},
+      {"dashes", doc("a\\endash b\\emdash c"), "a\x96" "b\x97" "c|", {}, {}},
+      {"only the first of two blanks", doc("\\rdblquote  after"), "\x94 after|", {}, {}},
+      {"a line end after the word", doc("\\lquote\nx\\rquote\r\ny"), "\x91x\x92y|", {}, {}},
+      {"words one after another", doc("\\ldblquote\\rdblquote\\bullet\\lquote"), "\x93\x94\xb7\x91|", {}, {}},
+      {"a control symbol keeps its blank", doc("\\{ x\\} \\'e9 y"), "{ x} \xe9 y|", {}, {}},
+  });
+}
+
 TEST(RtfUnknownWords, NeverMakeTextDisappear) {
   runCases({
       {"a current word processor's run",

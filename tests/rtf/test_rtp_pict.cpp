@@ -65,6 +65,39 @@ TEST(RtfPictures, SizesPastTheRangeStayAtItsEdge) {
   EXPECT_NE(r.tree().find(edge), r.tree().rfind(edge)) << r.tree();
 }
 
+// A picture inside another is not written; its settings go to the groups around it, up to an included
+// picture it stands in. The picture written kept its own: these gave PICT width=69120, no sizes for fig.eps.
+TEST(RtfPictures, ANestedPictureGivesItsSettingsToThePictureWritten) {
+  struct Case {
+    const char* name;
+    const char* body;
+    std::vector<std::string> images;  // the Image lines in order, from the node's kind on
+  };
+  const Case cases[] = {
+      {"in a picture", "{\\pict\\macpict\\picwgoal1440 {\\pict\\wmetafile8\\picwgoal2880\\pichgoal720 99}0506}",
+       {"formatName=\"WMF\" data=2 bytes :0 06 height=36000 width=144000"}},
+      {"in an included picture",
+       "{\\field{\\*\\fldinst INCLUDEPICTURE fig.eps {\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 01}}}",
+       {"formatName=\"EPS\" height=36000 width=72000"}},
+      {"no further than the included picture",
+       "{\\pict\\wmetafile8\\picwgoal1000 {\\field{\\*\\fldinst INCLUDEPICTURE fig.eps "
+       "{\\pict\\wmetafile8\\picwgoal2000 01}}}0506}",
+       {"formatName=\"EPS\" width=100000", "formatName=\"WMF\" data=2 bytes :0 06 width=50000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtfRead r({"InlineImage"});
+    ASSERT_EQ(r.read(std::string("{\\rtf1\\ansi ") + c.body + "\\par}"), 0);
+    std::vector<std::string> images;
+    const std::string tree = r.tree();
+    for (size_t at = tree.find("Image "); at != std::string::npos; at = tree.find("Image ", at + 1)) {
+      size_t from = tree.find("formatName=", at);
+      images.push_back(tree.substr(from, tree.find(" value3=", from) - from));
+    }
+    EXPECT_EQ(images, c.images) << tree;
+  }
+}
+
 TEST(RtfPictures, InlineImagesWriteNoFileAndNoMessage) {
   RtfRead r({"InlineImage"});
   ASSERT_EQ(r.read("{\\rtf1\\ansi {\\pict\\wmetafile8 0102}\\par}"), 0);
