@@ -75,14 +75,14 @@ TEST(RtfPictures, ANestedPictureGivesItsSettingsToThePictureWritten) {
   };
   const Case cases[] = {
       {"in a picture", "{\\pict\\macpict\\picwgoal1440 {\\pict\\wmetafile8\\picwgoal2880\\pichgoal720 99}0506}",
-       {"formatName=\"WMF\" data=2 bytes :0 06 height=36000 width=144000"}},
+       {"formatName=\"WMF\" data=2 bytes :05 06 height=36000 width=144000"}},
       {"in an included picture",
        "{\\field{\\*\\fldinst INCLUDEPICTURE fig.eps {\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 01}}}",
        {"formatName=\"EPS\" height=36000 width=72000"}},
       {"no further than the included picture",
        "{\\pict\\wmetafile8\\picwgoal1000 {\\field{\\*\\fldinst INCLUDEPICTURE fig.eps "
        "{\\pict\\wmetafile8\\picwgoal2000 01}}}0506}",
-       {"formatName=\"EPS\" width=100000", "formatName=\"WMF\" data=2 bytes :0 06 width=50000"}},
+       {"formatName=\"EPS\" width=100000", "formatName=\"WMF\" data=2 bytes :05 06 width=50000"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

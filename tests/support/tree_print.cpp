@@ -208,7 +208,7 @@ void printField(std::string& out, const Field& f, const char* object) {
       value = std::to_string(d->length) + " bytes";
       if (d->text && d->length > 0)
         for (int32_t i = 0; i < d->length && i < 16; ++i) {
-          char hex[4];
+          char hex[8];
           std::snprintf(hex, sizeof hex, i ? " %02X" : " :%02X", static_cast<unsigned char>(d->text[i]));
           value += hex;
         }
