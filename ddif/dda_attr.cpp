@@ -125,7 +125,7 @@ int16_t DDA_F_ReadTabList(BackEndState* state) {
 }
 
 void DDA_F_ReadTabStops(BackEndState* state) {
-  DDD_F_FreeTabs(state, state->newTabs);
+  DDD_F_FreeList(state, state->newTabs);
   state->newTabs = nullptr;
   if (DDA_F_ReadTabList(state)) DDD_F_ShareTabs(state);
 }

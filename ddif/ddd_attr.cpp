@@ -94,14 +94,6 @@ bool DDD_F_SameTabs(const DdpTabStop* a, const DdpTabStop* b) {
   return !a && !b;
 }
 
-void DDD_F_FreeTabs(BackEndState* state, DdpTabStop* list) {
-  while (list) {
-    DdpTabStop* next = list->next;
-    CBO_F_Free(state->context, list, sourceFile, __LINE__);
-    list = next;
-  }
-}
-
 void DDD_F_ShareTabs(BackEndState* state) {
   AttrState* a = state->attributes;
   DdpTabStop* list = state->newTabs;
@@ -109,7 +101,7 @@ void DDD_F_ShareTabs(BackEndState* state) {
   for (DdpTabList* r = state->tabLists; r; r = r->next)
     if (DDD_F_SameTabs(r->stops, list)) {
       state->newTabs = nullptr;
-      DDD_F_FreeTabs(state, list);
+      DDD_F_FreeList(state, list);
       a->tabs = r->stops;
       return;
     }

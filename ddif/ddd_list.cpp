@@ -163,11 +163,11 @@ void DDD_F_ReleaseTables(BackEndState* state) {
     if (t->rowCounts) CBO_F_Free(context, t->rowCounts, sourceFile, __LINE__);
     CBO_F_Free(context, t, sourceFile, __LINE__);
   }
-  DDD_F_FreeTabs(state, state->newTabs);
+  DDD_F_FreeList(state, state->newTabs);
   state->newTabs = nullptr;
   while (DdpTabList* r = state->tabLists) {
     state->tabLists = r->next;
-    DDD_F_FreeTabs(state, r->stops);
+    DDD_F_FreeList(state, r->stops);
     CBO_F_Free(context, r, sourceFile, __LINE__);
   }
   // What an abnormal end left at the levels above, and the predefined variables, last until here.
@@ -195,10 +195,8 @@ void DDD_F_ReleaseTables(BackEndState* state) {
   releaseText(context, state->layoutNext);
   state->layoutFormat = state->layoutNext = nullptr;
   state->currentGeometry = nullptr;
-  while (DdpMarker* m = state->markers) {
-    state->markers = m->next;
-    CBO_F_Free(context, m, sourceFile, __LINE__);
-  }
+  DDD_F_FreeList(state, state->markers);
+  state->markers = nullptr;
   state->markerCount = 0;
   while (DdpKeptText* k = state->keptTexts) {
     state->keptTexts = k->next;

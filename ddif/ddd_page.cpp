@@ -117,6 +117,28 @@ DdpGalley* DDD_F_NextGalley(BackEndState*, DdpPageGeometry* geometry, int16_t) {
   return first;
 }
 
+void DDD_F_GalleyTopOffsets(BackEndState* state) {
+  for (DdpPageGeometry* list : {state->templates, state->pages})
+    for (DdpPageGeometry* g = list; g; g = g->next) {
+      DdpGalley* first = DDD_F_NextGalley(state, g, 1);
+      if (!first || first->attributes.topMargin == DdpUnset32) continue;
+      g->topMargin += first->attributes.topMargin;
+      g->textHeight -= first->attributes.topMargin;
+    }
+}
+
+void DDD_F_DropUnusedGalleys(BackEndState* state) {
+  for (DdpPageGeometry* list : {state->pages, state->templates})
+    for (DdpPageGeometry* g = list; g; g = g->next)
+      for (DdpGalley* x = g->firstGalley; x; x = x->next) {
+        if (x->used) continue;
+        for (CtmNode** tree : {&x->text, &x->content}) {
+          if (*tree) CTM_F_DisposeTree(state->context, *tree);
+          *tree = nullptr;
+        }
+      }
+}
+
 static bool near(int32_t a, int32_t b) { return DDD_F_CompareMeasure(a, b, 0, GeometryTolerance) == 0; }
 
 static bool sameOrigin(const DdpGalley* a, const DdpGalley* b) {
@@ -235,10 +257,9 @@ void DDD_F_FreeGeometries(BackEndState* state, DdpPageGeometry** list) {
     release(g->nextPage);
     CBO_F_Free(context, g, sourceFile, __LINE__);
   }
-  for (DdpHashEntry*& bucket : state->definitions)
-    while (DdpHashEntry* e = bucket) {
-      bucket = e->next;
-      CBO_F_Free(context, e, sourceFile, __LINE__);
-    }
+  for (DdpHashEntry*& bucket : state->definitions) {
+    DDD_F_FreeList(state, bucket);
+    bucket = nullptr;
+  }
   state->currentGalley = nullptr;
 }

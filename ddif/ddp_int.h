@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "allg/cbo.h"
 #include "allg/csi.h"
 #include "ddif/ddp.h"
 #include "platform/cda/cda.h"
@@ -499,6 +500,10 @@ DdpGalley* DDD_F_NextGalley(BackEndState* state, DdpPageGeometry* geometry, int1
 bool DDD_F_SameGeometry(const DdpPageGeometry* a, const DdpPageGeometry* b, int16_t onlyMeasures);
 // The page template that serves as the alternate page of a geometry, or null.
 DdpPageGeometry* DDD_F_FindAlternatePage(BackEndState* state, const DdpPageGeometry* geometry);
+// The top inner offset of each geometry's first galley in layout order moves its text area's top down.
+void DDD_F_GalleyTopOffsets(BackEndState* state);
+// Releases the text and the own content of every galley no page took.
+void DDD_F_DropUnusedGalleys(BackEndState* state);
 // Releases a geometry list with its galleys, then every entry of the hash.
 void DDD_F_FreeGeometries(BackEndState* state, DdpPageGeometry** list);
 
@@ -540,7 +545,15 @@ AttrState* DDD_F_FreeAttr(BackEndState* state, AttrState* attributes);
 // Makes the current tabs the registered list equal to them, releasing a new duplicate.
 void DDD_F_ShareTabs(BackEndState* state);
 bool DDD_F_SameTabs(const DdpTabStop* a, const DdpTabStop* b);
-void DDD_F_FreeTabs(BackEndState* state, DdpTabStop* list);
+// Releases every element of a singly linked list of records that own nothing beside themselves.
+template <typename Record>
+void DDD_F_FreeList(BackEndState* state, Record* list) {
+  while (list) {
+    Record* next = list->next;
+    CBO_F_Free(state->context, list, "ddif/ddd_list", __LINE__);
+    list = next;
+  }
+}
 CtmNode* DDD_F_CopyTree(BackEndState* state, CtmNode* node);
 int16_t DDD_F_CompareMeasure(int32_t a, int32_t b, int16_t exact, int32_t tolerance);
 int16_t DDD_F_NumberStyle(int32_t code);
@@ -639,6 +652,51 @@ CtmNode* DDP_F_Markers(BackEndState* state, void* oldEntry, void* newEntry);
 void DDP_F_AppendMarkers(BackEndState* state, void* oldEntry, void* newEntry);
 // The pass after the parse: the text split among the galleys it flowed into, then one PageLayout per page.
 void DDP_F_Layout(BackEndState* state);
+
+// ---- The layout pass ----
+
+// The markers of the text while it is split, and the pieces the split makes (defined by the pass).
+struct DdpSplit;
+struct DdpPieces;
+// A page the layout pass is building.
+struct DdpPage {
+  CtmNode* content;     // owned: the text of its galleys so far
+  CtmNode* block;       // owned: the Page block of its windows, made with the first window
+  int32_t usable;       // from the bottom of the page, in 1/1000 point: where the next text galley may start
+  int32_t textGalleys;  // text galleys of the geometry being taken
+  int16_t continued;    // a following geometry was joined on: its heads are not taken again
+};
+
+// 0 when the text flowed into no galley and stays as it is; else the text is handed to the galleys it
+// flowed into (by its start markers, or without any by its end markers) and the pages are to be built.
+int16_t DDP_F_PrepareSplit(BackEndState* state);
+// Distributes the orphan tree node into out, from slot *slot on: a piece without markers goes whole, a
+// Block entry by entry, any other node above its subtree's part in each slot it reaches.
+void DDP_F_SplitContent(DdpSplit* split, CtmNode* node, int32_t* slot, DdpPieces* out);
+// A part of a Paragraph cut at a change of galley, the text going on before or after it: the spaces and
+// the first-line indent stay with the paragraph's ends, and a hard line break ending a part before a cut
+// is taken away. Returns what is left of the part.
+CtmNode* DDP_F_CutParagraph(BackEndState* state, CtmNode* paragraph, CtmNode* part, int16_t cutBefore,
+                            int16_t cutAfter);
+// Releases a marker's node, taken out of the text; its galley forgets it.
+void DDP_F_DropMarker(BackEndState* state, DdpMarker* marker);
+// One PageLayout per page of the page sequence, joined to the result, after the first galleys' top offsets.
+void DDP_F_BuildPages(BackEndState* state);
+// Moves the paragraphs of content in by the galley's distance, inside its inner offsets, from the text
+// area's edges (a running head, geometry null, stands inside them already); unset top and bottom offsets
+// become 0.
+void DDP_F_FitContent(DdpGalley* galley, const DdpPageGeometry* geometry, CtmNode* content);
+// Adds left and right (1/1000 point) to the indents of the chain's Paragraphs; the tab stops a TabLayout
+// owns move by left with them.
+void DDP_F_ShiftParagraphs(CtmNode* node, int32_t left, int32_t right);
+// A text galley's share of the text onto the page. A gap below the text above it stands in front as a
+// Paragraph of that leading; on the page's first text galley it moves the top margin down instead.
+void DDP_F_TextGalley(BackEndState* state, DdpPage* page, DdpGalley* galley, DdpPageGeometry* geometry);
+// A running head's content (with copy, a copy of it) as a Window of the page kind on the page's Page block.
+void DDP_F_WindowNode(BackEndState* state, DdpPage* page, DdpGalley* galley, const DdpPageGeometry* geometry,
+                      int16_t kind, int16_t copy);
+// Walk callback: a PageLayout or Window without a page kind is given all pages.
+CtmNode* DDP_F_MarkNodeCallback(CnvContext* context, CtmNode* node, int16_t opcode, int32_t index, int16_t phase);
 
 // ---- Page layouts, galleys met in the text, and the changes of galley ----
 

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "allg/cbo.h"
 #include "allg/csi.h"
 #include "allg/ctm.h"
 #include "ddif/ddp_int.h"
+#include "platform/cda/cda.h"
 #include "platform/cda/ddv.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/tree_print.h"
@@ -75,6 +77,21 @@ TEST_F(Helpers, AppendAndJoin) {
 
 const char* analyzeText = nullptr;
 const char* analyzeLookup(const char* name) { return std::strcmp(name, "VANDRX_ANALYZE") == 0 ? analyzeText : nullptr; }
+
+TEST_F(Helpers, FreeListReleasesEveryElement) {
+  unsigned long before = CDA_F_LiveBlocks();
+  DdpTabStop* list = nullptr;
+  for (int32_t position : {3000, 2000, 1000}) {
+    auto* stop = static_cast<DdpTabStop*>(CBO_F_Malloc(context, CBO_POS(FacDDD), sizeof(DdpTabStop)));
+    ASSERT_NE(stop, nullptr);
+    *stop = DdpTabStop{list, position, 0, 0, 0};
+    list = stop;
+  }
+  EXPECT_EQ(CDA_F_LiveBlocks(), before + 3);
+  DDD_F_FreeList(&state, list);
+  EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  DDD_F_FreeList(&state, static_cast<DdpTabStop*>(nullptr));
+}
 
 TEST_F(Helpers, AnalysisFlags) {
   struct Row {

@@ -196,6 +196,67 @@ TEST_F(Pages, LayoutOrderOfGalleys) {
   EXPECT_EQ(DDD_F_NextGalley(&state, g, 0), nullptr);
 }
 
+// A galley of the geometry with its upper edge and top inner offset.
+static DdpGalley* galleyWithTop(BackEndState* state, DdpPageGeometry* g, int32_t y2, int32_t topOffset) {
+  DdpGalley* x = DDD_F_NewGalley(state);
+  x->x1 = 72000, x->y1 = 72000, x->x2 = 500000, x->y2 = y2;
+  x->attributes.topMargin = topOffset;
+  (g->lastGalley ? g->lastGalley->next : g->firstGalley) = x;
+  g->lastGalley = x;
+  return x;
+}
+
+// The first galley in layout order moves the text area's top down by its top inner offset, in the page
+// templates and the page sequence alike.
+TEST_F(Pages, TheFirstGalleysTopOffsetMovesTheTextDown) {
+  struct Case {
+    const char* name;
+    bool page;                // in the page sequence, else a template
+    int32_t firstTop, firstOffset, secondTop, secondOffset;  // two galleys in list order
+    int32_t topMargin, textHeight;
+  };
+  const int32_t U = DdpUnset32;
+  const Case cases[] = {
+      {"a page: the higher galley's offset", true, 700000, 12000, 600000, 30000, 112000, 588000},
+      {"a template likewise", false, 700000, 12000, 600000, 30000, 112000, 588000},
+      {"the higher galley has none: no change", true, 700000, U, 600000, 30000, 100000, 600000},
+      {"the higher galley listed second is the first", true, 600000, 30000, 700000, 12000, 112000, 588000},
+      {"no galley at all", true, U, U, U, U, 100000, 600000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DdpPageGeometry* g = DDD_F_NewPageGeometry(&state, c.page ? 0 : 1);
+    (c.page ? state.pages : state.templates) = g;
+    g->topMargin = 100000;
+    g->textHeight = 600000;
+    if (c.firstTop != U) galleyWithTop(&state, g, c.firstTop, c.firstOffset);
+    if (c.secondTop != U) galleyWithTop(&state, g, c.secondTop, c.secondOffset);
+    DDD_F_GalleyTopOffsets(&state);
+    EXPECT_EQ(g->topMargin, c.topMargin);
+    EXPECT_EQ(g->textHeight, c.textHeight);
+    DDD_F_FreeGeometries(&state, c.page ? &state.pages : &state.templates);
+  }
+}
+
+TEST_F(Pages, GalleyContentsNoPageTookAreReleased) {
+  DdpPageGeometry* page = DDD_F_NewPageGeometry(&state, 0);
+  DdpPageGeometry* templ = DDD_F_NewPageGeometry(&state, 1);
+  state.pages = page;
+  state.templates = templ;
+  DdpGalley* taken = galleyWithTop(&state, page, 700000, 0);
+  DdpGalley* left = galleyWithTop(&state, page, 600000, 0);
+  DdpGalley* pattern = galleyWithTop(&state, templ, 700000, 0);
+  taken->used = 1;
+  for (DdpGalley* x : {taken, left, pattern}) x->content = CTM_F_CreateTextCopy(context, "own");
+  for (DdpGalley* x : {taken, left}) x->text = CTM_F_CreateTextCopy(context, "text");
+  DDD_F_DropUnusedGalleys(&state);
+  EXPECT_NE(taken->content, nullptr) << "a galley a page took is the page's business";
+  EXPECT_NE(taken->text, nullptr);
+  EXPECT_EQ(left->content, nullptr);
+  EXPECT_EQ(left->text, nullptr);
+  EXPECT_EQ(pattern->content, nullptr);
+}
+
 TEST_F(Pages, SameGeometryAndAlternatePage) {
   DdpPageGeometry* a = geometry();
   DdpPageGeometry* b = geometry();

@@ -1,6 +1,7 @@
 // Tests of the page layouts and the layout pass: documents built in memory with a layout holder, text that
 // selects galleys and changes pages, and the PageLayout nodes with their windows that come out.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,8 +146,24 @@ struct Layout : Fixture {
     }
     return root;
   }
-  // The document parsed and laid out, and printed.
-  std::string layOut(CdaHandle root) {
+  // A root segment whose page sequence is given in advance: the page layouts, then the content.
+  CdaHandle givenPages(const std::vector<CdaHandle>& layouts, const std::vector<CdaHandle>& content) {
+    CdaHandle arrays = make(DdifAggLayoutArrays);
+    for (size_t i = 0; i < layouts.size(); ++i) {
+      number(arrays, DdifItemLayoutArray1, 0, static_cast<uint16_t>(i));
+      number(arrays, DdifItemLayoutArray2, static_cast<int32_t>(layouts[i]), static_cast<uint16_t>(i));
+    }
+    CdaHandle root = document({}, content);
+    handle(root, DdifItemSegmentItem6, arrays);
+    return root;
+  }
+  // The marker that ends the text's flow into the galley of that name, as the end of a parse makes it.
+  CtmNode* endMarker(const char* galley) {
+    return DDP_F_Markers(&state, DDD_F_HashLookup(&state, galley, static_cast<uint32_t>(std::strlen(galley))), nullptr);
+  }
+  // The document parsed and laid out, and printed; result, when given, makes the layout result after the
+  // parse in place of the text's own.
+  std::string layOut(CdaHandle root, const std::function<CtmNode*()>& result = nullptr) {
     DDD_F_InitAttr(&state, state.attributes);
     state.attributes->unitsPerInch = Units;
     state.aggregate = root;
@@ -155,6 +172,10 @@ struct Layout : Fixture {
     DDP_F_Segment(&state, 1, &centre);
     DDP_F_AppendMarkers(&state, state.currentGalley, nullptr);
     state.currentGalley = nullptr;
+    if (result) {
+      if (state.result) CTM_F_DisposeTree(context, state.result);
+      state.result = result();
+    }
     DDP_F_Layout(&state);
     std::string tree = state.result ? TEST_F_PrintTree(state.result) : std::string("(nothing)\n");
     if (state.result) CTM_F_DisposeTree(context, state.result);
@@ -251,6 +272,27 @@ TEST_F(Layout, PageLayoutCases) {
     add("all pages beside left pages: the pages carry the left pages' heads as well, as left pages",
         layOut(document({twoSided("A", geometry(left), geometry(every), 3)},
                         {in("E", {words("one"), directive(1), words("two")})})));
+  }
+  {
+    // A layout result whose text ends galleys it was never seen to enter gave no PageLayout at all: the
+    // page size, the orientation and every head were lost.
+    // A landscape page with a header and a footer.
+    auto wide = [&] {
+      std::vector<CdaHandle> galleys = galleySegment("PG", {72000, 72000, 720000, 540000});
+      for (CdaHandle g : galleySegment("PH", {72000, 550000, 720000, 590000}, 2, "the header")) galleys.push_back(g);
+      for (CdaHandle g : galleySegment("PF", {72000, 20000, 720000, 60000}, 3, "the footer")) galleys.push_back(g);
+      return pageLayout("P", geometry(galleys, 612000, 792000, 2));
+    };
+    std::vector<CdaHandle> layouts = {wide(), pageLayout("Q", geometry(galleySegment("QG", page)))};
+    add("end markers without a start marker: each galley keeps the text before its end, on pages with their heads",
+        layOut(givenPages(layouts, {}), [&] {
+          CtmNode* text = DDD_F_Append(&state, CTM_F_CreateTextCopy(context, "on the wide page"), endMarker("PG"));
+          text = DDD_F_Append(&state, text, CTM_F_CreateTextCopy(context, "on the next"));
+          text = DDD_F_Append(&state, text, endMarker("QG"));
+          return DDD_F_Append(&state, text, CTM_F_CreateTextCopy(context, "after the last end"));
+        }));
+    add("no text at all: the pages given in advance with their heads",
+        layOut(givenPages({wide()}, {})));
   }
   EXPECT_EQ(all, TEST_F_Golden("tests/ddp/golden/layout.txt", all));
 }
@@ -500,6 +542,168 @@ TEST_F(Layout, EveryInstanceOfATemplateIsANewPage) {
   for (size_t at = tree.find("Break code=7001"); at != std::string::npos; at = tree.find("Break code=7001", at + 1)) ++breaks;
   EXPECT_EQ(breaks, 10u) << tree;
   EXPECT_NE(tree.find("\"last\""), std::string::npos) << tree;
+}
+
+CtmParagraph* paragraphOf(CtmNode* node) { return static_cast<CtmParagraph*>(node->object); }
+
+// The parts of a cut paragraph: the part before a cut keeps the start's space and first-line indent and
+// loses its end's space and a hard line break that ends it; the part after keeps the end's space.
+TEST_F(Layout, ACutParagraphKeepsItsSpacesAtItsEnds) {
+  struct Case {
+    const char* name;
+    int16_t cutBefore, cutAfter;
+    int32_t firstIndent, spaceBefore, spaceAfter;
+    const char* part;
+  };
+  const char* withBreak = "Block Compound\n  [0] Text \"words\" flags=owned\n  [1] Break code=7007\n";
+  const char* withoutBreak = "Text \"words\" flags=owned\n";
+  const Case cases[] = {
+      {"not cut", 0, 0, 6000, 3000, 4000, withBreak},
+      {"the part before a cut", 0, 1, 6000, 3000, 0, withoutBreak},
+      {"a middle part", 1, 1, 0, 0, 0, withoutBreak},
+      {"the part after a cut", 1, 0, 0, 0, 4000, withBreak},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CtmNode* paragraph = CTM_F_CreateParagraph(context, nullptr);
+    CtmParagraph* p = paragraphOf(paragraph);
+    p->firstIndent = 6000;
+    p->spaceBefore = 3000;
+    p->spaceAfter = 4000;
+    p->leftIndent = 1000;
+    CtmNode* part = DDD_F_Append(&state, CTM_F_CreateTextCopy(context, "words"), CTM_F_CreateBreak(context, CtmBrkHardLine));
+    part = DDP_F_CutParagraph(&state, paragraph, part, c.cutBefore, c.cutAfter);
+    EXPECT_EQ(p->firstIndent, c.firstIndent);
+    EXPECT_EQ(p->spaceBefore, c.spaceBefore);
+    EXPECT_EQ(p->spaceAfter, c.spaceAfter);
+    EXPECT_EQ(p->leftIndent, 1000) << "the indents stay";
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(TEST_F_PrintTree(part), c.part);
+    CTM_F_DisposeTree(context, part);
+    CTM_F_DisposeTree(context, paragraph);
+  }
+  // A part that is the break alone is nothing.
+  CtmNode* paragraph = CTM_F_CreateParagraph(context, nullptr);
+  EXPECT_EQ(DDP_F_CutParagraph(&state, paragraph, CTM_F_CreateBreak(context, CtmBrkHardLine), 0, 1), nullptr);
+  CTM_F_DisposeTree(context, paragraph);
+}
+
+TEST_F(Layout, ADroppedMarkerLeavesTheTextAndItsGalley) {
+  DdpGalley* galley = DDD_F_NewGalley(&state);
+  ASSERT_NE(galley, nullptr);
+  DdpHashEntry entry{nullptr, "G", galley, nullptr};
+  // The markers of the text leaving the galley and entering it again: end marker first.
+  CtmNode* markers = DDP_F_Markers(&state, &entry, &entry);
+  ASSERT_NE(markers, nullptr);
+  ASSERT_EQ(CTM_F_BlockLength(context, markers), 2);
+  DdpMarker* start = state.markers;
+  ASSERT_TRUE(start && start->start && start->next && !start->next->start);
+  EXPECT_EQ(galley->startMarker, start->node);
+  DDP_F_DropMarker(&state, start);
+  EXPECT_EQ(start->node, nullptr);
+  EXPECT_EQ(galley->startMarker, nullptr);
+  EXPECT_EQ(galley->endMarker, start->next->node) << "the other marker stays";
+  EXPECT_EQ(CTM_F_BlockElement(context, markers, 1), nullptr) << "the marker's node left its Block";
+  EXPECT_EQ(CTM_F_BlockElement(context, markers, 0), start->next->node);
+  DDP_F_DropMarker(&state, start);  // a second time is nothing
+  CTM_F_DisposeTree(context, markers);
+  CBO_F_Free(context, galley, "test", __LINE__);
+}
+
+TEST_F(Layout, PagesAndWindowsWithoutAPageKindAreGivenAllPages) {
+  CtmNode* right = CTM_F_CreateWindow(context, nullptr, 0, 0, 100, 100, 0, 1, 2);
+  CtmNode* unmarked = CTM_F_CreateWindow(context, nullptr, 0, 0, 100, 100, 0, 2, 5);
+  CtmNode* block = CTM_F_CreatePageBlock(context, CTM_F_CreateTextCopy(context, "text"));
+  CTM_F_AppendBlock(context, block, right);
+  CTM_F_AppendBlock(context, block, unmarked);
+  CtmNode* page = CTM_F_CreatePageLayout(context, block, 841890, 595280, 72000, 72000, 600000, 450000);
+  auto* layout = static_cast<CtmPageLayout*>(page->object);
+  EXPECT_EQ(layout->pageKind, 5) << "a new page has no page kind";
+  const int16_t opcodes[] = {CtmOpPageLayout, CtmOpWindow, 0};
+  CTM_F_WalkTree(context, page, DDP_F_MarkNodeCallback, nullptr, nullptr, 0, opcodes);
+  EXPECT_EQ(layout->pageKind, 1);
+  EXPECT_EQ(static_cast<CtmWindow*>(right->object)->pageKind, 2) << "a window's own page kind stays";
+  EXPECT_EQ(static_cast<CtmWindow*>(unmarked->object)->pageKind, 1);
+  CTM_F_DisposeTree(context, page);
+}
+
+// The paragraphs of a chain move in by the amounts, in its subtrees and Block entries alike; the tab stops
+// a TabLayout owns move with the left amount, stops it borrows stay.
+TEST_F(Layout, ShiftedParagraphsTakeTheirOwnTabStopsAlong) {
+  CtmTabStop borrowed[] = {{20000, 0, 0}};
+  CtmNode* lent = CTM_F_CreateTabLayout(context, 0, CTM_F_CreateTextCopy(context, "b"), nullptr);
+  auto* lentStops = static_cast<CtmTabLayout*>(lent->object);
+  CtmTabStop* allocated = lentStops->stops;
+  uint16_t flags = lentStops->flags;
+  lentStops->stops = borrowed;
+  lentStops->count = 1;
+  lentStops->flags = static_cast<uint16_t>(flags & ~CtmTabStopsOwned);
+  CtmNode* inner = CTM_F_CreateParagraph(context, lent);
+  paragraphOf(inner)->leftIndent = 1000;
+  CtmNode* own = CTM_F_CreateTabLayout(context, 2, DDD_F_Append(&state, CTM_F_CreateTextCopy(context, "a"), inner), nullptr);
+  auto* ownStops = static_cast<CtmTabLayout*>(own->object);
+  ASSERT_TRUE(ownStops->flags & CtmTabStopsOwned);
+  ownStops->stops[0].position = 10000;
+  ownStops->stops[1].position = CtmMissing32;
+  CtmNode* outer = CTM_F_CreateParagraph(context, own);
+  CtmParagraph* p = paragraphOf(outer);
+  p->leftIndent = CtmMissing32;
+  p->rightIndent = 500;
+  DDP_F_ShiftParagraphs(outer, 3000, 7000);
+  EXPECT_EQ(p->leftIndent, 3000) << "an unset indent counts as 0";
+  EXPECT_EQ(p->rightIndent, 7500);
+  EXPECT_EQ(paragraphOf(inner)->leftIndent, 4000) << "a paragraph in a Block entry moves too";
+  EXPECT_EQ(paragraphOf(inner)->rightIndent, 7000);
+  // The stops are packed: their positions are read into aligned values before they are compared.
+  int32_t moved = ownStops->stops[0].position, missing = ownStops->stops[1].position, kept = borrowed[0].position;
+  EXPECT_EQ(moved, 13000);
+  EXPECT_EQ(missing, CtmMissing32) << "a missing position stays missing";
+  EXPECT_EQ(kept, 20000) << "stops that belong to other nodes as well stay";
+  lentStops->stops = allocated;
+  lentStops->count = 0;
+  lentStops->flags = flags;
+  CTM_F_DisposeTree(context, outer);
+}
+
+TEST_F(Layout, ContentFitsItsGalleyInsideItsOffsets) {
+  struct Case {
+    const char* name;
+    bool textGalley;
+    int32_t x1, x2, leftOffset, rightOffset;
+    int32_t leftIndent, rightIndent;
+  };
+  const int32_t U = DdpUnset32;
+  const Case cases[] = {
+      // The text area runs from 72000 to 500000.
+      {"a text galley inside the text area", true, 100000, 400000, 5000, 7000, 33000, 107000},
+      {"a text galley at the text area's edges", true, 67000, 507000, 5000, 7000, 0, 0},
+      {"a galley without its left and right edges", true, U, U, 5000, 7000, 0, 0},
+      {"a running head stands inside its offsets already", false, 100000, 400000, 5000, 7000, 0, 0},
+  };
+  DdpPageGeometry* geometry = DDD_F_NewPageGeometry(&state, 0);
+  ASSERT_NE(geometry, nullptr);
+  geometry->left = 72000;
+  geometry->right = 500000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DdpGalley* g = DDD_F_NewGalley(&state);
+    ASSERT_NE(g, nullptr);
+    g->x1 = c.x1;
+    g->x2 = c.x2;
+    g->attributes.leftMargin = c.leftOffset;
+    g->attributes.rightMargin = c.rightOffset;
+    g->attributes.bottomMargin = 2000;
+    CtmNode* content = CTM_F_CreateParagraph(context, CTM_F_CreateTextCopy(context, "text"));
+    paragraphOf(content)->leftIndent = paragraphOf(content)->rightIndent = 0;
+    DDP_F_FitContent(g, c.textGalley ? geometry : nullptr, content);
+    EXPECT_EQ(paragraphOf(content)->leftIndent, c.leftIndent);
+    EXPECT_EQ(paragraphOf(content)->rightIndent, c.rightIndent);
+    EXPECT_EQ(g->attributes.topMargin, 0) << "an unset top offset becomes 0";
+    EXPECT_EQ(g->attributes.bottomMargin, 2000);
+    CTM_F_DisposeTree(context, content);
+    CBO_F_Free(context, g, "test", __LINE__);
+  }
+  CBO_F_Free(context, geometry, "test", __LINE__);
 }
 
 }  // namespace
