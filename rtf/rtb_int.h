@@ -158,6 +158,7 @@ struct RtbState {
 // ---- Output (rtb.cpp) ----
 RtbState* RTB_F_State(CnvContext* context);
 void RTB_F_InitState(CnvContext* context, RtbState* state);
+// The target and its level from the Version option; the Flag_Images and NoAlignLineBreak options kept.
 void RTB_F_ReadTarget(CnvContext* context, RtbState* state);
 void RTB_F_Flush(CnvContext* context);
 // One piece under the line rule: a newline goes before a piece that would pass column 80.
@@ -169,14 +170,18 @@ void RTB_F_NewLine(CnvContext* context);
 void RTB_F_PutNumber(CnvContext* context, const char* word, int32_t n);
 // Text bytes: the blank that ends a control word before them, then the bytes escaped through the table.
 void RTB_F_PutText(CnvContext* context, const char* text, uint32_t length, RtbCharTable table);
+// Frees the state with the frames, fonts and picture names it holds.
 int16_t RTB_F_Release(CnvContext* context);
 
 // ---- Header, fonts, information (rtb_hdr.cpp) ----
+// The header and the font table, with the entries the FontMap option and AsIs mode add.
 void RTB_F_WriteHeader(CnvContext* context, CtmNode* root);
 void RTB_F_ReadFontMap(CnvContext* context);
+// The font table number of a Font node's name; the font count when the name is not in the table.
 int32_t RTB_F_FontNumber(CnvContext* context, const CtmFont* font);
 // Writes \f with the font's number, and returns the character table that its text takes.
 RtbCharTable RTB_F_PutFont(CnvContext* context, const CtmFont* font, RtbCharTable table);
+// The information group of a SubtreeDescriptor node.
 void RTB_F_Info(CnvContext* context, const CtmNode* node);
 void RTB_F_FreeFonts(CnvContext* context);
 
@@ -198,23 +203,30 @@ const CtmNode* RTB_F_NextNode(CnvContext* context);
 RtbFrame* RTB_F_PushFrame(CnvContext* context, int16_t kind, const CtmNode* node, const RtbInForce* start);
 // Owes a closing to the end of the chain being walked.
 void RTB_F_Owe(CnvContext* context, int16_t kind, int16_t value);
+// Frees every frame and the owed stack, also of a walk that was cut short.
 void RTB_F_FreeFrames(CnvContext* context);
 // A Block: a style sheet group around Style blocks, every block descended.
 const CtmNode* RTB_F_StyleBlock(CnvContext* context, const CtmNode* node);
+// The words of the Font in force; its text's character table becomes the one in force.
 void RTB_F_Font(CnvContext* context, RtbInForce* inForce);
+// An Enhancement: in force for the rest of its chain, and inside a paragraph a group of its words.
 const CtmNode* RTB_F_Enhancement(CnvContext* context, const CtmNode* node, RtbInForce* inForce);
 void RTB_F_EnhancementWords(CnvContext* context, int16_t code);
 void RTB_F_Language(CnvContext* context, int16_t code);
+// The Windows language identifier of a language code; 1024 for an unknown one.
 int32_t RTB_F_LanguageId(int16_t code);
 // The stops of the TabLayout in force, in twips; a first stop that stands just at or after the start of
 // the paragraph's first line is moved to 10 twips after it.
 void RTB_F_Tabs(CnvContext* context, const RtbInForce* inForce);
+// A paragraph's words; its end is owed to the end of its chain.
 const CtmNode* RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbInForce* inForce);
 // The character formatting in force, written again after \plain.
 void RTB_F_FormattingInForce(CnvContext* context, RtbInForce* inForce);
+// 1/1000 pt to twips, rounded away from zero.
 int32_t RTB_F_Twips(int32_t value);
 
 // ---- Sections, pages, breaks (rtb_page.cpp) ----
+// A PageLayout: the document's page setup the first time, a new section after.
 const CtmNode* RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
 // A header or footer: a frame over its text and that of the windows after it that share its group.
 const CtmNode* RTB_F_Window(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
@@ -223,6 +235,7 @@ const CtmNode* RTB_F_Window(CnvContext* context, const CtmNode* node, const RtbI
 const CtmNode* RTB_F_NextMate(CnvContext* context, RtbFrame* frame);
 // Ends a header or footer group once its text and that of its mates are written.
 void RTB_F_EndWindow(CnvContext* context, RtbFrame* frame);
+// A Break's word; a line break in an aligned paragraph under NoAlignLineBreak starts a new paragraph.
 const CtmNode* RTB_F_Break(CnvContext* context, const CtmNode* node, RtbInForce* inForce);
 // At a heading: the headers and footers that show the heading text of its level, written again in a
 // section of their own with the new heading's text.
@@ -241,7 +254,9 @@ void RTB_F_DecTechText(CnvContext* context, const char* text, uint32_t length, c
 const CtmNode* RTB_F_TextNode(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
 // The node's text, escaped through the character table in force.
 void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
+// A VarRef of a standard variable: page number, counter, heading number or text, note mark, date, time.
 const CtmNode* RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
+// An Image: imported from a converted file, or written into the document where the target holds it.
 const CtmNode* RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
 void RTB_F_FreePicture(CnvContext* context);
 // A table: a frame over its cells, or its text as paragraphs where RTF holds no table.
@@ -254,6 +269,7 @@ void RTB_F_EndTable(CnvContext* context);
 // A footnote: its mark, then a frame over its text.
 const CtmNode* RTB_F_Footnote(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
 void RTB_F_EndFootnote(CnvContext* context, RtbFrame* frame);
+// An IndexEntry as a hidden index field.
 const CtmNode* RTB_F_IndexEntry(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
 // A heading: its text is captured for the headers that show it until the end of its chain.
 const CtmNode* RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbInForce* inForce);
