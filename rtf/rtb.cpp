@@ -216,6 +216,7 @@ int16_t RTB_F_Release(CnvContext* context) {
   if (!s) return 0;
   RTB_F_FreeFonts(context);
   RTB_F_FreePicture(context);
+  RTB_F_FreeFrames(context);
   context->writerState = nullptr;
   FREE(context, s);
   return 0;
@@ -223,6 +224,8 @@ int16_t RTB_F_Release(CnvContext* context) {
 
 int16_t RTB_F_WriteDocument(FILE* stream, const char* destinationName, CtmNode** treeRoot, CnvContext* context) {
   auto* state = static_cast<RtbState*>(CBO_F_Malloc(context, CBO_POS(FacRTB), sizeof(RtbState)));
+  // Without a recovery point a refused allocation answers null: nothing can be written.
+  if (!state) return 1;
   std::memset(state, 0, sizeof *state);
   state->stream = stream;
   state->destinationName = destinationName ? destinationName : "";
@@ -233,10 +236,10 @@ int16_t RTB_F_WriteDocument(FILE* stream, const char* destinationName, CtmNode**
     RTB_F_ReadTarget(context, state);
     CtmNode* root = treeRoot ? *treeRoot : nullptr;
     RTB_F_WriteHeader(context, root);
-    RtbFrame first{};
+    RtbInForce first{};
     first.table = RTB_F_PlainTable(context);
-    first.language = 0;
-    RTB_F_Walk(context, root, &first);
+    RTB_F_PushFrame(context, RtbFrameBlock, nullptr, &first);
+    RTB_F_Walk(context, root);
     RTB_F_NewLine(context);
     RTB_F_Put(context, "}", 1);
     RTB_F_Flush(context);

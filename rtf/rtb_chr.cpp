@@ -91,21 +91,21 @@ DecChar decChar(RtbCharTable table, uint8_t byte) {
 }
 }  // namespace
 
-void RTB_F_DecTechText(CnvContext* context, const char* text, uint32_t length, const RtbFrame* frame) {
+void RTB_F_DecTechText(CnvContext* context, const char* text, uint32_t length, const RtbInForce* inForce) {
   // Under the Symbol (or DECtech) font itself the plain characters need a plain font of their own.
-  int32_t font = RTB_F_FontNumber(context, frame->font);
+  int32_t font = RTB_F_FontNumber(context, inForce->font);
   bool symbolFont = font == RtbSymbolFont || font == RtbDecTechFont;
   RtbCharTable plain = RTB_F_PlainTable(context);
   uint32_t i = 0;
   while (i < length) {
-    bool symbol = decChar(frame->table, static_cast<uint8_t>(text[i])).symbol;
+    bool symbol = decChar(inForce->table, static_cast<uint8_t>(text[i])).symbol;
     bool group = symbol || symbolFont;
     if (group) {
       RTB_F_PutString(context, "{");
       RTB_F_PutNumber(context, "\\f", symbol ? RtbSymbolFont : RtbDefaultFont);
     }
     for (; i < length; ++i) {
-      DecChar c = decChar(frame->table, static_cast<uint8_t>(text[i]));
+      DecChar c = decChar(inForce->table, static_cast<uint8_t>(text[i]));
       if (c.symbol != symbol) break;
       // Symbol codes are final; plain ones go through the target's table like any Latin-1 text.
       RTB_F_PutText(context, reinterpret_cast<const char*>(&c.code), 1, symbol ? nullptr : plain);

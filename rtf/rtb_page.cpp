@@ -108,11 +108,11 @@ static void emptyGroup(CnvContext* context, const char* word, int16_t paragraphs
   RTB_F_PutString(context, "}");
 }
 
-void RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbFrame* frame) {
+const CtmNode* RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* p = static_cast<const CtmPageLayout*>(node->object);
   // A section never starts inside a note, a cell, a header or a heading.
-  if (!p || frame->inNote || frame->inTable || frame->inWindow || frame->paragraph) return;
+  if (!p || inForce->inNote || inForce->inTable || inForce->inWindow || inForce->paragraph) return node->subTree;
   Margins m = marginsOf(node, p);
   int32_t bottom = bottomOf(p);
   bool pair = node->subTree && node->subTree->opcode == CtmOpPageLayout;
@@ -167,6 +167,7 @@ void RTB_F_Section(CnvContext* context, const CtmNode* node, const RtbFrame* fra
   if (footer) s->footerParagraphs = 0;
   std::memset(s->capture, 0, sizeof s->capture);
   s->compensation = 0;
+  return node->subTree;
 }
 
 // Lines of a window: its paragraphs and line-making breaks.
@@ -240,19 +241,16 @@ static std::vector<const CtmNode*> groupMates(const RtbState* s, const CtmNode* 
   return mates;
 }
 
-void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
+const CtmNode* RTB_F_Window(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* w = static_cast<const CtmWindow*>(node->object);
-  if (!w || w->role == 0) return;
-  if (frame->inWindow || frame->inNote || frame->inTable) {
-    // A header inside a header, a note or a cell has no place in RTF: its text stays in place.
-    RTB_F_Walk(context, node->subTree, frame);
-    return;
-  }
+  if (!w || w->role == 0) return nullptr;
+  // A header inside a header, a note or a cell has no place in RTF: its text stays in place.
+  if (inForce->inWindow || inForce->inNote || inForce->inTable) return node->subTree;
   bool follower = false;
   std::vector<const CtmNode*> mates = groupMates(s, node, &follower);
   // Written with the first window of its group.
-  if (follower) return;
+  if (follower) return nullptr;
   const CtmPageLayout* page = s->currentLayout;
   bool footer = isFooter(w, page);
   int32_t lines = linesOf(node->subTree, 0);
@@ -260,7 +258,7 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
     // A window without lines only places the page number, which the Macintosh target can say.
     if (!missing(w->horizontal)) RTB_F_PutNumber(context, "\\pgnx", twips(w->horizontal));
     if (!missing(w->vertical)) RTB_F_PutNumber(context, "\\pgny", twips(w->vertical));
-    return;
+    return nullptr;
   }
   for (const CtmNode* mate : mates) lines += linesOf(mate->subTree, 0);
   if (lines < 1) lines = 1;
@@ -309,30 +307,45 @@ void RTB_F_Window(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
                                ? 0
                                : page->leftMargin + page->textWidth - w->horizontal - w->width;
   }
-  RtbFrame inner = *frame;
-  inner.inWindow = 1;
-  inner.inHeading = 0;
-  inner.paragraph = nullptr;
-  inner.paragraphs = nullptr;
-  int16_t savedText = s->textSincePar;
-  RTB_F_Walk(context, node->subTree, &inner);
-  if (s->textSincePar && !inner.paragraph) RTB_F_PutString(context, "\\par");
-  for (const CtmNode* mate : mates) {
-    RTB_F_Walk(context, mate->subTree, &inner);
-    if (s->textSincePar && !inner.paragraph) RTB_F_PutString(context, "\\par");
-  }
-  s->textSincePar = savedText;
-  capture.on = 0;
+  RtbInForce text = *inForce;
+  text.inWindow = 1;
+  text.inHeading = 0;
+  text.paragraph = nullptr;
+  text.paragraphs = nullptr;
+  RtbFrame* frame = RTB_F_PushFrame(context, RtbFrameWindow, node, &text);
+  if (!frame) return nullptr;
+  frame->footer = footer ? 1 : 0;
+  frame->savedText = s->textSincePar;
+  frame->group = groupOf(s, node);
+  for (const CtmEntry* e = pageBlockOf(node); e && !frame->mate; e = e->next)
+    if (e->node == node) frame->mate = e;
+  return node->subTree;
+}
+
+const CtmNode* RTB_F_NextMate(CnvContext* context, RtbFrame* frame) {
+  RtbState* s = RTB_F_State(context);
+  // The text before ends its paragraph inside the group.
+  if (s->textSincePar) RTB_F_PutString(context, "\\par");
+  if (frame->group < 0) return nullptr;
+  while (frame->mate && (frame->mate = frame->mate->next) != nullptr)
+    if (groupOf(s, frame->mate->node) == frame->group) return frame->mate->node;
+  return nullptr;
+}
+
+void RTB_F_EndWindow(CnvContext* context, RtbFrame* frame) {
+  RtbState* s = RTB_F_State(context);
+  s->textSincePar = frame->savedText;
+  s->capture[frame->footer].on = 0;
   RTB_F_PutString(context, "}");
   RTB_F_NewLine(context);
   s->countingHeader = s->countingFooter = 0;
   s->compensation = 0;
 }
 
-void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
+const CtmNode* RTB_F_Break(CnvContext* context, const CtmNode* node, RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* b = static_cast<const CtmBreak*>(node->object);
-  if (!b) return;
+  if (!b) return node->subTree;
   switch (b->code) {
     case CtmBrkHardPage:
       RTB_F_PutString(context, "\\page");
@@ -344,10 +357,10 @@ void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
     case CtmBrkTab: RTB_F_PutString(context, "\\tab"); break;
     case CtmBrkNonBreakingSpace: RTB_F_PutString(context, "\\~"); break;
     case CtmBrkHardLine: {
-      const CtmParagraph* p = frame->paragraph;
+      const CtmParagraph* p = inForce->paragraph;
       bool aligned = p && (p->alignment == CtmAlignCentred || p->alignment == CtmAlignJustified);
-      if (s->noAlignLineBreak && aligned && !frame->inWindow && !frame->inNote && !frame->inTable &&
-          frame->paragraph == s->lastBodyParagraph) {
+      if (s->noAlignLineBreak && aligned && !inForce->inWindow && !inForce->inNote && !inForce->inTable &&
+          inForce->paragraph == s->lastBodyParagraph) {
         // Word would stretch a justified line or misplace a centred one at \line: a new paragraph instead.
         RTB_F_PutString(context, "\\sa0\\par");
         RTB_F_PutString(context, "\\pard\\plain");
@@ -362,8 +375,8 @@ void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
         if (!missing(p->spaceAfter)) RTB_F_PutNumber(context, "\\sa", p->spaceAfter < 0 ? 0 : twips(p->spaceAfter));
         if (!(p->flags & CtmParaAutoLeading) && !missing(p->leading) && p->leading > 0)
           RTB_F_PutNumber(context, "\\sl", -twips(p->leading));
-        RTB_F_Tabs(context, frame);
-        RTB_F_FormattingInForce(context, frame);
+        RTB_F_Tabs(context, inForce);
+        RTB_F_FormattingInForce(context, inForce);
       } else {
         RTB_F_PutString(context, "\\line");
         RTB_F_NewLine(context);
@@ -372,6 +385,7 @@ void RTB_F_Break(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
     }
     default: break;
   }
+  return node->subTree;
 }
 
 // The text of a heading as its Text nodes write it, escaped; false when it does not fit.

@@ -33,24 +33,31 @@ RtbCharTable RTB_F_PlainTable(CnvContext* context) {
 
 static bool isDecTech(RtbCharTable t) { return t == RTB_WindowsDecTechTable || t == RTB_MacintoshDecTechTable; }
 
-void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbFrame* frame) {
+const CtmNode* RTB_F_TextNode(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* t = static_cast<const CtmText*>(node->object);
-  if (!t || !t->text || t->length <= 0) return;
-  if (s->afterTable && frame->paragraph) {
+  if (!t || !t->text || t->length <= 0) return node->subTree;
+  if (s->afterTable && inForce->paragraph) {
     // Text after a table in the same paragraph starts a paragraph of its own again.
-    RtbFrame again = *frame;
+    RtbInForce again = *inForce;
     RTB_F_NewLine(context);
     RTB_F_PutString(context, "\\pard\\plain");
     RTB_F_Tabs(context, &again);
     RTB_F_FormattingInForce(context, &again);
     s->afterTable = 0;
   }
-  if (isDecTech(frame->table)) {
-    RTB_F_DecTechText(context, t->text, static_cast<uint32_t>(t->length), frame);
+  RTB_F_Text(context, node, inForce);
+  return node->subTree;
+}
+
+void RTB_F_Text(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
+  auto* t = static_cast<const CtmText*>(node->object);
+  if (!t || !t->text || t->length <= 0) return;
+  if (isDecTech(inForce->table)) {
+    RTB_F_DecTechText(context, t->text, static_cast<uint32_t>(t->length), inForce);
     return;
   }
-  RTB_F_PutText(context, t->text, static_cast<uint32_t>(t->length), frame->table);
+  RTB_F_PutText(context, t->text, static_cast<uint32_t>(t->length), inForce->table);
 }
 
 // ---- Computed text ----
@@ -64,10 +71,10 @@ static int32_t levelOf(const RtbState* s, int32_t value) {
   return s->headingLevel >= 1 && s->headingLevel < RtbHeadingLevels ? s->headingLevel : 1;
 }
 
-void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* frame) {
+const CtmNode* RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* v = static_cast<const CtmVarRef*>(node->object);
-  if (!v || v->name) return;
+  if (!v || v->name) return node->subTree;
   int16_t style = v->numberingStyle;
   if (style < CtmNumArabic || style > CtmNumLowerLetters) style = CtmNumArabic;
   switch (v->standardVariable) {
@@ -105,12 +112,13 @@ void RTB_F_Computed(CnvContext* context, const CtmNode* node, const RtbFrame* fr
     }
     case CtmVarFootnoteNumber:
       RTB_F_PutString(context, "\\chftn");
-      if (!frame->inNote) s->markWritten = 1;
+      if (!inForce->inNote) s->markWritten = 1;
       break;
     case CtmVarPrintDate: RTB_F_PutString(context, "\\chdate"); break;
     case CtmVarPrintTime: RTB_F_PutString(context, "\\chtime"); break;
     default: break;
   }
+  return node->subTree;
 }
 
 // ---- Tables ----
@@ -166,70 +174,86 @@ static void rowDefinition(CnvContext* context, const CtmTable* table, const CtmE
   RTB_F_NewLine(context);
 }
 
-void RTB_F_Table(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
+const CtmNode* RTB_F_Table(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
-  if (frame->inWindow || frame->inTable) {
+  if (inForce->inWindow || inForce->inTable) {
     // RTF has no table in a header, and this writer no nested table: the cells become paragraphs.
-    CMS_F_Signal(context, frame->inWindow ? &RTB__TABLEINHEAD : &RTB__TABLEINTABLE);
-    RTB_F_Walk(context, node->subTree, frame);
-    return;
+    CMS_F_Signal(context, inForce->inWindow ? &RTB__TABLEINHEAD : &RTB__TABLEINTABLE);
+    return node->subTree;
   }
-  auto* table = static_cast<const CtmTable*>(node->object);
   const CtmNode* block = node->subTree;
   while (block && block->opcode != CtmOpBlock) block = block->subTree;
-  if (!block || !block->object) {
-    RTB_F_Walk(context, node->subTree, frame);
-    return;
-  }
+  if (!block || !block->object) return node->subTree;
   // Text before the table in its paragraph ends that paragraph first.
-  if (frame->paragraph && s->textSincePar) RTB_F_PutString(context, "\\par");
+  if (inForce->paragraph && s->textSincePar) RTB_F_PutString(context, "\\par");
   RTB_F_NewLine(context);
   RTB_F_PutString(context, "{");
   const CtmEntry* e = static_cast<const CtmBlock*>(block->object)->head;
   while (e && !e->node) e = e->next;
-  int32_t previousRow = -1;
-  while (e) {
-    // A row: the cells that follow one another with the same row number.
-    const CtmCell* head = cellOf(e->node);
-    int32_t row = head ? head->row : previousRow + 1;
-    const CtmEntry* end = e->next;
-    int32_t expected = (head ? head->column : 0) + 1;
-    while (end) {
-      if (!end->node) {
-        end = end->next;
-        continue;
-      }
-      const CtmCell* c = cellOf(end->node);
-      if (!c || c->row != row) break;
-      if (c->column != expected)
-        CMS_F_Signal(context, &RTB__CELLOUTOFORDER, static_cast<long>(c->row), static_cast<long>(c->column));
-      ++expected;
-      end = end->next;
-    }
-    if (head && (row < previousRow || head->column != 0))
-      CMS_F_Signal(context, &RTB__CELLOUTOFORDER, static_cast<long>(head->row), static_cast<long>(head->column));
-    previousRow = row;
-    rowDefinition(context, table, e, end);
-    for (const CtmEntry* c = e; c != end; c = c->next) {
-      if (!c->node) continue;
-      RtbFrame inner = *frame;
-      inner.parent = frame;
-      inner.inTable = 1;
-      inner.paragraph = nullptr;
-      int16_t paragraphs = 0;
-      inner.paragraphs = &paragraphs;
-      s->textSincePar = 0;
-      if (c->node->opcode == CtmOpCell) RTB_F_Walk(context, c->node->subTree, &inner);
-      else RTB_F_Walk(context, c->node, &inner);
-      if (paragraphs == 0) {
-        RTB_F_NewLine(context);
-        RTB_F_PutString(context, "\\pard\\plain\\intbl");
-      }
-      RTB_F_PutString(context, "\\cell");
-    }
-    RTB_F_PutString(context, "\\row");
-    e = end;
+  RtbInForce cells = *inForce;
+  cells.inTable = 1;
+  cells.paragraph = nullptr;
+  RtbFrame* f = e ? RTB_F_PushFrame(context, RtbFrameTable, node, &cells) : nullptr;
+  if (!f) {
+    RTB_F_EndTable(context);
+    return nullptr;
   }
+  f->start.paragraphs = f->inForce.paragraphs = &f->paragraphs;
+  f->entry = f->rowEnd = e;
+  f->previousRow = -1;
+  return RTB_F_TableRow(context, f);
+}
+
+// A row: the cells that follow one another with the same row number. Cells out of order are reported
+// and written where they stand; the row's definition goes before its first cell.
+static void startRow(CnvContext* context, RtbFrame* f) {
+  const CtmEntry* e = f->entry;
+  const CtmCell* head = cellOf(e->node);
+  int32_t row = head ? head->row : f->previousRow + 1;
+  const CtmEntry* end = e->next;
+  int32_t expected = (head ? head->column : 0) + 1;
+  while (end) {
+    if (!end->node) {
+      end = end->next;
+      continue;
+    }
+    const CtmCell* c = cellOf(end->node);
+    if (!c || c->row != row) break;
+    if (c->column != expected)
+      CMS_F_Signal(context, &RTB__CELLOUTOFORDER, static_cast<long>(c->row), static_cast<long>(c->column));
+    ++expected;
+    end = end->next;
+  }
+  if (head && (row < f->previousRow || head->column != 0))
+    CMS_F_Signal(context, &RTB__CELLOUTOFORDER, static_cast<long>(head->row), static_cast<long>(head->column));
+  f->previousRow = row;
+  rowDefinition(context, static_cast<const CtmTable*>(f->node->object), e, end);
+  f->rowEnd = end;
+}
+
+const CtmNode* RTB_F_TableRow(CnvContext* context, RtbFrame* frame) {
+  if (frame->entry == frame->rowEnd) startRow(context, frame);
+  frame->paragraphs = 0;
+  RTB_F_State(context)->textSincePar = 0;
+  const CtmNode* cell = frame->entry->node;
+  return cell->opcode == CtmOpCell ? cell->subTree : cell;
+}
+
+bool RTB_F_EndCell(CnvContext* context, RtbFrame* frame) {
+  if (frame->paragraphs == 0) {
+    RTB_F_NewLine(context);
+    RTB_F_PutString(context, "\\pard\\plain\\intbl");
+  }
+  RTB_F_PutString(context, "\\cell");
+  const CtmEntry* e = frame->entry->next;
+  while (e != frame->rowEnd && !e->node) e = e->next;
+  if (e == frame->rowEnd) RTB_F_PutString(context, "\\row");
+  frame->entry = e;
+  return e != nullptr;
+}
+
+void RTB_F_EndTable(CnvContext* context) {
+  RtbState* s = RTB_F_State(context);
   RTB_F_PutString(context, "}");
   RTB_F_NewLine(context);
   s->textSincePar = 0;
@@ -238,11 +262,11 @@ void RTB_F_Table(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
 
 // ---- Footnotes ----
 
-void RTB_F_Footnote(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
+const CtmNode* RTB_F_Footnote(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* f = static_cast<const CtmFootnote*>(node->object);
   // A note needs its mark in the text: the number goes there unless the tree put one just before.
-  if (!s->markWritten && !frame->inNote) RTB_F_PutString(context, "{\\up6\\chftn}");
+  if (!s->markWritten && !inForce->inNote) RTB_F_PutString(context, "{\\up6\\chftn}");
   s->markWritten = 0;
   if (!s->noteWritten) {
     s->noteWritten = 1;
@@ -251,22 +275,27 @@ void RTB_F_Footnote(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
   }
   RTB_F_NewLine(context);
   RTB_F_PutString(context, "{\\footnote");
-  RtbFrame inner = *frame;
-  inner.parent = frame;
-  inner.inNote = 1;
+  RtbInForce note = *inForce;
+  note.inNote = 1;
   // A note is text of its own: not part of the cell or the heading that holds its mark.
-  inner.inTable = 0;
-  inner.inHeading = 0;
-  inner.paragraph = nullptr;
-  int16_t paragraphs = 0;
-  inner.paragraphs = &paragraphs;
-  int16_t savedText = s->textSincePar, savedAfter = s->afterTable;
+  note.inTable = 0;
+  note.inHeading = 0;
+  note.paragraph = nullptr;
+  RtbFrame* frame = RTB_F_PushFrame(context, RtbFrameNote, node, &note);
+  if (!frame) return nullptr;
+  frame->start.paragraphs = frame->inForce.paragraphs = &frame->paragraphs;
+  frame->savedText = s->textSincePar;
+  frame->savedAfterTable = s->afterTable;
   s->afterTable = 0;
-  RTB_F_Walk(context, node->subTree, &inner);
+  return node->subTree;
+}
+
+void RTB_F_EndFootnote(CnvContext* context, RtbFrame* frame) {
+  RtbState* s = RTB_F_State(context);
   RTB_F_PutString(context, "}");
   RTB_F_NewLine(context);
-  s->textSincePar = savedText;
-  s->afterTable = savedAfter;
+  s->textSincePar = frame->savedText;
+  s->afterTable = frame->savedAfterTable;
 }
 
 // ---- Index entries ----
@@ -286,9 +315,9 @@ static void indexText(CnvContext* context, const char* text) {
   }
 }
 
-void RTB_F_IndexEntry(CnvContext* context, const CtmNode* node, const RtbFrame*) {
+const CtmNode* RTB_F_IndexEntry(CnvContext* context, const CtmNode* node, const RtbInForce*) {
   auto* x = static_cast<const CtmIndexEntry*>(node->object);
-  if (!x) return;
+  if (!x) return node->subTree;
   RTB_F_NewLine(context);
   RTB_F_PutString(context, "{\\xe");
   if (x->kind == CtmIdxHighlighted) RTB_F_PutString(context, "\\bxe");
@@ -302,33 +331,28 @@ void RTB_F_IndexEntry(CnvContext* context, const CtmNode* node, const RtbFrame*)
     RTB_F_PutString(context, "}}");
   }
   RTB_F_PutString(context, "}");
+  return node->subTree;
 }
 
 // ---- Headings ----
 
-void RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbFrame* frame) {
+const CtmNode* RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* h = static_cast<const CtmHeaderLevel*>(node->object);
   int32_t level = h ? h->level : 0;
-  if (level < 1 || frame->inHeading) {
-    // A level that numbers nothing: the heading is written as its text.
-    RTB_F_Walk(context, node->subTree, frame);
-    return;
-  }
+  // A level that numbers nothing: the heading is written as its text.
+  if (level < 1 || inForce->inHeading) return node->subTree;
   if (level >= RtbHeadingLevels) level = RtbHeadingLevels - 1;
-  if (!frame->paragraph && !frame->inTable && !frame->inNote && !frame->inWindow)
+  if (!inForce->paragraph && !inForce->inTable && !inForce->inNote && !inForce->inWindow)
     RTB_F_ReplayCaptures(context, node, level);
   s->headingCounters[level] += 1;
   for (int32_t i = level + 1; i < RtbHeadingLevels; ++i) s->headingCounters[i] = 0;
   s->headingLevel = level;
   s->headingLength[level] = 0;
-  int16_t savedCapture = s->capturingHeading;
+  RTB_F_Owe(context, RtbOwedHeading, s->capturingHeading);
   s->capturingHeading = static_cast<int16_t>(level);
-  RtbFrame inner = *frame;
-  inner.parent = frame;
-  inner.inHeading = static_cast<int16_t>(level);
-  RTB_F_Walk(context, node->subTree, &inner);
-  s->capturingHeading = savedCapture;
+  inForce->inHeading = static_cast<int16_t>(level);
+  return node->subTree;
 }
 
 // ---- Pictures ----
@@ -463,7 +487,7 @@ static bool embedInstead(CnvContext* context, const CtmImage* image) {
   return true;
 }
 
-void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* frame) {
+static void picture(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* image = static_cast<const CtmImage*>(node->object);
   if (!image) return;
@@ -508,7 +532,7 @@ void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* fra
     RTB_F_PutString(context, "}{\\fldrslt}}");
   } else if (!embedInstead(context, image)) {
     CMS_F_Signal(context, &RTB__IMGNOTCONV, image->fileName);
-    if (s->flagImages && !frame->inWindow) {
+    if (s->flagImages && !inForce->inWindow) {
       const char* flag = CBO_F_OptionValue(context, s->flagImages);
       if (flag && *flag) {
         std::string marked = std::string(" ") + flag;
@@ -518,6 +542,11 @@ void RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbFrame* fra
   }
   if (target.fileName == wanted.c_str()) target.fileName = nullptr;
   RTB_F_FreePicture(context);
+}
+
+const CtmNode* RTB_F_Picture(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
+  picture(context, node, inForce);
+  return node->subTree;
 }
 
 void RTB_F_FreePicture(CnvContext* context) {

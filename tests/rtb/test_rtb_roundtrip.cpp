@@ -42,13 +42,36 @@ bool balanced(const std::string& rtf) {
   return depth == 0;
 }
 
+// The number after key in a summary line (0 where missing, as the writer takes it).
+long long numberAfter(const std::string& line, const std::string& key) {
+  size_t at = line.find(key);
+  if (at == std::string::npos) return 0;
+  long long v = std::stoll(line.substr(at + key.size()));
+  return v == CtmMissing32 ? 0 : v;
+}
+
+// The writer moves a first stop that stands at the start of the first line, or less than 10 twips after
+// it, to 10 twips after it: the tree read first is compared as that makes it.
+std::vector<std::string> withFirstStopsMoved(std::vector<std::string> lines) {
+  for (std::string& l : lines) {
+    size_t tabs = l.find(" tabs=");
+    if (l.rfind("Paragraph align=", 0) != 0 || tabs == std::string::npos || l.size() == tabs + 6) continue;
+    long long first = numberAfter(l, " first=");
+    long long start = numberAfter(l, " left=") + (first < 0 ? first : 0);
+    size_t from = tabs + 6, end = l.find('/', from);
+    long long stop = std::stoll(l.substr(from, end - from));
+    if (stop >= start && stop < start + 500) l.replace(from, end - from, std::to_string(start + 500));
+  }
+  return lines;
+}
+
 // Pictures the reader takes out of a document go into dir.
 Trip trip(const std::string& source, const std::string& dir) {
   Trip t;
   RtfRead first({"ImagePath=" + dir});
   if (first.read(source) != 0 || !first.root) return t;
   t.read = true;
-  t.before = TreeSummary::of(first.root);
+  t.before = withFirstStopsMoved(TreeSummary::of(first.root));
   treeText(first.root, t.textBefore);
   RtbWrite w;
   std::string rtf = w.write(first.root, false);

@@ -2,6 +2,9 @@
 // computed text, tables, notes, index entries and headings, each on the exact RTF it writes.
 #include <cstring>
 
+#include "allg/cms.h"
+#include "platform/cda/cda.h"
+
 #include "tests/rtb/rtb_fixture.h"
 
 namespace {
@@ -10,6 +13,28 @@ CtmNode* para(CnvContext* c, std::initializer_list<CtmNode*> nodes) { return par
 
 // The written body, joined, or the part of it from the first occurrence of from on.
 std::string written(RtbWrite& w, CtmNode* root) { return bodyOf(w.write(root)); }
+
+// A tree and the body it is written as, with no message.
+struct BodyCase {
+  const char* what;
+  CtmNode* (*make)(CnvContext*);
+  const char* body;
+};
+
+void expectBodies(const std::vector<BodyCase>& cases) {
+  for (const BodyCase& r : cases) {
+    RtbWrite w;
+    EXPECT_EQ(written(w, r.make(w.context)), r.body) << r.what;
+    EXPECT_EQ(w.messages(), "") << r.what;
+  }
+}
+
+// A block with a subtree of its own below its entries.
+CtmNode* blockOver(CnvContext* c, std::initializer_list<CtmNode*> nodes, CtmNode* sub, int16_t kind = CtmBlkCompound) {
+  CtmNode* b = block(c, nodes, kind);
+  CTM_F_EntrySubTree(c, b, sub);
+  return b;
+}
 
 TEST(RtbWalk, CharacterFormatting) {
   struct Row {
@@ -133,6 +158,53 @@ TEST(RtbWalk, TabStops) {
                               "a\\tab 1.5\\par}");
 }
 
+// The paragraph x under a TabLayout of the stops given.
+CtmNode* tabbed(CnvContext* c, CtmNode* p, const std::vector<int32_t>& stops) {
+  CtmNode* tabs = CTM_F_CreateTabLayout(c, 0, p, "t");
+  CTM_F_AllocTabs(c, tabs, static_cast<int32_t>(stops.size()));
+  int32_t i = 0;
+  for (int32_t at : stops) CTM_F_SetTab(c, tabs, i++, at, CtmAlignLeft, 0);
+  return tabs;
+}
+
+TEST(RtbWalk, AFirstStopAtTheStartOfTheFirstLineIsMovedTenTwipsIn) {
+  struct Row {
+    const char* what;
+    int32_t left, first;  // 1/1000 pt; CtmMissing32 for none
+    std::vector<int32_t> stops;
+    const char* words;
+  };
+  // Twips round up from 1/1000 pt, so a start of 36001 shows a move by less than 10 twips.
+  const Row rows[] = {
+      {"a stop before the start, under a left indent, stays", 36000, CtmMissing32, {18000}, "\\li720\\tx360"},
+      {"a stop at the start", CtmMissing32, CtmMissing32, {0}, "\\tx10"},
+      {"a stop at the left indent", 36000, CtmMissing32, {36000, 72000}, "\\li720\\tx730\\tx1440"},
+      {"a stop 499 beyond the start", 36001, CtmMissing32, {36500}, "\\li721\\tx731"},
+      {"a stop 500 beyond the start stays", 36001, CtmMissing32, {36501}, "\\li721\\tx731"},
+      {"a hanging first line starts left of the indent", 36000, -18000, {18000, 36000},
+       "\\fi-360\\li720\\tx370\\tx720"},
+      {"a first-line indent to the right does not move the start", CtmMissing32, 18000, {0}, "\\fi360\\tx10"},
+      {"only the first stop moves", CtmMissing32, CtmMissing32, {0, 200}, "\\tx10\\tx4"},
+  };
+  for (const Row& r : rows) {
+    RtbWrite w;
+    CnvContext* c = w.context;
+    CtmNode* p = para(c, {text(c, "x")});
+    paraOf(p)->leftIndent = r.left;
+    paraOf(p)->firstIndent = r.first;
+    EXPECT_EQ(written(w, tabbed(c, p, r.stops)), std::string("\\pard\\plain") + r.words + " x\\par}") << r.what;
+  }
+  // In a header the start counts from the window's edge, as the indents do: here 720 twips right of the
+  // page's left margin.
+  RtbWrite h;
+  CnvContext* c = h.context;
+  CtmNode* head = CTM_F_CreateWindow(c, tabbed(c, para(c, {text(c, "H")}), {0}), 108000, 36000, 30000, 432000, 0, 1, 1);
+  CtmNode* b = block(c, {head}, CtmBlkPage);
+  CtmNode* layout = CTM_F_CreatePageLayout(c, b, 792000, 612000, 72000, 72000, 648000, 468000);
+  std::string body = written(h, layout);
+  EXPECT_NE(body.find("{\\header\\pard\\plain\\li720\\tx730 H\\par}"), std::string::npos) << body;
+}
+
 CtmNode* page(CnvContext* c, CtmNode* sub) {
   CtmNode* p = CTM_F_CreatePageLayout(c, sub, 792000, 612000, 72000, 72000, 648000, 468000);
   static_cast<CtmPageLayout*>(p->object)->pageKind = 1;
@@ -145,18 +217,11 @@ CtmNode* window(CnvContext* c, CtmNode* sub, int32_t vertical, int16_t role, int
 
 // A section as the readers make it: the page block of its windows, the text below it.
 CtmNode* section(CnvContext* c, std::initializer_list<CtmNode*> windows, CtmNode* text) {
-  CtmNode* b = block(c, windows, CtmBlkPage);
-  CTM_F_EntrySubTree(c, b, text);
-  return page(c, b);
+  return page(c, blockOver(c, windows, text, CtmBlkPage));
 }
 
 TEST(RtbWalk, PagesHeadersAndFooters) {
-  struct Row {
-    const char* what;
-    CtmNode* (*make)(CnvContext*);
-    const char* body;
-  };
-  const Row rows[] = {
+  expectBodies({
       {"one layout, no windows: the page setup once, no \\sect, no header",
        [](CnvContext* c) { return section(c, {}, para(c, {text(c, "x")})); },
        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
@@ -192,12 +257,7 @@ TEST(RtbWalk, PagesHeadersAndFooters) {
        "\\headery720\\footery720\\endnhere{\\header\\pard\\plain H\\par\\pard\\plain I\\par}\\pard\\plain x\\par"
        "\\sect\\sectd\\sbkpage\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440\\margbsxn1440"
        "\\linemod0\\headery720\\footery720\\endnhere{\\header\\pard\\par\\pard\\par}\\pard\\plain y\\par}"},
-  };
-  for (const Row& r : rows) {
-    RtbWrite w;
-    EXPECT_EQ(written(w, r.make(w.context)), r.body) << r.what;
-    EXPECT_EQ(w.messages(), "") << r.what;
-  }
+  });
   // On the Macintosh a window without lines places the page number.
   RtbWrite mac({"Version=MACWORD 5.0"});
   CnvContext* c = mac.context;
@@ -390,6 +450,120 @@ TEST(RtbWalk, UnknownNodesAreReportedAndTheirSubtreeWritten) {
   label->opcode = CtmOpEmpty;
   CTM_F_DisposeTree(c, root);
   EXPECT_EQ(w.messages(), "ZENT:E:UNKNOPC, Opcode \"LabelReference\" could not be handeled.\n");
+}
+
+TEST(RtbWalk, EntriesBlocksAndTheClosingsTheyOwe) {
+  expectBodies({
+      {"a font of one entry does not reach the next",
+       [](CnvContext* c) {
+         return block(c, {CTM_F_CreateFontCopy(c, para(c, {text(c, "x")}), 12000, "Times-Roman", 0, 0),
+                          para(c, {text(c, "y")})});
+       },
+       "\\pard\\plain\\b0\\i0\\f56\\fs24 x\\par\\pard\\plain y\\par}"},
+      {"a block's own subtree follows its entries, with what was in force at the block",
+       [](CnvContext* c) {
+         return para(c, {CTM_F_CreateEnhancement(
+                            c, blockOver(c, {CTM_F_CreateEnhancement(c, text(c, "a"), CtmEnhStrikeThrough)}, text(c, "b")),
+                            CtmEnhUnderline)});
+       },
+       "\\pard\\plain{\\ul{\\strike a}b}\\par}"},
+      {"what a chain owes is written innermost first, the paragraph's end last",
+       [](CnvContext* c) {
+         return para(c, {CTM_F_CreateFontCopy(
+                            c, CTM_F_CreateEnhancement(c, CTM_F_CreateLanguage(c, text(c, "x"), CtmLangItalian), CtmEnhUnderline),
+                            12000, "Courier", 0, 0)});
+       },
+       "\\pard\\plain{\\b0\\i0\\f2\\fs24{\\ul{\\lang1040 x}}}\\par}"},
+      {"empty entries are passed over",
+       [](CnvContext* c) { return block(c, {nullptr, para(c, {text(c, "x")}), nullptr, para(c, {text(c, "y")}), nullptr}); },
+       "\\pard\\plain x\\par\\pard\\plain y\\par}"},
+      {"a block without entries goes on with its subtree",
+       [](CnvContext* c) { return blockOver(c, {nullptr}, para(c, {text(c, "x")})); }, "\\pard\\plain x\\par}"},
+      {"a style block is the style sheet group",
+       [](CnvContext* c) {
+         return blockOver(c, {CTM_F_DefineStyle(c, nullptr, 1, "Normal", 0, 0, 0)}, para(c, {text(c, "x")}),
+                          CtmBlkStyle);
+       },
+       "{\\stylesheet}\\pard\\plain x\\par}"},
+      {"headers of the same pages are written in one group",
+       [](CnvContext* c) {
+         return section(c, {window(c, para(c, {text(c, "H")}), 36000, 1), window(c, para(c, {text(c, "I")}), 36000, 1)},
+                        para(c, {text(c, "x")}));
+       },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere{\\header\\pard\\plain H\\par\\pard\\plain I\\par}\\pard\\plain x\\par}"},
+      {"a header holding nothing still closes its group",
+       [](CnvContext* c) { return section(c, {window(c, nullptr, 36000, 1)}, para(c, {text(c, "x")})); },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere{\\header}\\pard\\plain x\\par}"},
+      {"a table's cells leave the paragraph around the table as they found it",
+       [](CnvContext* c) {
+         return CTM_F_CreateFontCopy(
+             c, para(c, {text(c, "a"), table(c, {cell(c, para(c, {text(c, "A")}), 0, 0)}), text(c, "b")}), 12000,
+             "Courier", 0, 0);
+       },
+       "\\pard\\plain\\b0\\i0\\f2\\fs24 a\\par{\\trowd\\trleft0\\trql\\cellx1440\\pard\\plain\\intbl\\b0\\i0\\f2\\fs24 A"
+       "\\cell\\row}\\pard\\plain\\b0\\i0\\f2\\fs24 b\\par}"},
+  });
+}
+
+TEST(RtbWalk, DeeplyNestedTreesAreWrittenWhole) {
+  // Written by recursion, a tree this deep overflowed the stack.
+  const int depth = 100000;
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* chain = text(c, "x");
+  for (int i = 0; i < depth; ++i) chain = CTM_F_CreateEnhancement(c, chain, CtmEnhUnderline);
+  CtmNode* doc = para(c, {chain});
+  for (int i = 0; i < depth; ++i) doc = block(c, {doc});
+  std::string expected = "\\pard\\plain";
+  for (int i = 0; i < depth; ++i) expected += "{\\ul";
+  expected += " x" + std::string(depth, '}') + "\\par}";
+  EXPECT_EQ(written(w, doc), expected);
+  EXPECT_EQ(w.messages(), "");
+}
+
+// A tree with a frame of every kind: blocks, a header, a table, a note, a heading and formatting groups.
+CtmNode* everyFrame(CnvContext* c) {
+  CtmNode* note = CTM_F_CreateFootnote(c, para(c, {text(c, "n")}));
+  CtmNode* t = table(c, {cell(c, para(c, {text(c, "A")}), 0, 0), cell(c, nullptr, 0, 1)});
+  CtmNode* body = block(c, {CTM_F_CreateHeaderLevel(c, para(c, {text(c, "Head")}), 1),
+                            para(c, {CTM_F_CreateEnhancement(c, text(c, "u"), CtmEnhUnderline), note, t})});
+  return section(c, {window(c, para(c, {text(c, "H")}), 36000, 1)}, body);
+}
+
+TEST(RtbWalk, AFailingAllocationInTheWalkLeavesNothingBehind) {
+  RtbWrite w;
+  CnvContext* c = w.context;
+  CtmNode* root = everyFrame(c);
+  unsigned long before = CDA_F_LiveBlocks();
+  unsigned long first = CDA_F_Allocations();
+  const std::string whole = w.write(root, false);
+  unsigned long count = CDA_F_Allocations() - first;
+  ASSERT_GT(count, 5u);
+  ASSERT_EQ(CDA_F_LiveBlocks(), before);
+  int unwound = 0;
+  for (int recover = 0; recover < 2; ++recover) {
+    for (unsigned long nth = 1; nth <= count; ++nth) {
+      SCOPED_TRACE(nth);
+      FILE* f = std::tmpfile();
+      int point = 0;
+      if (recover) c->recoveryPoint = &point;
+      CDA_F_FailAllocation(nth);
+      try {
+        RTB_F_WriteDocument(f, "out.rtf", &root, c);
+      } catch (const CmsRecovery&) {
+        ++unwound;
+      }
+      CDA_F_FailAllocation(0);
+      c->recoveryPoint = nullptr;
+      std::fclose(f);
+      ASSERT_EQ(CDA_F_LiveBlocks(), before) << (recover ? "unwinding" : "returning");
+    }
+  }
+  EXPECT_GT(unwound, 0);
+  // The tree lent nothing to a write that failed: it is written as before.
+  EXPECT_EQ(w.write(root), whole);
 }
 
 }  // namespace
