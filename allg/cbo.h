@@ -50,16 +50,23 @@ const char* CBO_F_FacilityCode(int32_t facility);
 // Position code of an allocation: facility × 1000000 + source line.
 #define CBO_POS(facility) (static_cast<int32_t>(facility) * 1000000 + __LINE__)
 
+// A zero-filled context taken straight from the toolkit, without a message; null when it has no memory.
 CnvContext* CBO_F_NewContext();
+// Gives the record back to the toolkit; the caller has released every state it points to.
 void CBO_F_FreeContext(CnvContext* context);
 
+// size bytes, contents undefined; positionCode only names the caller. A refusal signals CBO__OutOfMem
+// (fatal: it unwinds to an armed recovery point), marks memoryFailed and returns null.
 void* CBO_F_Malloc(CnvContext* context, int32_t positionCode, uint32_t size);
+// The block moved to size bytes; size 0 releases it and returns null. A refusal is reported as by
+// CBO_F_Malloc and returns null, the old block still the caller's. The source reference is not used.
 void* CBO_F_Realloc(CnvContext* context, void* pointer, uint32_t size, const char* sourceFile,
                     int32_t sourceLine);
 // Always returns null, which the caller stores in the pointer it released.
 void* CBO_F_Free(CnvContext* context, void* pointer, const char* sourceFile, int32_t sourceLine);
 
-// One progress line: label right-aligned in 20 columns, memory figures, elapsed time, percent.
+// One progress line: label right-aligned in 20 columns, memory figures, elapsed time (none for a
+// startClock of 0), percent. Without a context the line goes to the screen only.
 void CBO_F_Statistics(CnvContext* context, const char* label, int32_t startClock, uint32_t percent);
 
 // ---- Option table ----
@@ -98,11 +105,22 @@ struct CboOption {
 // Keyword of an index (0 to 74), or null.
 const char* CBO_F_OptionKeyword(int16_t index);
 
+// Builds the 75-slot table into the context's optionTable, both forms of a pair sharing one record.
 void CBO_F_InitOptions(CnvContext* context);
+// Stores an option text (length bytes, not necessarily terminated), trimmed, in its keyword's record and
+// returns that record; an unknown keyword is reported with CBO__InvOpt ("Invalid Option") and gives null.
 CboOption* CBO_F_SetOption(CnvContext* context, const char* text, uint32_t length);
+// The record of index only when that form was given last, else null; markUsed marks the pair's record
+// read either way (asking for Statistic after NoStatistic was given marks it too).
 CboOption* CBO_F_GetOption(CnvContext* context, int16_t index, int16_t markUsed);
+// The value part of a given option, possibly empty; null for a null record.
 const char* CBO_F_OptionValue(CnvContext* context, const CboOption* record);
+// The keyword index of the form given last; 0 for a null record.
 int16_t CBO_F_OptionForm(CnvContext* context, const CboOption* record);
+// The record of the next value of a multi-valued option; null after the last (and for a null record).
 CboOption* CBO_F_NextOption(CnvContext* context, const CboOption* record);
+// Marks the record read when flag is non-zero; CBO_F_GetOption marks only the first record of a chain.
 void CBO_F_MarkOptionUsed(CnvContext* context, CboOption* record, int16_t flag);
+// Releases every record and the table; with report non-zero each option given, never read and carrying
+// the report flag is first reported with CBO__InvOpt.
 void CBO_F_FreeOptions(CnvContext* context, int16_t report);

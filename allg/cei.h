@@ -45,12 +45,15 @@ enum : int16_t {
 // Results of a conversion.
 enum : int16_t { CeiConverted = 0, CeiNotPossible = 1, CeiFailed = 2 };
 
+// Hangs a zeroed image state on the context; one that is there already stays.
 void CEI_F_Init(CnvContext* context);
+// Releases the image state and the names it owns; the picture files it created stay on disk.
 void CEI_F_Exit(CnvContext* context);
 // The directory (the destination's) in which converted pictures named by a document are created
 // when ImagePath is not given; null or "" forgets it.
 void CEI_F_SetTargetDirectory(CnvContext* context, const char* directory);
 
+// The table index of a format name, matched exactly; CeiNoFormat for any other name or null.
 int16_t CEI_F_FormatIndex(CnvContext* context, const char* name);
 // The table's format name, the converter's name (null for a format without one) and the mask of
 // reachable targets (bit j for the format of index j); null or 0 outside the table.
@@ -58,8 +61,8 @@ const char* CEI_F_FormatName(int16_t index);
 const char* CEI_F_ConverterName(int16_t index);
 uint32_t CEI_F_TargetMask(int16_t index);
 
-// Converts source into the first possible target of a null-terminated list whose items are a
-// format name, or a file type followed by a format name. 0 on success.
+// Converts source into the first target it can reach of a null-terminated list (format names, or a file
+// type and then a format name): CeiConverted, else the last try's result (CeiNotPossible when none was tried).
 int16_t CEI_F_ConvertImage(CnvContext* context, CeiImage* source, CeiImage* target, const char* defaultOptionFile,
                            char* errorBuffer, uint32_t errorSize, ...);
 

@@ -65,8 +65,13 @@ struct CmsRecovery {
   int value;
 };
 
+// Writes the message, its text formatted with the values, to the screen and the log as its record says, and
+// returns its severity; a fatal one, or the fifth internal error in a row, unwinds to an armed recovery point.
 int16_t CMS_F_Signal(CnvContext* context, const CmsMessage* message, ...);
+// Creates the message state, or closes its log and takes the new log name (null: none); the name and
+// version shown are the library's own, whatever is passed. 0, or 4 without a context.
 int16_t CMS_F_Init(CnvContext* context, const char* logName, const char* programName, const char* version);
+// Closes the log and forgets its name; releaseState non-zero frees the state too. 0, or 4 without a state.
 int16_t CMS_F_Exit(CnvContext* context, int16_t releaseState);
 // 1 once a fatal message (or the fifth internal error in a row) was signalled in this conversion.
 int16_t CMS_F_FatalSeen(CnvContext* context);

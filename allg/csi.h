@@ -5,8 +5,12 @@
 struct CnvContext;
 
 // ---- Huge-memory helpers (runs may exceed 64 KB) ----
+// As their C library namesakes, except: HugeMemCpy copies overlapping runs too; HugeStrChr and
+// HugeStrRChr never find the terminator; HugeStrNCpy terminates only when the text ends before count.
 void* CSI_F_HugeMemCpy(void* destination, const void* source, uint32_t count);
 void* CSI_F_HugeMemSet(void* destination, int value, uint32_t count);
+// Comparisons answer -1, 0 or 1 by the first differing (signed) character; the text ones 0 when either
+// text is null. With exact 0 the letters a to z compare as A to Z.
 int CSI_F_HugeMemCmp(const void* a, const void* b, uint32_t count);
 uint32_t CSI_F_HugeStrLen(const char* text);
 char* CSI_F_HugeStrCpy(char* destination, const char* text);
@@ -19,8 +23,11 @@ uint32_t CSI_F_HugeStrCSpn(const char* text, const char* set);
 int CSI_F_HugeStrCmpExact(const char* a, const char* b);
 int CSI_F_HugeStrCmp(const char* a, const char* b, int exact);
 int CSI_F_HugeStrNCmp(const char* a, const char* b, uint16_t count, int exact);
+// The first place of pattern in text, case-blind when exact is 0; null when either is null or empty.
 const char* CSI_F_HugeStrStr(const char* text, const char* pattern, int exact);
+// pointer advanced by count × size bytes (the product may be negative).
 void* CSI_F_HugeAdd(const void* pointer, int32_t count, int32_t size);
+// The distance between two pointers in bytes, whichever comes first.
 uint32_t CSI_F_HugeDiff(const void* a, const void* b);
 
 // ---- Text helpers ----
@@ -32,28 +39,41 @@ enum : uint16_t {
   CsiCleanTrim = 0x10,        // trim both ends
   CsiCleanNoQuotes = 0x20,    // quotes are ordinary characters
 };
+// Removes white space at both ends, moving the rest forward; returns text (null stays null).
 char* CSI_F_Trim(char* text);
+// Cleans text in place by the flags above; white space inside quotes stays unless CsiCleanNoQuotes. Returns text.
 char* CSI_F_CleanText(char* text, uint16_t flags);
+// The run-time library's text of a system error number, or "Unknown Error".
 const char* CSI_F_ErrorText(int errorNumber);
 
 // ---- Growable string ----
+// On the run-time heap, not the conversion's memory. Each operation answers null (a length 0, a position
+// -1) for a null string or one without its magic; a growth that finds no memory keeps what fits.
 struct CsiString {
   char magic[2];  // "QZ"
   uint16_t length;
   uint16_t capacity;
   char* buffer;
 };
+// A copy of text (empty for null) at twice its length; null when the record cannot be had.
 CsiString* CSI_F_NewString(const char* text);
+// Releases buffer and record; returns null.
 CsiString* CSI_F_FreeString(CsiString* string);
 uint16_t CSI_F_StringLength(const CsiString* string);
 CsiString* CSI_F_AssignString(CsiString* string, const CsiString* source);
 CsiString* CSI_F_SetString(CsiString* string, const char* text);
 CsiString* CSI_F_AppendString(CsiString* string, const char* text);
+// At most count characters of text.
 CsiString* CSI_F_AppendChars(CsiString* string, const char* text, uint16_t count);
+// The content and a terminator into buffer; returns buffer.
 char* CSI_F_CopyString(char* buffer, const CsiString* string);
+// The index of pattern (case-blind when exact is 0), or -1.
 int32_t CSI_F_FindInString(const CsiString* string, const char* pattern, int exact);
+// The place of the character at index (the terminator at the length); null beyond.
 const char* CSI_F_StringAt(const CsiString* string, int32_t index);
+// The character at index; 0 beyond.
 char CSI_F_StringChar(const CsiString* string, int32_t index);
+// CSI_F_CleanText on the string's characters, its length following.
 CsiString* CSI_F_CleanString(CsiString* string, uint16_t flags);
 
 // ---- Environment ----
@@ -99,6 +119,7 @@ struct CsiSpecParts {
   char version[CsiPartSize];
 };
 
+// The syntax class of a name that a document holds (CsiPlainSpec to CsiUnixSpec), or CsiSpecError.
 int16_t CSI_F_SpecSyntax(const char* spec);
 // The class of a name that the user gave or the system composed (a source or destination name,
 // an option's file name, the current directory, a full path): a native Unix name, unless it
@@ -113,7 +134,10 @@ char* CSI_F_NativeName(char* out, const char* spec);
 // Every output is a buffer of CsiPartSize bytes; all are cleared when the result is CsiSpecError.
 int16_t CSI_F_ParseFileSpec(const char* spec, char* node, char* device, char* directory, char* name,
                             char* type, char* version);
+// As CSI_F_ParseFileSpec, into one record of components.
 int16_t CSI_F_ParseParts(const char* spec, CsiSpecParts* parts);
+// The parsers of one class each: the class parsed (a plain or drive name that breaks its rules is parsed
+// as a Unix or VMS name), or CsiSpecError with every component cleared.
 int16_t CSI_F_ParsePlainSpec(const char* spec, CsiSpecParts* parts);
 int16_t CSI_F_ParseDosSpec(const char* spec, CsiSpecParts* parts);
 int16_t CSI_F_ParseVmsSpec(const char* spec, CsiSpecParts* parts);
@@ -126,10 +150,12 @@ char* CSI_F_ComposeFileSpec(char* out, const char* node, const char* device, con
                             int16_t targetClass);
 // out holds CsiSpecSize bytes; an unparsable spec is copied unchanged (cut to fit).
 char* CSI_F_ConvertFileSpec(char* out, const char* spec, int16_t targetClass);
+// CSI_F_ConvertFileSpec into the native syntax.
 char* CSI_F_NativeFileSpec(char* out, const char* spec);
 // The absolute native form of a name of this system (CSI_F_NativeSpecSyntax) against the current
 // directory; null when it does not fit.
 char* CSI_F_FullPath(char* out, const char* spec);
+// An allocated copy of CSI_F_FullPath of spec; null when it does not fit.
 char* CSI_F_ExpandFileSpec(CnvContext* context, const char* spec);
 // As CSI_F_ParseFileSpec, but an unparsable spec gives empty components and the file spec (cut to fit) as name.
 int16_t CSI_F_SplitFileSpec(const char* spec, char* node, char* device, char* directory, char* name,

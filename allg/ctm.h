@@ -462,41 +462,66 @@ struct CtmState {
 enum : int16_t { CtmFontModeAsIs = 0, CtmFontModePostScript = 1 };
 
 // ---- Nodes and blocks ----
+// Each operation checks its nodes and answers misuse with a CTM__ message (an internal error) and its neutral
+// value: CtmMissing16 for an opcode, 0 for a number, null for a node or object, the node given for a setter.
 
+// A node of the opcode with its default object; Null, LabelReference, StyleDescriptor and unknown opcodes
+// give the node without object after CTM__InvOpCd.
 CtmNode* CTM_F_CreateElement(CnvContext* context, int16_t opcode);
+// A Block node holding an empty block (a List block's parameters missing); an invalid block opcode gives
+// the node without object after CTM__InvOpCd.
 CtmNode* CTM_F_CreateBlock(CnvContext* context, int16_t blockOpcode);
 int16_t CTM_F_Opcode(CnvContext* context, const CtmNode* node);
 // The object; for a Block node the list parameters of a List block.
+// A Block node of another block gives null after CTM__InvBlOpCd.
 void* CTM_F_Object(CnvContext* context, CtmNode* node);
 int32_t CTM_F_UserValue(CnvContext* context, const CtmNode* node);
 CtmNode* CTM_F_SubTree(CnvContext* context, const CtmNode* node);
 CtmNode* CTM_F_SuperTree(CnvContext* context, const CtmNode* node);
+// The parent; *index receives the node's entry index in it (CtmNotInBlock for a SubTree).
 CtmNode* CTM_F_BlockSuperTree(CnvContext* context, const CtmNode* node, int32_t* index);
+// 1 when the node stands in a block entry, and as the neutral answer after a failed check.
 int16_t CTM_F_IsBlockEntry(CnvContext* context, const CtmNode* node);
+// Sets the node's object (the old one is not released); it and CTM_F_EntryUserValue return the node.
 CtmNode* CTM_F_EntryObject(CnvContext* context, CtmNode* node, void* object);
 CtmNode* CTM_F_EntryUserValue(CnvContext* context, CtmNode* node, int32_t value);
+// subTree (null: none) becomes the node's SubTree and leaves its old place; the old SubTree forgets the node.
+// Returns the node, or subTree for a null node.
 // The placing operations (SubTree, entry, insertion, appending, re-parenting) refuse, with
 // CTM__Cycle and the tree unchanged, to place a node below itself or below one of its descendants.
 CtmNode* CTM_F_EntrySubTree(CnvContext* context, CtmNode* node, CtmNode* subTree);
 int32_t CTM_F_BlockLength(CnvContext* context, CtmNode* blockNode);
+// The block opcode; CtmMissing16 for a node that holds no block (no message for another kind's object).
 int16_t CTM_F_BlockOpcode(CnvContext* context, CtmNode* blockNode);
+// The node of entry index, null for an empty entry; an index outside the block gives null after CTM__InvInd.
 CtmNode* CTM_F_BlockElement(CnvContext* context, CtmNode* blockNode, int32_t index);
+// Puts node into entry index (the block grows with empty entries to reach it); a node it replaces is not
+// released and forgets its place. A node the block does not admit is stored after CTM__InvBlEn. Returns blockNode.
 CtmNode* CTM_F_EntryBlock(CnvContext* context, CtmNode* blockNode, CtmNode* node, int32_t index);
+// A new entry holding node before entry index (at or past the end: CTM_F_EntryBlock); later entries renumbered.
 CtmNode* CTM_F_InsertBlock(CnvContext* context, CtmNode* blockNode, CtmNode* node, int32_t index);
+// CTM_F_EntryBlock at the block's length.
 CtmNode* CTM_F_AppendBlock(CnvContext* context, CtmNode* blockNode, CtmNode* node);
+// Removes entry index; its node is not released and forgets its place, later entries renumbered.
 CtmNode* CTM_F_DeleteBlockEntry(CnvContext* context, CtmNode* blockNode, int32_t index);
+// Removes the empty entries and renumbers the others. Returns blockNode.
 CtmNode* CTM_F_PurgeBlock(CnvContext* context, CtmNode* blockNode);
+// Records the node's new parent and index (CtmNotInBlock: its SubTree), clearing the place it held.
 void CTM_F_UpdateSuperTree(CnvContext* context, CtmNode* node, CtmNode* newParent, int32_t newIndex);
 // 1 when the Block node's block admits the node as an entry.
 int16_t CTM_F_ValidBlockEntry(CnvContext* context, CtmNode* blockNode, const CtmNode* node);
+// Names as printed ("Paragraph", "Compound"); "Missing" for CtmMissing16, "Unknown" for other values.
 const char* CTM_F_OpcodeName(int16_t opcode);
 const char* CTM_F_BlockOpcodeName(int16_t blockOpcode);
+// 1 for Text, Image, Break, Empty and VarRef, which govern no content.
 int16_t CTM_F_IsLeafOpcode(int16_t opcode);
 int16_t CTM_F_IsLeaf(CnvContext* context, const CtmNode* node);
+// Does nothing and returns 0; the back end calls it once it has filled an object.
 int16_t CTM_F_TouchObject(CnvContext* context, CtmNode* node);
 
 // ---- Constructors (each puts the new node above the given subtree, which may be null) ----
 
+// Each returns the new node; texts are borrowed unless the constructor's name ends in Copy.
 CtmNode* CTM_F_CreateEmpty(CnvContext* context);
 CtmNode* CTM_F_CreateBreak(CnvContext* context, int16_t code);
 CtmNode* CTM_F_CreateLanguage(CnvContext* context, CtmNode* subTree, int16_t code);
@@ -505,9 +530,11 @@ CtmNode* CTM_F_CreateCharSet(CnvContext* context, CtmNode* subTree, int16_t code
 CtmNode* CTM_F_CreateParagraph(CnvContext* context, CtmNode* subTree);
 CtmNode* CTM_F_CreatePageLayout(CnvContext* context, CtmNode* subTree, int32_t pageHeight, int32_t pageWidth,
                                 int32_t leftMargin, int32_t topMargin, int32_t textHeight, int32_t textWidth);
+// count stops as CTM_F_AllocTabs makes them, and an owned copy of name (the alignment characters).
 CtmNode* CTM_F_CreateTabLayout(CnvContext* context, int32_t count, CtmNode* subTree, const char* name);
 // A new array of count stops (position missing, undefined alignment, no leader), owned.
 CtmNode* CTM_F_AllocTabs(CnvContext* context, CtmNode* node, int32_t count);
+// Sets one stop of a TabLayout node; an index outside its stops is refused with CTM__InvInd. Returns the node.
 CtmNode* CTM_F_SetTab(CnvContext* context, CtmNode* node, int32_t stopIndex, int32_t position, int16_t alignment,
                       uint8_t leader);
 // The name is borrowed; bold and italic are taken from bit 0.
@@ -516,6 +543,8 @@ CtmNode* CTM_F_CreateFont(CnvContext* context, CtmNode* subTree, int32_t size, c
 // As CTM_F_CreateFont with an owned copy of the name.
 CtmNode* CTM_F_CreateFontCopy(CnvContext* context, CtmNode* subTree, int32_t size, const char* name,
                               int16_t bold, int16_t italic);
+// A Text borrowing text (its length that of the text) or length bytes of it, or owning a terminated copy
+// of the text or of count bytes (none for a negative count).
 CtmNode* CTM_F_CreateText(CnvContext* context, const char* text);
 CtmNode* CTM_F_CreateTextN(CnvContext* context, const char* text, int32_t length);
 CtmNode* CTM_F_CreateTextCopy(CnvContext* context, const char* text);
@@ -523,12 +552,14 @@ CtmNode* CTM_F_CreateTextCopyN(CnvContext* context, const char* bytes, int32_t c
 // The texts are borrowed; data (from CTM_F_HexToData, say) is owned when not null.
 CtmNode* CTM_F_CreateImage(CnvContext* context, const char* fileName, CtmText* data, const char* formatName,
                            int32_t height, int32_t width, int32_t value3);
+// Owned copies of both names; no data.
 CtmNode* CTM_F_CreateImageCopy(CnvContext* context, const char* fileName, const char* formatName,
                                int32_t height, int32_t width, int32_t value3);
 // Bytes of the hexadecimal digits at the start of text, paired across white space; *end receives the
 // first character that is neither a digit nor white space.
 CtmText* CTM_F_HexToData(CnvContext* context, const char* text, const char** end);
 // A reference to a named variable (a null name shows standard variable 0), or to a standard variable.
+// A non-zero reserved value is reported (CTM__InvResVal) and the node made all the same.
 CtmNode* CTM_F_CreateVarRef(CnvContext* context, CtmNode* subTree, int32_t reserved, const char* name,
                             int16_t numberingStyle, int32_t value);
 CtmNode* CTM_F_CreateVarRef(CnvContext* context, CtmNode* subTree, int32_t reserved,
@@ -543,6 +574,7 @@ CtmNode* CTM_F_CreateWindow(CnvContext* context, CtmNode* subTree, int32_t horiz
 CtmNode* CTM_F_CreatePageBlock(CnvContext* context, CtmNode* subTree);
 CtmNode* CTM_F_CreateTable(CnvContext* context, CtmNode* subTree, int32_t indent, int32_t spaceAbove,
                            int32_t spaceBelow, int32_t value4, int32_t value5, int32_t value6, int16_t alignment);
+// merged: bit 0 marks the cell merged with a neighbour.
 CtmNode* CTM_F_CreateCell(CnvContext* context, CtmNode* subTree, int16_t row, int16_t column,
                           int32_t leftPadding, int32_t rightPadding, int32_t topPadding, int32_t bottomPadding,
                           int32_t width, int32_t minHeight, int32_t maxHeight, int16_t borderTop,
@@ -572,23 +604,38 @@ CtmNode* CTM_F_CreateSubtreeDescriptorCopy(CnvContext* context, CtmNode* subTree
 
 // ---- Labels, groups, variables and styles ----
 
+// Stores a copy of label; a node that has a label keeps it unless force, after CTM__LabNotCha. Returns the
+// node. ReplaceLabel is SetLabel with force, AddLabel without.
 CtmNode* CTM_F_SetLabel(CnvContext* context, CtmNode* node, const char* label, int16_t force);
 CtmNode* CTM_F_ReplaceLabel(CnvContext* context, CtmNode* node, const char* label);
 CtmNode* CTM_F_AddLabel(CnvContext* context, CtmNode* node, const char* label);
 const char* CTM_F_Label(CnvContext* context, const CtmNode* node);
+// Sets the group kind (0 to 6); another kind than the node's resets the group value to CtmMissing32, a kind
+// outside 0 to 6 is refused with CTM__InvGrpTp. Returns the node.
 CtmNode* CTM_F_EntryGroup(CnvContext* context, CtmNode* node, int16_t kind);
+// Sets the group value of a node in a group; one in none is refused with CTM__InvGrpTp. Returns the node.
 CtmNode* CTM_F_EntryGroupValue(CnvContext* context, CtmNode* node, int32_t value);
+// The group kind, CtmGrpNone for a node in none; CTM_F_Group is the same.
 int16_t CTM_F_GetGroup(CnvContext* context, const CtmNode* node);
 int16_t CTM_F_Group(CnvContext* context, const CtmNode* node);
+// The group value, CtmMissing32 for a node in no group.
 int32_t CTM_F_GetGroupValue(CnvContext* context, const CtmNode* node);
+// "Textgroup" and the others by kind; "missing group" for any kind outside 0 to 5.
 const char* CTM_F_GroupName(int16_t kind);
 // Name of a standard variable 0 to 8, or null.
 const char* CTM_F_StdVariableName(int16_t standardVariable);
+// The name of a VarDef, or of a VarRef (its standard variable's when it has none); null for another kind
+// after CTM__WrgNodType.
 const char* CTM_F_VarName(CnvContext* context, const CtmNode* node);
+// A StyleDescriptor (an owned copy of name) registered under styleNumber and put above subTree; returns it.
+// A number already registered: CTM__StyleDef, nothing made, subTree returned.
 CtmNode* CTM_F_DefineStyle(CnvContext* context, CtmNode* subTree, int32_t styleNumber, const char* name,
                            int16_t styleKind, int32_t value1, int32_t value2);
+// The StyleDescriptor registered under the number, or null.
 CtmNode* CTM_F_FindStyle(CnvContext* context, int32_t styleNumber);
+// Its name, "" when none is registered.
 const char* CTM_F_StyleName(CnvContext* context, int32_t styleNumber);
+// Enters the node under its 8-character key; the table grows by 128 when full (no entry when it cannot).
 void CTM_F_RegisterStyle(CnvContext* context, const char* key, CtmNode* node);
 // Style keys: 8 characters, two per byte of the number in memory order ("0" plus each nibble).
 enum : int16_t { CtmStyleKeyLength = 8 };
@@ -607,19 +654,34 @@ using CtmFilterCallback = int16_t (*)(CnvContext* context, CtmNode* blockNode, i
                                       int16_t phase);
 
 // opcodeList: null, or opcodes ended by the first value outside 1001 to 1024.
+// Depth first: pre before and post after each selected node, a Block's entries before its SubTree when
+// entriesFirst; returns the node, or what post returned for it. A walk whose stack cannot grow stops.
 CtmNode* CTM_F_WalkTree(CnvContext* context, CtmNode* node, CtmVisitCallback pre, CtmVisitCallback post,
                         CtmFilterCallback filter, int16_t entriesFirst, const int16_t* opcodeList);
+// A node of the same opcode with a copy of the object (texts and arrays owned), the label and the group; no
+// links, user value 0. Block and LabelReference nodes come without object after CTM__InvOpCd.
 CtmNode* CTM_F_CopyElement(CnvContext* context, const CtmNode* node);
+// The node with copies of its SubTree chain and of its entries' trees (an empty entry stays empty).
 CtmNode* CTM_F_CopyTree(CnvContext* context, const CtmNode* node);
+// Releases the node with its object, what the object owns and its label; it leaves its parent, and its
+// SubTree and entries stay, their parent links cleared. Returns 0.
 int16_t CTM_F_DisposeElement(CnvContext* context, CtmNode* node);
+// Releases the node, its SubTree chain and every tree in its entries, after it leaves its parent. Returns 0.
 int16_t CTM_F_DisposeTree(CnvContext* context, CtmNode* node);
+// Releases a block record with its entries and the trees they hold; a null record (CTM__NullObj) or one
+// without the magic (CTM__InvBlNdTp) releases nothing. CTM_F_DisposeBlockObject leaves the entries' nodes.
 void CTM_F_DisposeBlockNode(CnvContext* context, CtmBlock* block);
 void CTM_F_DisposeBlockObject(CnvContext* context, CtmBlock* block);
 
 // ---- State, font map and languages ----
 
+// Hangs the tree manager's state on the context and reads the FontMap option (CTM__InvFntMap for a value
+// of neither form); a state already there stays. 0, or 4 without a context.
 int16_t CTM_F_Init(CnvContext* context);
+// Releases the state (its style table, not the style nodes) and clears it. 0, or 4 without one.
 int16_t CTM_F_Exit(CnvContext* context);
+// The code of the first language row one of whose names begins with name, ignoring case; CtmMissing16
+// for null, an empty name or none.
 int16_t CTM_F_LanguageCode(CnvContext* context, const char* name);
 // Full name of a language code 8000 to 8026, or null.
 const char* CTM_F_LanguageName(int16_t code);
@@ -629,6 +691,7 @@ const char* CTM_F_PostScriptFont(int16_t index);
 
 // ---- Dump and number formatting ----
 
+// Shows nothing: each node's line is composed in memory only. Any node, null included; returns 0.
 int16_t CTM_F_DumpTree(CnvContext* context, CtmNode* node, const char* title);
 // Closes the tree dump of the conversion, if one is open.
 void CTM_F_EndDump(CnvContext* context);

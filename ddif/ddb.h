@@ -16,6 +16,7 @@ using DisposeCallback = int16_t (*)(CnvContext* context);
 enum : int16_t { OpenText = 1, OpenBinary = 2 };
 
 // What a front-end library's entry does with the kernel's six pointers.
+// The three routines go to their slots; the result is DDB_F_Start's (the conversion closed on a failure).
 CdaStatus DDB_F_Entry(const ItemListEntry* items, void* unused, void** handleSlot, CdaGetAggrRoutine* getAggr,
                       CdaGetPositionRoutine* getPosition, CdaCloseRoutine* close, ReadCallback read,
                       DisposeCallback release, const char* defaultExtension, const char* formatName,

@@ -37,11 +37,18 @@ bool DDB_F_PendingGoesOut(FrontEndState* state);
 // The level closes with a line break when the node ends a paragraph, else with nothing.
 void DDB_F_CloseWithBreakOrNot(FrontEndState* state);
 
+// A picture, over several steps: its frame, link and image segments, then their three end markers; nothing
+// of a picture the pre-pass recorded no file for.
 void DDB_F_ContentImage(FrontEndState* state, CtmNode* node);
+// A variable segment by the standard variable (page, title or note number), or the date or time as text.
 void DDB_F_ContentVarRef(FrontEndState* state, CtmNode* node);
+// An index entry segment: the term's last level is its item, up to three levels before it superior items.
 void DDB_F_ContentIndexEntry(FrontEndState* state, CtmNode* node);
+// A table's segment with its attributes and frame; the grid made for it becomes the current one.
 void DDB_F_ContentTable(FrontEndState* state, CtmNode* node);
+// A cell of the grid, over several steps: its text block, its galley, then their end marker.
 void DDB_F_ContentCell(FrontEndState* state, CtmNode* node);
+// A paragraph's segment, pending until something needs it out, with its attributes, tabs and language.
 void DDB_F_ContentParagraph(FrontEndState* state, CtmNode* node);
 // When a table's level closes: its grid is no longer current, the enclosing table's is.
 void DDB_F_TableClosed(FrontEndState* state, CtmNode* table);

@@ -142,9 +142,13 @@ CtmNode* W5P_F_SpecialNode(CnvContext* context, W5pState* state, const W5pSpecia
 
 // ---- w5p_fnt: font map and languages ----
 // Both act on the reader state in the context.
+// The font names by code: the built-in map, changed by the font map file (FontMapFile, else
+// "VNDRW5DD.Fnt") when one opens (W5P__USFNTOPT; W5P__NOTWORDFNT, W5P__NOTPSFNT for bad entries).
 void W5P_F_ReadFontMap(CnvContext* context, const char* sourceName);
+// The application and document languages from ApplLanguage and DocLanguage (W5P__WRNGLANGCOD for an
+// unknown one); without them 8000 for a ".TXT" source, else 8003, and the document's is the application's.
 void W5P_F_ReadLanguageOptions(const char* sourceName, CnvContext* context);
-// The decimal separator of the document language.
+// The decimal separator of the document language; "." for one past the table.
 const char* W5P_F_DecimalChar(CnvContext* context);
 // The PostScript name of a Word font code; Courier for a code whose entry is empty.
 const char* W5P_F_FontName(W5pState* state, uint8_t code);

@@ -223,27 +223,47 @@ extern const CmsMessage WPP__PfxDamaged;
 
 // ---- wpp: entry, options, tokenizer, passes ----
 
+// Zeroes the state and keeps the root slot, which it clears; single line spacing, no graphic packet.
 void WPP_F_InitState(CnvContext* context, WpState* state, CtmNode** rootSlot);
+// The character sets, the FontMap list (WPP__IllFontDef, WPP__IncomplFontDef), UserFontInfo, ApplySpacing,
+// DirtyChar (240 after WPP__IllegalDirtyChar) and CharSetMap.
 void WPP_F_ReadOptions(CnvContext* context, WpState* state);
+// 0 when the texts are equal ignoring case, else -1 or 1 (also when no memory was left for the copies).
 int16_t WPP_F_StrCaseCmp(CnvContext* context, const char* a, const char* b);
+// Reads the code at *cursor and the text run after it into code and moves *cursor past both (never
+// before end); 1 with *handler set when the code has one. A code that does not close reads as its first byte.
 int16_t WPP_F_NextToken(uint8_t* end, WpCode* code, uint8_t** cursor, WpCodeHandler* handler);
 // Reports damage of one kind (WpDamageCode, WpDamageCut, WpDamagePrefix) the first time the document shows
 // it; at is where in the file image it lies, or null.
 void WPP_F_ReportDamage(CnvContext* context, WpState* state, int16_t kind, const uint8_t* at);
+// Applies the CharSetMap values to private copies of the set tables; ill-formed values are passed over.
 void WPP_F_ReadCharSetMap(CnvContext* context, WpState* state);
+// The tree into the root slot: the initial codes, the sections and their paragraphs, the emit pass.
 void WPP_F_ParseDocument(CnvContext* context, WpState* state);
+// Cuts the document into sections at hard pages, layout changes and headers or footers; 1 when the layout
+// pass is needed, 0 for a document whose one section is empty.
 int16_t WPP_F_ScanSections(CnvContext* context, WpState* state);
 // One step of the scan, from the cursor up to a hard page or the end; 1 while the cursor is before the end.
 int16_t WPP_F_ScanToBreak(CnvContext* context, WpState* state, uint8_t* end, WpCode* code, uint8_t** start,
                           uint8_t** stop, uint8_t** cursor, int16_t* windowSeen);
+// 0 when the current page layout, with the room its windows keep, is the last section's; else 1.
 int16_t WPP_F_SameLayout(CnvContext* context, WpState* state);
+// The paragraphs of every section into its paragraph block.
 void WPP_F_LayoutSections(CnvContext* context, WpState* state);
+// Cuts [start, end) into paragraphs appended to block, each with its record; returns end.
 uint8_t* WPP_F_BuildParagraphs(CnvContext* context, WpState* state, uint8_t* start, uint8_t* end, CtmNode* block);
+// Overwrites the tab codes between the two positions of the file image with NUL bytes.
 void WPP_F_EraseTabCodes(CnvContext* context, WpState* state, uint8_t* from, uint8_t* to);
+// The code's text run as a new Text node of the current block, which becomes the current text.
 void WPP_F_AppendText(WpCode* code);
+// The nested stream whose bounds the state holds (a note's, header's or footer's), read on a child state
+// into a new Block node below parent.
 void WPP_F_ParseNested(CnvContext* context, WpState* state, CtmNode* parent);
+// A child state for a nested stream, put in the context's reader slot; null without memory.
 WpState* WPP_F_BeginNested(CnvContext* context, WpState* state);
+// Frees the child and puts its parent, which it returns, back in the reader slot.
 WpState* WPP_F_EndNested(CnvContext* context, WpState* child);
+// Moves the positions below a section's PageLayout by the margin minima: tab stops, windows, paragraphs.
 void WPP_F_ShiftPositions(CnvContext* context, WpState* state, CtmNode* node, int32_t left, int32_t right);
 // Frees what a state (and, for a nested one, its parents) holds; the tree in the root slot stays.
 void WPP_F_FreeState(CnvContext* context, WpState* state);
@@ -254,65 +274,80 @@ int16_t WPP_F_Failed(CnvContext* context);
 
 // ---- wpr: code table, handlers and node routines ----
 
+// The 138 entries of the code table in a new allocation; 0 and null without memory.
 void WPR_F_InitCodeTable(int32_t* count, WpCodeEntry** table, CnvContext* context);
+// Sorts by code; the entries of one code in different groups end in no particular order.
 void WPR_F_SortCodeTable(int32_t count, WpCodeEntry* table);
+// The length of the entry of the code byte in group (0 but for fixed-length codes), its handler in
+// *handler; -1 and null when there is none.
 int32_t WPR_F_FindCode(uint8_t codeByte, uint8_t group, WpCodeHandler* handler, int32_t count,
                        const WpCodeEntry* table);
 // Copies the first size bytes of the code into record; bytes past the code's end read as zero.
 void WPR_F_GetCode(const WpCode* code, uint8_t* record, uint32_t size);
+// Little-endian 16-bit field of a code record, unsigned or signed.
 uint16_t WPR_F_Word(const uint8_t* record, uint32_t offset);
 int16_t WPR_F_Signed(const uint8_t* record, uint32_t offset);
 
-void WPR_F_DoPageNumber(WpCode* code);
-void WPR_F_DoPageBreak(WpCode* code);
-void WPR_F_DoSoftReturn(WpCode* code);
-void WPR_F_DoJustifyOn(WpCode* code);
-void WPR_F_DoJustifyOff(WpCode* code);
-void WPR_F_DoEndAlign(WpCode* code);
-void WPR_F_DoNoteNumber(WpCode* code);
-void WPR_F_DoHyphen(WpCode* code);
-void WPR_F_DoHardSpace(WpCode* code);
-void WPR_F_DoExtChar(WpCode* code);
-void WPR_F_DoTabAlign(WpCode* code);
-void WPR_F_DoIndent(WpCode* code);
-void WPR_F_DoAttributeOn(WpCode* code);
-void WPR_F_DoAttributeOff(WpCode* code);
-void WPR_F_DoEndIndent(WpCode* code);
-void WPR_F_DoLineHeight(WpCode* code);
-void WPR_F_DoLeftRightMargins(WpCode* code);
-void WPR_F_DoLineSpacing(WpCode* code);
-void WPR_F_DoTabSet(WpCode* code);
-void WPR_F_DoTopBottomMargins(WpCode* code);
-void WPR_F_DoJustification(WpCode* code);
-void WPR_F_DoPaperForm(WpCode* code);
-void WPR_F_DoFontChange(WpCode* code);
-void WPR_F_DoAlignChars(WpCode* code);
-void WPR_F_DoLanguage(WpCode* code);
-void WPR_F_DoHeaderFooter(WpCode* code);
-void WPR_F_DoFootnote(WpCode* code);
-void WPR_F_DoHeadingMark(WpCode* code);
-void WPR_F_DoEmbeddedText(WpCode* code);
-void WPR_F_ResetText(WpCode* code);
-void WPR_F_DoTableCell(WpCode* code);
-void WPR_F_DoTableRow(WpCode* code);
+// Code handlers: each reads its code's fields and changes the state's current objects, or appends nodes
+// to the current block, in the passes it acts in.
+void WPR_F_DoPageNumber(WpCode* code);  // a page-number VarRef (emit pass)
+void WPR_F_DoPageBreak(WpCode* code);  // Break 7001 at a hard page, else 7000 (a soft return before it at 0x0B)
+void WPR_F_DoSoftReturn(WpCode* code);  // a blank and Break 7006
+void WPR_F_DoJustifyOn(WpCode* code);  // justified paragraphs
+void WPR_F_DoJustifyOff(WpCode* code);  // left-aligned paragraphs
+void WPR_F_DoEndAlign(WpCode* code);  // back to the alignment a centring or flush right replaced
+void WPR_F_DoNoteNumber(WpCode* code);  // a superscript note-number VarRef at 60 %, in the note reference group
+void WPR_F_DoHyphen(WpCode* code);  // scan: hard hyphens become "-"; later passes: hyphen breaks
+void WPR_F_DoHardSpace(WpCode* code);  // Break 7013
+void WPR_F_DoExtChar(WpCode* code);  // the mapped character as a Text (below a CharSet in the other sets)
+void WPR_F_DoTabAlign(WpCode* code);  // a tab (Break 7012 when emitting), or centred or flush-right text
+void WPR_F_DoIndent(WpCode* code);  // saves the indents and indents to the code's position
+void WPR_F_DoAttributeOn(WpCode* code);  // size, bold, italic or an enhancement switched on
+void WPR_F_DoAttributeOff(WpCode* code);  // the same switched off
+void WPR_F_DoEndIndent(WpCode* code);  // back to the indents before the first indent
+void WPR_F_DoLineHeight(WpCode* code);  // a fixed line height, or automatic leading
+void WPR_F_DoLeftRightMargins(WpCode* code);  // the paragraph indents from the page margins
+void WPR_F_DoLineSpacing(WpCode* code);  // the line spacing, in thousandths
+void WPR_F_DoTabSet(WpCode* code);  // a new current TabLayout (not when emitting)
+void WPR_F_DoTopBottomMargins(WpCode* code);  // the page's top margin and text height
+void WPR_F_DoJustification(WpCode* code);  // the paragraph alignment
+void WPR_F_DoPaperForm(WpCode* code);  // page size and orientation (5.0 and 5.1 layouts)
+void WPR_F_DoFontChange(WpCode* code);  // the font of the name hash, and the size
+void WPR_F_DoAlignChars(WpCode* code);  // the decimal alignment characters
+void WPR_F_DoLanguage(WpCode* code);  // the document and current language
+void WPR_F_DoHeaderFooter(WpCode* code);  // a header or footer Window and its stream's bounds (window scan)
+void WPR_F_DoFootnote(WpCode* code);  // a footnote's or endnote's stream bounds; the emit pass builds the note
+void WPR_F_DoHeadingMark(WpCode* code);  // the HeaderLevel that the next paragraph goes below
+void WPR_F_DoEmbeddedText(WpCode* code);  // nothing: a comment is no document text
+void WPR_F_ResetText(WpCode* code);  // forgets the current text (not when emitting)
+void WPR_F_DoTableCell(WpCode* code);  // a tab between the cells of a row (emit pass)
+void WPR_F_DoTableRow(WpCode* code);  // a row starts a paragraph of its own
 // A hard return or hard page ends the indents and the centring or flush right of its line (layout passes).
 void WPR_F_EndLine(WpState* state);
 
+// A Text node owning a terminated copy of n bytes.
 CtmNode* WPR_F_NewText(CnvContext* context, const uint8_t* bytes, int32_t n);
+// A copy of a node of the kind named, with copies of its texts; any other node comes back as it is.
 CtmNode* WPR_F_CopyEnhancement(CnvContext* context, CtmNode* node);
 CtmNode* WPR_F_CopyFont(CnvContext* context, CtmNode* node);
 CtmNode* WPR_F_CopyParagraph(CnvContext* context, CtmNode* node);
 CtmNode* WPR_F_CopyTabLayout(CnvContext* context, WpState* state, CtmNode* node);
+// As those, for a PageLayout: the copy keeps room for the state's header and footer extents.
 CtmNode* WPR_F_CopyPageLayout(CnvContext* context, WpState* state, CtmNode* node);
+// Unless there is a current text: a new attribute chain in block, the current Font over the enhancements
+// in force over a new Block, which becomes the current block.
 void WPR_F_StartParagraph(CnvContext* context, WpState* state, CtmNode* block);
+// Maps *character of a WordPerfect set in place and returns its target set; unmapped, the dirty character
+// in WpTargetLatin1.
 int16_t WPR_F_MapChar(WpState* state, uint8_t* character, int16_t charSet);
-// Appends a node to the state's current block.
+// Appends a node to the state's current block, as WPR_F_AppendTo does.
 bool WPR_F_Append(CnvContext* context, WpState* state, CtmNode* node);
 // Frees a node and everything below it.
 void WPR_F_Free(CnvContext* context, CtmNode* node);
 // Appends a node to a block; a node the block did not take is freed. True when it was taken.
 bool WPR_F_AppendTo(CnvContext* context, CtmNode* block, CtmNode* node);
 
+// New default nodes, each becoming the state's current node of its kind (the one before is not freed).
 CtmNode* WPR_F_DefaultLanguage(CnvContext* context, WpState* state);
 CtmNode* WPR_F_DefaultPageLayout(CnvContext* context, WpState* state);
 CtmNode* WPR_F_DefaultTabLayout(CnvContext* context, WpState* state);
@@ -328,12 +363,21 @@ inline CtmEnhancement* WPR_F_CurEnh(WpState* s) { return static_cast<CtmEnhancem
 
 // ---- wpx: prefix, character sets and fonts ----
 
+// Checks the header and walks the index blocks: WpPfxOk with *prefix and the packets recorded (damage past
+// the header is reported and passed over), or WpPfxNoImage, WpPfxEncrypted or WpPfxWrongType.
 int16_t WPX_F_ParsePrefix(CnvContext* context, WpState* state, WpPrefix** prefix);
+// The character sets of the file's version, over the built-in tables.
 void WPX_F_SetupCharSets(WpState* state);
+// The 16-bit hash of a font name: rotated left by one bit before each byte is XORed in.
 void WPX_F_HashFontName(const char* name, uint16_t* hash);
+// One WpFont per name of the built-in pool, classified; *count is their number minus one.
 void WPX_F_BuildFontList(int32_t* count, WpFont** list, CnvContext* context, WpState* state);
+// PostScript name and adjust from the first FontMap entry the font's name holds; bold and italic from the
+// words of the name.
 void WPX_F_ClassifyFont(WpFont* font, CnvContext* context, WpState* state);
+// name when it is a known PostScript font (ignoring case), else "Courier" after WPP__UnknownPSFont.
 const char* WPX_F_CheckPSFont(const char* name, CnvContext* context);
 // The built-in FontMap rows as a list, last row first.
 void WPX_F_BuiltinFontMaps(CnvContext* context, WpState* state);
+// The packet statistics, printed to the state's statistics stream.
 void WPX_F_PrintStatistics(WpState* state);
