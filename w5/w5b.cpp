@@ -298,6 +298,7 @@ void W5B_F_Dispose(CnvContext* c) {
   W5B_F_FreeBytes(c, &s->text);
   while (s->frame) {
     W5bFrame* parent = s->frame->parent;
+    W5B_F_FreeBytes(c, &s->frame->deferred);
     CBO_F_Free(c, s->frame, W5B_SOURCE, __LINE__);
     s->frame = parent;
   }

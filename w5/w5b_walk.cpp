@@ -28,8 +28,8 @@ enum : int16_t { PictureDigits = 3 };  // the least digits of a picture file's n
 CMS_MESSAGE(W5B__PictureLeftOut, SevWarning, CmsScreenLog, 0,
             "Picture \"%s\" left out: the Word 5 file is written without it");
 
-// Blocks nest no deeper than this; what lies deeper is not written (nor compared).
-enum : int32_t { MaxDepth = 2000 };
+// Heads nested deeper than this are not compared: taken as different, they keep their sections apart.
+enum : int32_t { CompareDepth = 2000 };
 
 static const char paragraphMark[] = "\r\n";
 static const char pictureMark[] = ".Z.";
@@ -50,19 +50,48 @@ static uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | a
 
 // ---- Frames ----
 
+// A deferred text goes with the walk into a Block's frame and back out of it, so that the paragraph it
+// waits for finds it wherever that paragraph stands; the callbacks of the entry stay with the entry.
+static void moveDeferred(W5bFrame* to, W5bFrame* from) {
+  to->deferredText = from->deferredText;
+  to->deferred = from->deferred;
+  from->deferredText = nullptr;
+  from->deferred = W5bBytes{};
+}
+
+// Every entry starts with the attributes in force around the Block.
 static void resetFrame(W5bFrame* f) {
-  W5bFrame* parent = f->parent;
-  *f = *parent;
-  f->parent = parent;
-  f->lineBlock = 0;
+  W5bFrame kept = *f;
+  *f = *f->parent;
+  f->parent = kept.parent;
+  f->block = kept.block;
+  f->index = kept.index;
+  f->length = kept.length;
+  f->subTreeDone = kept.subTreeDone;
+  f->entryEnd = nullptr;
+  f->runningHead = 0;
+  f->deferredText = kept.deferredText;
+  f->deferred = kept.deferred;
+}
+
+// A frame copied from another, standing for no Block, with no callbacks and nothing deferred.
+static void copyFrame(W5bFrame* to, const W5bFrame* from) {
+  *to = *from;
+  to->block = nullptr;
+  to->index = to->length = 0;
+  to->subTreeDone = 0;
+  to->entryEnd = nullptr;
+  to->runningHead = 0;
+  to->deferredText = nullptr;
+  to->deferred = W5bBytes{};
 }
 
 static W5bFrame* pushFrame(CnvContext* c, W5bState* s, const W5bFrame* from) {
   auto* f = static_cast<W5bFrame*>(CBO_F_Malloc(c, CBO_POS(FacW5B), sizeof(W5bFrame)));
   if (!f) return nullptr;
-  *f = *from;
+  copyFrame(f, from);
   f->parent = s->frame;
-  f->lineBlock = 0;
+  moveDeferred(f, s->frame);
   s->frame = f;
   return f;
 }
@@ -70,6 +99,7 @@ static W5bFrame* pushFrame(CnvContext* c, W5bState* s, const W5bFrame* from) {
 static void popFrame(CnvContext* c, W5bState* s) {
   W5bFrame* f = s->frame;
   s->frame = f->parent;
+  moveDeferred(s->frame, f);
   CBO_F_Free(c, f, W5B_SOURCE, __LINE__);
 }
 
@@ -205,9 +235,12 @@ static void flushBreak(CnvContext* c, W5bState* s) {
   s->breakPending = 0;
   W5bFrame* f = s->frame;
   int32_t level = f->headerLevel;
+  W5bFrameCallback deferred = f->deferredText;
   f->headerLevel = 0;
+  f->deferredText = nullptr;
   W5B_F_DoParagraph(nullptr, 1, c);
   f->headerLevel = level;
+  f->deferredText = deferred;
   putPageBreak(c, s);
 }
 
@@ -242,6 +275,8 @@ void W5B_F_DoParagraph(CtmNode* node, int16_t open, CnvContext* c) {
   }
   s->paragraphRun = W5B_F_AddRun(c, &s->pap, f->pap);
   if (breakFirst) putPageBreak(c, s);
+  // A running head takes no deferred text: that waits for the body paragraph.
+  if (f->deferredText && !(f->pap[W5PapRunningHead] & (W5HeadOdd | W5HeadEven | W5HeadFirst))) f->deferredText(c);
 }
 
 // Ends the open paragraph and leaves none open, as before a section break or the notes.
@@ -322,10 +357,10 @@ CtmNode* W5B_F_DoCharAttributes(CtmNode* node, CnvContext* c) {
 
 // ---- Centred line blocks ----
 
-void W5B_F_EndLineBlock(CnvContext* c, W5bState* s) {
-  W5bFrame* f = s->frame;
+void W5B_F_EndLineBlock(CnvContext* c) {
+  W5bFrame* f = W5B_F_State(c)->frame;
   if (W5B_F_PeekText(1, c) == W5ChNewLine) W5B_F_UnputText(1, c);
-  W5_F_PutWord(f->pap + W5PapSpaceBefore, static_cast<uint16_t>(f->lineSpaceBefore));
+  W5_F_PutWord(f->pap + W5PapSpaceBefore, static_cast<uint16_t>(f->entryEndArgument));
   W5B_F_DoParagraph(nullptr, 1, c);
 }
 
@@ -335,8 +370,8 @@ CtmNode* W5B_F_DoLineBreak(CtmNode* node, CnvContext* c) {
   uint8_t align = f->pap[W5PapFlags] & W5PapAlignMask;
   uint16_t first = word(f->pap + W5PapFirstIndent), after = word(f->pap + W5PapSpaceAfter);
   if (W5B_F_PeekText(1, c) == W5ChNewLine) W5B_F_UnputText(1, c);
-  f->lineBlock = 1;
-  f->lineSpaceBefore = static_cast<int16_t>(word(f->pap + W5PapSpaceBefore));
+  f->entryEnd = W5B_F_EndLineBlock;
+  f->entryEndArgument = static_cast<int16_t>(word(f->pap + W5PapSpaceBefore));
   f->pap[W5PapFlags] = static_cast<uint8_t>((f->pap[W5PapFlags] & ~W5PapAlignMask) | PapCentred);
   W5_F_PutWord(f->pap + W5PapFirstIndent, 0);
   W5_F_PutWord(f->pap + W5PapSpaceBefore, 0);
@@ -420,6 +455,15 @@ static void putSpecial(CnvContext* c, W5bState* s, uint8_t character) {
   if (character == W5ChFootnote) s->footnoteMark = static_cast<int32_t>(s->text.size) - 1;
 }
 
+// The deferred-text callback: the numbers met since it was set start the paragraph that has begun.
+static void putDeferredText(CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  W5bFrame* f = s->frame;
+  f->deferredText = nullptr;
+  if (f->deferred.size) putContent(c, s, f->deferred.data, static_cast<int32_t>(f->deferred.size));
+  W5B_F_FreeBytes(c, &f->deferred);
+}
+
 CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* v = static_cast<const CtmVarRef*>(node->object);
@@ -434,7 +478,11 @@ CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* c) {
     case CtmVarHeaderLevelNumber:
     case CtmVarListNumber: {
       const char* text = CTM_F_FormatNumber(c, s->levelCounters[s->currentLevel], v->numberingStyle);
-      if (text) putContent(c, s, text, static_cast<int32_t>(std::strlen(text)));
+      if (!text) break;
+      if (s->frame->deferredText)
+        W5B_F_Append(c, &s->frame->deferred, text, static_cast<uint32_t>(std::strlen(text)));
+      else
+        putContent(c, s, text, static_cast<int32_t>(std::strlen(text)));
       break;
     }
     default: break;
@@ -456,6 +504,8 @@ CtmNode* W5B_F_DoHeaderLevel(CtmNode* node, CnvContext* c) {
   ++s->levelCounters[level];
   for (int32_t i = level + 1; i < W5bLevels; ++i) s->levelCounters[i] = 0;
   s->frame->headerLevel = level;
+  // A number between the heading and its paragraph belongs to the paragraph: it waits for it.
+  s->frame->deferredText = putDeferredText;
   return node->subTree;
 }
 
@@ -479,7 +529,7 @@ CtmNode* W5B_F_DoFootnote(CtmNode* node, CnvContext* c) {
   W5bFootnote& n = s->footnotes[s->footnoteCount++];
   n.reference = s->footnoteMark;
   n.text = 0;
-  n.frame = *s->frame;
+  copyFrame(&n.frame, s->frame);
   n.node = node;
   s->footnoteMark = -1;
   return nullptr;
@@ -576,7 +626,7 @@ static bool sameObject(const CtmNode* a, const CtmNode* b) {
 
 static bool sameTree(CnvContext* c, CtmNode* a, CtmNode* b, int32_t depth) {
   for (; a && b; a = a->subTree, b = b->subTree) {
-    if (depth > MaxDepth || a->opcode != b->opcode || !sameObject(a, b)) return false;
+    if (depth > CompareDepth || a->opcode != b->opcode || !sameObject(a, b)) return false;
     if (a->opcode != CtmOpBlock) continue;
     int32_t n = CTM_F_BlockLength(c, a);
     if (n != CTM_F_BlockLength(c, b)) return false;
@@ -668,27 +718,46 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
 
 // ---- Running heads ----
 
-static void countWindow(CnvContext* c, CtmNode* node, W5bHeadCount& count, int32_t depth) {
-  for (; node && depth < 256; node = node->subTree) {
-    if (node->opcode == CtmOpBlock) {
-      int32_t n = CTM_F_BlockLength(c, node);
-      for (int32_t i = 0; i < n; ++i) countWindow(c, CTM_F_BlockElement(c, node, i), count, depth + 1);
-      continue;
-    }
-    if (node->opcode == CtmOpVarRef && node->object) {
-      auto* v = static_cast<const CtmVarRef*>(node->object);
-      if (v->standardVariable == CtmVarPageNumber) {
-        ++count.pageNumbers;
-        count.format = v->numberingStyle;
+// The chains still to be looked at by a walk of a subtree of any depth, in toolkit memory.
+struct NodeStack {
+  CnvContext* c;
+  W5bBytes nodes{};
+  ~NodeStack() { W5B_F_FreeBytes(c, &nodes); }
+  void push(CtmNode* node) { W5B_F_Append(c, &nodes, &node, sizeof node); }
+  CtmNode* pop() {
+    if (nodes.size < sizeof(CtmNode*)) return nullptr;
+    nodes.size -= static_cast<uint32_t>(sizeof(CtmNode*));
+    CtmNode* node;
+    std::memcpy(&node, nodes.data + nodes.size, sizeof node);
+    return node;
+  }
+};
+
+static void countWindow(CnvContext* c, CtmNode* content, W5bHeadCount& count) {
+  NodeStack chains{c};
+  for (CtmNode* node = content; node; node = chains.pop()) {
+    for (; node; node = node->subTree) {
+      if (node->opcode == CtmOpBlock) {
+        int32_t n = CTM_F_BlockLength(c, node);
+        for (int32_t i = n - 1; i >= 0; --i)
+          if (CtmNode* entry = CTM_F_BlockElement(c, node, i)) chains.push(entry);
         continue;
       }
+      if (node->opcode == CtmOpVarRef && node->object) {
+        auto* v = static_cast<const CtmVarRef*>(node->object);
+        if (v->standardVariable == CtmVarPageNumber) {
+          ++count.pageNumbers;
+          count.format = v->numberingStyle;
+          continue;
+        }
+      }
+      if (node->opcode == CtmOpEmpty) continue;
+      if (node->opcode == CtmOpText) {
+        auto* t = static_cast<const CtmText*>(node->object);
+        if (!t || t->length <= 0) continue;
+      }
+      if (CTM_F_IsLeafOpcode(node->opcode) || node->opcode == CtmOpFootnote || node->opcode == CtmOpTable) ++count.others;
     }
-    if (node->opcode == CtmOpEmpty) continue;
-    if (node->opcode == CtmOpText) {
-      auto* t = static_cast<const CtmText*>(node->object);
-      if (!t || t->length <= 0) continue;
-    }
-    if (CTM_F_IsLeafOpcode(node->opcode) || node->opcode == CtmOpFootnote || node->opcode == CtmOpTable) ++count.others;
   }
 }
 
@@ -741,8 +810,6 @@ CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   return node->subTree;
 }
 
-static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
-
 // A blank first-page window keeps the section's first page free of heads: the heads written so far lose
 // their first page, and later ones do not take it. A head on the first page alone stays as it is.
 static void clearFirstPage(W5bState* s) {
@@ -757,22 +824,21 @@ static void clearFirstPage(W5bState* s) {
 
 // A running head is a paragraph of its own wherever the window stands, even inside a paragraph's text
 // (where the back end puts a page's heads when a page change falls in it): the text on either side of it
-// stays body text.
-static CtmNode* doWindow(CtmNode* node, CnvContext* c, int32_t depth) {
+// stays body text. The head's paragraph closes when the walk leaves the entry the window stands in.
+static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* w = static_cast<const CtmWindow*>(node->object);
   if (!w) return nullptr;
   W5bHeadCount count{0, 0, 0};
-  countWindow(c, node->subTree, count, 0);
+  countWindow(c, node->subTree, count);
   if (count.others > 0 || count.pageNumbers > 1) {
     CtmNode* content = W5B_F_DoRunningHead(node, w, c);
     if (!content) return nullptr;
     flushBreak(c, s);
     s->breakJoins = 0;
     W5B_F_DoParagraph(nullptr, 1, c);
-    walk(c, s, content, depth + 1);
-    closeParagraph(c, s);
-    return nullptr;
+    s->frame->runningHead = 1;
+    return content;
   }
   if (count.pageNumbers == 1) return W5B_F_DoPageNumberPosition(w, count, c);
   if (w->pageKind == PageKindFirst) {
@@ -963,25 +1029,53 @@ static CtmNode* doCharSet(CtmNode* node, CnvContext* c) {
   return node->subTree;
 }
 
-void W5B_F_EnterBlock(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
+CtmNode* W5B_F_EnterBlock(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
   s->firstBlockSeen = 1;
-  if (!pushFrame(c, s, s->frame)) return;
-  int32_t n = CTM_F_BlockLength(c, node);
-  for (int32_t i = 0; i < n; ++i) {
-    CtmNode* entry = CTM_F_BlockElement(c, node, i);
-    if (!entry) continue;
-    resetFrame(s->frame);
-    walk(c, s, entry, depth + 1);
-    if (s->frame->lineBlock) W5B_F_EndLineBlock(c, s);
-  }
-  if (node->subTree) {
-    resetFrame(s->frame);
-    walk(c, s, node->subTree, depth + 1);
-    if (s->frame->lineBlock) W5B_F_EndLineBlock(c, s);
-  }
-  popFrame(c, s);
+  W5bFrame* f = pushFrame(c, s, s->frame);
+  if (!f) return nullptr;
+  f->block = node;
+  f->index = -1;
+  f->length = CTM_F_BlockLength(c, node);
+  return W5B_F_NextNode(c);
 }
 
+// The walk leaves the frame's entry: a running head's paragraph closes, then the entry's own callback.
+static void endEntry(CnvContext* c, W5bState* s, W5bFrame* f) {
+  if (f->runningHead) {
+    f->runningHead = 0;
+    closeParagraph(c, s);
+  }
+  if (f->block && f->entryEnd) {
+    W5bFrameCallback end = f->entryEnd;
+    f->entryEnd = nullptr;
+    end(c);
+  }
+}
+
+CtmNode* W5B_F_NextNode(CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  while (W5bFrame* f = s->frame) {
+    endEntry(c, s, f);
+    if (!f->block) return nullptr;
+    while (f->index + 1 < f->length) {
+      CtmNode* entry = CTM_F_BlockElement(c, f->block, ++f->index);
+      if (entry) {
+        resetFrame(f);
+        return entry;
+      }
+    }
+    if (!f->subTreeDone) {
+      f->subTreeDone = 1;
+      if (f->block->subTree) {
+        resetFrame(f);
+        return f->block->subTree;
+      }
+    }
+    popFrame(c, s);
+  }
+  return nullptr;
+}
 
 // Whether a node writes into the text (or ends the paragraph) where it stands, outside any Paragraph.
 // (Running heads and page layouts see to a waiting break themselves.)
@@ -989,73 +1083,80 @@ static bool writesHere(int16_t opcode) {
   return (CTM_F_IsLeafOpcode(opcode) && opcode != CtmOpEmpty) || opcode == CtmOpFootnote;
 }
 
-static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
-  if (depth > MaxDepth) return;
-  while (node) {
-    // What follows a page break other than the next paragraph leaves the break where it is.
-    if ((s->breakPending || s->breakJoins) && writesHere(node->opcode)) {
-      s->breakJoins = 0;
-      flushBreak(c, s);
-    }
-    if (s->picturePending && CTM_F_IsLeafOpcode(node->opcode)) W5B_F_DoParagraph(nullptr, 1, c);
-    switch (node->opcode) {
-      case CtmOpParagraph:
-        W5B_F_DoParagraph(node, 1, c);
-        s->frame->inParagraph = 1;
-        node = node->subTree;
-        break;
-      case CtmOpBlock:
-        W5B_F_EnterBlock(c, s, node, depth);
-        node = nullptr;
-        break;
-      case CtmOpText:
-        W5B_F_PutTextNode(node, c);
-        node = node->subTree;
-        break;
-      case CtmOpFont: node = W5B_F_DoCharAttributes(node, c); break;
-      case CtmOpEnhancement:
-        if (node->object && static_cast<const CtmEnhancement*>(node->object)->code == CtmEnhCentred)
-          node = W5B_F_DoLineBreak(node, c);
-        else
-          node = W5B_F_DoCharAttributes(node, c);
-        break;
-      case CtmOpImage: node = W5B_F_DoImage(node, c); break;
-      case CtmOpBreak: node = W5B_F_DoBreak(node, c); break;
-      case CtmOpFootnote: node = W5B_F_DoFootnote(node, c); break;
-      case CtmOpPageLayout: node = W5B_F_DoPageLayout(node, c); break;
-      case CtmOpTabLayout: node = doTabLayout(node, c); break;
-      case CtmOpCharSet: node = doCharSet(node, c); break;
-      case CtmOpVarRef: node = W5B_F_DoVarRef(node, c); break;
-      case CtmOpWindow: node = doWindow(node, c, depth); break;
-      case CtmOpHeaderLevel: node = W5B_F_DoHeaderLevel(node, c); break;
-      default: node = node->subTree; break;
-    }
+// One node of the walk: what it writes, and the node at which the walk goes on, null when its chain ends.
+static CtmNode* visit(CnvContext* c, W5bState* s, CtmNode* node) {
+  // What follows a page break other than the next paragraph leaves the break where it is.
+  if ((s->breakPending || s->breakJoins) && writesHere(node->opcode)) {
+    s->breakJoins = 0;
+    flushBreak(c, s);
+  }
+  if (s->picturePending && CTM_F_IsLeafOpcode(node->opcode)) W5B_F_DoParagraph(nullptr, 1, c);
+  switch (node->opcode) {
+    case CtmOpParagraph:
+      W5B_F_DoParagraph(node, 1, c);
+      s->frame->inParagraph = 1;
+      return node->subTree;
+    case CtmOpBlock: return W5B_F_EnterBlock(node, c);
+    case CtmOpText:
+      W5B_F_PutTextNode(node, c);
+      return node->subTree;
+    case CtmOpFont: return W5B_F_DoCharAttributes(node, c);
+    case CtmOpEnhancement:
+      if (node->object && static_cast<const CtmEnhancement*>(node->object)->code == CtmEnhCentred)
+        return W5B_F_DoLineBreak(node, c);
+      return W5B_F_DoCharAttributes(node, c);
+    case CtmOpImage: return W5B_F_DoImage(node, c);
+    case CtmOpBreak: return W5B_F_DoBreak(node, c);
+    case CtmOpFootnote: return W5B_F_DoFootnote(node, c);
+    case CtmOpPageLayout: return W5B_F_DoPageLayout(node, c);
+    case CtmOpTabLayout: return doTabLayout(node, c);
+    case CtmOpCharSet: return doCharSet(node, c);
+    case CtmOpVarRef: return W5B_F_DoVarRef(node, c);
+    case CtmOpWindow: return doWindow(node, c);
+    case CtmOpHeaderLevel: return W5B_F_DoHeaderLevel(node, c);
+    default: return node->subTree;
   }
 }
 
-// After the main text, each note's text in turn, with the attributes in force at its reference.
-void W5B_F_NextFootnote(CnvContext* c, W5bState* s) {
-  flushBreak(c, s);
-  s->breakJoins = 0;
-  for (int32_t i = 0; i < s->footnoteCount; ++i) {
+// A text still deferred when its part of the document ends is written there, at the end.
+static void flushDeferred(CnvContext* c, W5bState* s) {
+  if (s->frame->deferredText) s->frame->deferredText(c);
+}
+
+CtmNode* W5B_F_NextFootnote(CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  flushDeferred(c, s);
+  if (s->footnotePhase == 0) {
+    // The main text ends.
+    flushBreak(c, s);
+    s->breakJoins = 0;
+  } else {
+    popFrame(c, s);
+  }
+  // After the main text, each note's text in turn, with the attributes in force at its reference.
+  for (int32_t i = s->footnotePhase; i < s->footnoteCount; ++i) {
     closeParagraph(c, s);
     s->footnotePhase = static_cast<int16_t>(i + 1);
     s->footnotes[i].text = static_cast<int32_t>(s->text.size);
-    if (!pushFrame(c, s, &s->footnotes[i].frame)) return;
+    if (!pushFrame(c, s, &s->footnotes[i].frame)) return nullptr;
     // Note text carries the footnote paragraph style, by which other readers find the notes.
     s->frame->pap[W5PapStyle] = W5bNoteParagraphStyle;
     W5B_F_DoParagraph(nullptr, 1, c);
-    walk(c, s, s->footnotes[i].node->subTree, 0);
+    if (CtmNode* body = s->footnotes[i].node->subTree) return body;
     popFrame(c, s);
   }
+  return nullptr;
 }
 
 void W5B_F_WalkDocument(CnvContext* c, CtmNode* root) {
   W5bState* s = W5B_F_State(c);
   W5B_F_DoParagraph(nullptr, 1, c);
   W5B_F_DoCharAttributes(nullptr, c);
-  walk(c, s, root, 0);
-  W5B_F_NextFootnote(c, s);
+  for (CtmNode* node = root; node;) {
+    node = visit(c, s, node);
+    if (!node) node = W5B_F_NextNode(c);
+    if (!node) node = W5B_F_NextFootnote(c);
+  }
   // The last paragraph mark ends body text: after a running head it needs a paragraph of its own.
   if (!s->paragraphOpen) W5B_F_DoParagraph(nullptr, 1, c);
   bool sectionMark = s->sectionCount > 0 && s->footnoteCount == 0;

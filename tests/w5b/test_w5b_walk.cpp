@@ -539,6 +539,108 @@ TEST(W5bWalk, ACentredLineBlockIsAParagraphOfItsOwn) {
   EXPECT_EQ(get(w.file.papAt(17), W5PapSpaceBefore, 2), 120u);
 }
 
+// A number that stands between a heading and the heading's paragraph waits for that paragraph and
+// starts it; everywhere else a number is written where it stands.
+TEST(W5bWalk, AHeadingsNumberBeforeItsParagraphStartsIt) {
+  auto number = [](TreeBuilder& t, CtmNode* below) {
+    return CTM_F_CreateVarRef(t.c, below, 0, CtmVarHeaderLevelNumber, CtmNumArabic, 0);
+  };
+  auto heading = [](TreeBuilder& t, CtmNode* below) { return CTM_F_CreateHeaderLevel(t.c, below, 1); };
+  auto head = [](TreeBuilder& t) {
+    return CTM_F_CreateWindow(t.c, t.para({t.text("Head")}), 72000, 36000, 20000, 468000, 0, 1, 1);
+  };
+  const struct {
+    const char* name;
+    Build build;
+    std::string text;  // the whole text
+  } cases[] = {
+      // this gave "Before1\r\nTitle": the number ended the paragraph before the heading
+      {"the paragraph below the number",
+       [&](TreeBuilder& t) { return t.block({t.para({t.text("Before")}), heading(t, number(t, t.para({t.text("Title")})))}); },
+       "Before\r\n1Title\r\n"},
+      {"the number and the paragraph entries of one block",
+       [&](TreeBuilder& t) {
+         return t.block({t.para({t.text("Before")}), heading(t, t.block({number(t, nullptr), t.para({t.text("Title")})}))});
+       },
+       "Before\r\n1Title\r\n"},
+      {"the paragraph in a block below the number",
+       [&](TreeBuilder& t) {
+         return t.block({t.para({t.text("Before")}), heading(t, number(t, t.block({t.para({t.text("Title")})})))});
+       },
+       "Before\r\n1Title\r\n"},
+      {"two numbers wait together",
+       [&](TreeBuilder& t) {
+         return heading(t, number(t, CTM_F_CreateVarRef(t.c, t.para({t.text(" Title")}), 0, CtmVarListNumber, CtmNumUpperRoman, 0)));
+       },
+       "1I Title\r\n"},
+      {"a number inside the heading's paragraph",
+       [&](TreeBuilder& t) { return t.block({t.para({t.text("Before")}), heading(t, t.para({t.text("Title "), number(t, nullptr)}))}); },
+       "Before\r\nTitle 1\r\n"},
+      {"a number outside any heading",
+       [&](TreeBuilder& t) { return t.block({t.para({t.text("Before")}), number(t, nullptr), t.para({t.text("After")})}); },
+       "Before0\r\nAfter\r\n"},
+      // this gave "Before\r\n\x0C" "1\r\nTitle": the number went into the page break's paragraph
+      {"a page break before the heading keeps its paragraph",
+       [&](TreeBuilder& t) {
+         return t.block({t.para({t.text("Before")}), t.brk(CtmBrkHardPage), heading(t, number(t, t.para({t.text("Title")})))});
+       },
+       "Before\r\n\x0C\r\n1Title\r\n"},
+      // this gave "1\r\nHead\r\nTitle": the number went before the running head
+      {"a running head between them takes none",
+       [&](TreeBuilder& t) { return section(t, {heading(t, t.block({number(t, nullptr), head(t), t.para({t.text("Title")})}))}); },
+       "Head\r\n1Title\r\n\x0C"},
+      {"a heading without a paragraph has its number where the text ends",
+       [&](TreeBuilder& t) { return t.block({t.para({t.text("Before")}), heading(t, number(t, nullptr))}); },
+       "Before1\r\n"},
+      {"a heading without a paragraph in a note has its number where the note ends",
+       [&](TreeBuilder& t) {
+         return t.para({t.text("a"), CTM_F_CreateFootnote(t.c, t.block({t.para({t.text("Note")}), heading(t, number(t, nullptr))}))});
+       },
+       "a\x05\r\nNote1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Written w = writeTree(c.build);
+    ASSERT_EQ(w.result, 0) << w.messages;
+    EXPECT_EQ(w.file.text(), c.text);
+  }
+}
+
+// Blocks nested thousands deep, in the body and in a running head, are written whole, each entry in its
+// order and with the attributes of its own level.
+TEST(W5bWalk, TreesNestedThousandsDeepAreWrittenWhole) {
+  enum : int { Depth = 3000 };
+  auto letter = [](int level) { return std::string(1, static_cast<char>('a' + level % 26)); };
+  Written w = writeTree([&](TreeBuilder& t) {
+    CtmNode* body = t.text("middle");
+    CtmNode* content = t.text("Head");
+    for (int i = 0; i < Depth; ++i) {
+      CtmNode* inner = i == Depth / 2 ? CTM_F_CreateEnhancement(t.c, body, CtmEnhUnderline) : body;
+      body = t.block({t.text(letter(i)), inner, t.text(letter(i))});
+      content = t.block({content});
+    }
+    CtmNode* window = CTM_F_CreateWindow(t.c, t.para({content}), 72000, 36000, 20000, 468000, 0, 1, 1);
+    return section(t, {window, t.para({body})});
+  });
+  ASSERT_EQ(w.result, 0) << w.messages;
+  std::string body;
+  for (int i = Depth - 1; i >= 0; --i) body += letter(i);
+  body += "middle";
+  for (int i = 0; i < Depth; ++i) body += letter(i);
+  // this gave neither the head, whose text lay deeper than 256 blocks and was taken for a blank one, nor
+  // "middle" and the letters of the blocks deeper than 2000
+  ASSERT_EQ(W5_F_TextDifference(w.file.text(), "Head\r\n" + body + "\r\n\x0C"), "");
+  uint32_t start = 6;
+  EXPECT_EQ(w.file.papAt(0)[W5PapRunningHead], W5HeadOdd | W5HeadEven | W5HeadFirst);
+  EXPECT_EQ(w.file.papAt(start)[W5PapRunningHead], 0);
+  // Underlined from the level of the enhancement inwards, and no further out.
+  uint32_t deep = start + Depth - Depth / 2;
+  EXPECT_EQ(w.file.chpAt(deep - 1)[W5ChpLines], 0);
+  EXPECT_EQ(w.file.chpAt(deep)[W5ChpLines], W5ChpUnderline);
+  EXPECT_EQ(w.file.chpAt(deep + 2 * (Depth / 2) + 5)[W5ChpLines], W5ChpUnderline);
+  EXPECT_EQ(w.file.chpAt(deep + 2 * (Depth / 2) + 6)[W5ChpLines], 0);
+}
+
 TEST(W5bWalk, HeaderLevelNumbersCountPerLevel) {
   Written w = writeTree([](TreeBuilder& t) {
     auto heading = [&](int32_t level, int16_t style) {
