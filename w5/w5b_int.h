@@ -58,6 +58,14 @@ struct W5bFootnote {
   CtmNode* node;
 };
 
+// A running head written in the section: its Window, its role (0 header, 1 footer) and the pages it was
+// written for (odd, even and first-page bits).
+struct W5bHead {
+  CtmNode* window;
+  int16_t role;
+  uint8_t code;
+};
+
 struct W5bSection {
   int32_t end;  // text position just after the section
   uint32_t sepPosition;
@@ -90,7 +98,13 @@ struct W5bState {
   int16_t footnotePhase;   // 0 while the main text is written
   uint16_t imageCounter;
   int16_t firstPageFlag;
-  uint8_t headPages[2];     // the pages (odd, even, first bits) the section's header, footer already have
+  W5bHead* heads;          // the section's running heads
+  int32_t headCount;
+  int32_t headCapacity;
+  int16_t firstPageBlank;  // a blank first-page window keeps the section's first page free of heads
+  // The frame of the latest running head, and the entry after which windows that join it are looked for.
+  W5bFrame* joinFrame;
+  int32_t joinFrom;
   int16_t firstBlockSeen;  // the first Block or TabLayout node of the walk was met
   uint16_t tabWidth;       // twips, from the document's first tab layout; 0 for the template's
   int16_t hardHyphen;      // 1 after a hard hyphen's first mark, 2 after its "-"

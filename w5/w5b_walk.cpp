@@ -48,6 +48,18 @@ static void putUnsigned(uint8_t* at, int32_t measure) {
 }
 static uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
+// Room for one more record in a growing array of toolkit memory; false when the memory is refused.
+template <typename Record>
+static bool roomFor(CnvContext* c, Record*& records, int32_t count, int32_t& capacity, int32_t first) {
+  if (count < capacity) return true;
+  int32_t grown = capacity ? 2 * capacity : first;
+  void* p = CBO_F_Realloc(c, records, static_cast<uint32_t>(grown) * sizeof(Record), W5B_SOURCE, __LINE__);
+  if (!p) return false;
+  records = static_cast<Record*>(p);
+  capacity = grown;
+  return true;
+}
+
 // ---- Frames ----
 
 // A deferred text goes with the walk into a Block's frame and back out of it, so that the paragraph it
@@ -99,6 +111,7 @@ static W5bFrame* pushFrame(CnvContext* c, W5bState* s, const W5bFrame* from) {
 static void popFrame(CnvContext* c, W5bState* s) {
   W5bFrame* f = s->frame;
   s->frame = f->parent;
+  if (s->joinFrame == f) s->joinFrame = nullptr;
   moveDeferred(s->frame, f);
   CBO_F_Free(c, f, W5B_SOURCE, __LINE__);
 }
@@ -518,14 +531,7 @@ CtmNode* W5B_F_DoFootnote(CtmNode* node, CnvContext* c) {
   // A note without its number just before it gets the mark written here, and is anchored on it.
   if (s->footnoteMark < 0 || s->footnoteMark != static_cast<int32_t>(s->text.size) - 1)
     putSpecial(c, s, W5ChFootnote);
-  if (s->footnoteCount == s->footnoteCapacity) {
-    int32_t capacity = s->footnoteCapacity ? 2 * s->footnoteCapacity : 16;
-    void* grown = CBO_F_Realloc(c, s->footnotes, static_cast<uint32_t>(capacity) * sizeof(W5bFootnote), W5B_SOURCE,
-                                __LINE__);
-    if (!grown) return nullptr;
-    s->footnotes = static_cast<W5bFootnote*>(grown);
-    s->footnoteCapacity = capacity;
-  }
+  if (!roomFor(c, s->footnotes, s->footnoteCount, s->footnoteCapacity, 16)) return nullptr;
   W5bFootnote& n = s->footnotes[s->footnoteCount++];
   n.reference = s->footnoteMark;
   n.text = 0;
@@ -694,16 +700,10 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
     W5B_F_PutText(&mark, 1, c);
     s->sections[s->sectionCount - 1].end = static_cast<int32_t>(s->text.size);
   }
-  if (s->sectionCount == s->sectionCapacity) {
-    int32_t capacity = s->sectionCapacity ? 2 * s->sectionCapacity : 8;
-    void* grown = CBO_F_Realloc(c, s->sections, static_cast<uint32_t>(capacity) * sizeof(W5bSection), W5B_SOURCE,
-                                __LINE__);
-    if (!grown) return nullptr;
-    s->sections = static_cast<W5bSection*>(grown);
-    s->sectionCapacity = capacity;
-  }
+  if (!roomFor(c, s->sections, s->sectionCount, s->sectionCapacity, 8)) return nullptr;
   W5bSection& sec = s->sections[s->sectionCount++];
-  s->headPages[0] = s->headPages[1] = 0;
+  s->headCount = 0;
+  s->firstPageBlank = 0;
   // The latest run is the section's own when no text follows its start: the next run replaces it.
   int32_t runs = static_cast<int32_t>(s->pap.runCount);
   if (runs > 0 && W5B_F_RunStart(&s->pap, runs - 1) >= static_cast<int32_t>(s->text.size)) --runs;
@@ -777,23 +777,44 @@ CtmNode* W5B_F_DoPageNumberPosition(const CtmWindow* w, const W5bHeadCount& coun
   return nullptr;
 }
 
+static int16_t roleIndex(const CtmWindow* w) { return w->role == RoleFooter ? 1 : 0; }
+
+static uint8_t pagesOf(int16_t pageKind) {
+  switch (pageKind) {
+    case PageKindAll: return W5HeadOdd | W5HeadEven | W5HeadFirst;
+    case PageKindRight: return W5HeadOdd;
+    case PageKindLeft: return W5HeadEven;
+    case PageKindFirst: return W5HeadFirst;
+    default: return W5HeadOdd | W5HeadEven;
+  }
+}
+
+// The pages a running head is written for, 0 when it is not written. A head keeps its own pages, less
+// those of narrower heads of its role written before it in the section (Word gives a page the latest
+// head that has it, so a later head of every page would hide a head of even pages), and less the first
+// page when a blank window keeps that free. A head whose pages heads of its text already have is one
+// the back end repeats on every page, or one a reader copied for the first page: it is not written again.
+static uint8_t headCode(CnvContext* c, W5bState* s, CtmNode* node, const CtmWindow* w) {
+  int16_t role = roleIndex(w);
+  uint8_t own = pagesOf(w->pageKind);
+  if (s->firstPageBlank) own = static_cast<uint8_t>(own & ~W5HeadFirst);
+  uint8_t code = own, written = 0;
+  for (int32_t i = 0; i < s->headCount; ++i) {
+    const W5bHead& h = s->heads[i];
+    if (h.role != role) continue;
+    if (h.window == node) return 0;
+    if (h.code != own && (h.code & ~own) == 0) code = static_cast<uint8_t>(code & ~h.code);
+    if (sameTree(c, h.window->subTree, node->subTree, 0)) written = static_cast<uint8_t>(written | h.code);
+  }
+  return (code & ~written) ? code : 0;
+}
+
 CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   W5bFrame* f = s->frame;
-  int16_t role = w->role == RoleFooter ? 1 : 0;
-  uint8_t code = 0;
-  switch (w->pageKind) {
-    case PageKindAll: code = W5HeadOdd | W5HeadEven | W5HeadFirst; break;
-    case PageKindRight: code = W5HeadOdd; break;
-    case PageKindLeft: code = W5HeadEven; break;
-    case PageKindFirst: code = W5HeadFirst; break;
-    default: code = W5HeadOdd | W5HeadEven; break;
-  }
-  // One head per role and pages in a section: the back end repeats a head on every page, and a reader
-  // copies a head on all pages for the first one. Pages an earlier head already has are not given again.
-  code = static_cast<uint8_t>(code & ~s->headPages[role]);
-  if (code == 0) return nullptr;
-  s->headPages[role] = static_cast<uint8_t>(s->headPages[role] | code);
+  uint8_t code = headCode(c, s, node, w);
+  if (code == 0 || !roomFor(c, s->heads, s->headCount, s->headCapacity, 8)) return nullptr;
+  s->heads[s->headCount++] = W5bHead{node, roleIndex(w), code};
   if (code & W5HeadFirst) s->firstPageFlag = 1;
   W5bSection* sec = currentSection(s);
   if (w->role == RoleFooter) {
@@ -818,8 +839,38 @@ static void clearFirstPage(W5bState* s) {
     if (pap[W5PapRunningHead] & (W5HeadOdd | W5HeadEven))
       pap[W5PapRunningHead] = static_cast<uint8_t>(pap[W5PapRunningHead] & ~W5HeadFirst);
   }
-  s->headPages[0] = static_cast<uint8_t>(s->headPages[0] | W5HeadFirst);
-  s->headPages[1] = static_cast<uint8_t>(s->headPages[1] | W5HeadFirst);
+  for (int32_t i = 0; i < s->headCount; ++i)
+    if (s->heads[i].code & (W5HeadOdd | W5HeadEven)) s->heads[i].code = static_cast<uint8_t>(s->heads[i].code & ~W5HeadFirst);
+  s->firstPageBlank = 1;
+}
+
+// Whether a window is a running head: it holds more than one page number, or anything besides.
+static bool isRunningHead(CnvContext* c, CtmNode* node, W5bHeadCount& count) {
+  count = W5bHeadCount{0, 0, 0};
+  countWindow(c, node->subTree, count);
+  return count.others > 0 || count.pageNumbers > 1;
+}
+
+// Heads of one role and pages make one run of running-head paragraphs, in their order: after a head,
+// the windows that stand right after it are looked through for the next head of its role and pages,
+// which is written at once (and passed over where it stands).
+static CtmNode* joiningHead(CnvContext* c, W5bState* s, W5bFrame* f) {
+  if (s->joinFrame != f) return nullptr;
+  s->joinFrame = nullptr;
+  if (!f->block || s->headCount == 0) return nullptr;
+  const W5bHead last = s->heads[s->headCount - 1];
+  for (int32_t j = s->joinFrom + 1; j < f->length; ++j) {
+    CtmNode* e = CTM_F_BlockElement(c, f->block, j);
+    if (!e) continue;
+    if (e->opcode != CtmOpWindow || !e->object) return nullptr;
+    auto* w = static_cast<const CtmWindow*>(e->object);
+    W5bHeadCount count;
+    if (roleIndex(w) != last.role || !isRunningHead(c, e, count) || headCode(c, s, e, w) != last.code) continue;
+    s->joinFrame = f;
+    s->joinFrom = j;
+    return e;
+  }
+  return nullptr;
 }
 
 // A running head is a paragraph of its own wherever the window stands, even inside a paragraph's text
@@ -829,11 +880,13 @@ static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* w = static_cast<const CtmWindow*>(node->object);
   if (!w) return nullptr;
-  W5bHeadCount count{0, 0, 0};
-  countWindow(c, node->subTree, count);
-  if (count.others > 0 || count.pageNumbers > 1) {
+  W5bHeadCount count;
+  if (isRunningHead(c, node, count)) {
     CtmNode* content = W5B_F_DoRunningHead(node, w, c);
     if (!content) return nullptr;
+    // A head met where it stands looks for those that join it from there; one that joined goes on.
+    if (s->joinFrame != s->frame) s->joinFrom = s->frame->index;
+    s->joinFrame = s->frame;
     flushBreak(c, s);
     s->breakJoins = 0;
     W5B_F_DoParagraph(nullptr, 1, c);
@@ -1057,6 +1110,10 @@ CtmNode* W5B_F_NextNode(CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   while (W5bFrame* f = s->frame) {
     endEntry(c, s, f);
+    if (CtmNode* head = joiningHead(c, s, f)) {
+      resetFrame(f);
+      return head;
+    }
     if (!f->block) return nullptr;
     while (f->index + 1 < f->length) {
       CtmNode* entry = CTM_F_BlockElement(c, f->block, ++f->index);

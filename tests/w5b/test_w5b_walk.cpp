@@ -308,9 +308,9 @@ TEST(W5bWalk, ARunningHeadBecomesAParagraph) {
   EXPECT_EQ(w.file.field(firstSep(w.file) + W5SepFooterPos, 2), 600u);
 }
 
-// The back end gives each page its heads, and a page its next page's too: a section keeps one head per
-// role and pages, and a later head gets only the pages no earlier one has.
-TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
+// The back end gives each page its heads, and a page its next page's too: a section writes each head
+// once, and a later head of wider pages gets only the pages no narrower head before it has.
+TEST(W5bWalk, EachHeadOnceInASectionWithItsPages) {
   Written w = writeTree([](TreeBuilder& t) {
     auto head = [&](const char* text, int16_t role, int16_t pageKind) {
       return CTM_F_CreateWindow(t.c, t.para({t.text(text)}), 72000, 36000, 20000, 468000, 0, role, pageKind);
@@ -321,8 +321,9 @@ TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
     return t.block({one, two});
   });
   ASSERT_EQ(w.result, 0);
-  // this gave "Head" and "Foot" twice in the first section, each a head of its own
-  ASSERT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
+  // this gave "Head" and "Foot" twice in the first section, each a head of its own; and then it left
+  // "Late" out, as the head of every page before it had its page
+  ASSERT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\nLate\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
   const struct {
     uint32_t at;
     uint8_t code;
@@ -330,12 +331,63 @@ TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
                {6, W5HeadFooter | W5HeadFirst},
                {18, 0},
                {23, W5HeadFooter | W5HeadOdd | W5HeadEven},
-               {29, 0},
-               {35, W5HeadOdd | W5HeadEven | W5HeadFirst},
-               {41, 0}};
+               {29, W5HeadFirst},
+               {35, 0},
+               {41, W5HeadOdd | W5HeadEven | W5HeadFirst},
+               {47, 0}};
   for (const auto& h : heads) {
     SCOPED_TRACE(h.at);
     EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
+  }
+}
+
+// Every head is written with its pages; heads of one role and pages make one run of running-head
+// paragraphs, in their order, however the windows of the other heads stand between them.
+TEST(W5bWalk, HeadsOfOneRoleAndPagesShareTheirRunningHead) {
+  auto head = [](TreeBuilder& t, const char* text, int16_t role, int16_t pageKind) {
+    return CTM_F_CreateWindow(t.c, t.para({t.text(text)}), 72000, 36000, 20000, 468000, 0, role, pageKind);
+  };
+  enum : uint8_t { All = W5HeadOdd | W5HeadEven | W5HeadFirst, Footer = W5HeadFooter };
+  const struct {
+    const char* name;
+    Build build;
+    std::string text;
+    std::vector<std::pair<uint32_t, uint8_t>> codes;  // text position, running-head code
+  } cases[] = {
+      // this left "B" out: its pages were those of "A"
+      {"two headers of even pages",
+       [&](TreeBuilder& t) { return section(t, {head(t, "A", 1, 3), head(t, "B", 1, 3), t.para({t.text("body")})}); },
+       "A\r\nB\r\nbody\r\n\x0C", {{0, W5HeadEven}, {3, W5HeadEven}, {6, 0}}},
+      // this left "Even" out: the head of every page before it had taken its pages
+      {"a header of every page, then one of even pages",
+       [&](TreeBuilder& t) { return section(t, {head(t, "All", 1, 1), head(t, "Even", 1, 3), t.para({t.text("body")})}); },
+       "All\r\nEven\r\nbody\r\n\x0C", {{0, All}, {5, W5HeadEven}, {11, 0}}},
+      {"a header of even pages, then one of every page",
+       [&](TreeBuilder& t) { return section(t, {head(t, "Even", 1, 3), head(t, "All", 1, 1), t.para({t.text("body")})}); },
+       "Even\r\nAll\r\nbody\r\n\x0C", {{0, W5HeadEven}, {6, W5HeadOdd | W5HeadFirst}, {11, 0}}},
+      // this left "B" out; written where it stands, it would make a second head of even pages, which
+      // replaces the first
+      {"a footer between two headers of even pages",
+       [&](TreeBuilder& t) {
+         return section(t, {head(t, "A", 1, 3), head(t, "Foot", 2, 1), head(t, "B", 1, 3), head(t, "Odd", 1, 2),
+                            t.para({t.text("body")})});
+       },
+       "A\r\nB\r\nFoot\r\nOdd\r\nbody\r\n\x0C",
+       {{0, W5HeadEven}, {3, W5HeadEven}, {6, Footer | All}, {12, W5HeadOdd}, {17, 0}}},
+      // A repeated head joins no run: the heads that stand together are joined, those of a later page are repeats.
+      {"two headers of every page, repeated on the next page",
+       [&](TreeBuilder& t) {
+         return section(t, {head(t, "A", 1, 1), head(t, "B", 1, 1), t.para({t.text("one")}), head(t, "A", 1, 1),
+                            head(t, "B", 1, 1), t.para({t.text("two")})});
+       },
+       "A\r\nB\r\none\r\ntwo\r\n\x0C", {{0, All}, {3, All}, {6, 0}, {11, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Written w = writeTree(c.build);
+    ASSERT_EQ(w.result, 0) << w.messages;
+    ASSERT_EQ(w.file.text(), c.text);
+    for (const auto& [at, code] : c.codes) EXPECT_EQ(w.file.papAt(at)[W5PapRunningHead], code) << at;
   }
 }
 
