@@ -170,10 +170,12 @@ uint8_t* W5B_F_RunProperties(W5bBuilder* builder, int32_t index);
 int32_t W5B_F_RunStart(W5bBuilder* builder, int32_t index);
 // Packs the runs into formatting pages: a page closes when 6 × runs + bytes used + length + 13 exceeds 123.
 void W5B_F_FlushFkp(CnvContext* context, W5bBuilder* builder, int32_t textLength);
+// Append to the output page, writing each page out as it fills; above SevWarning when a write failed.
 int16_t W5B_F_WriteBytes(const void* data, uint32_t count, CnvContext* context);
 int16_t W5B_F_WriteByte(uint8_t byte, CnvContext* context);
 // Pads the output page with fill to 128 bytes and writes it; nothing when it is empty.
 int16_t W5B_F_FlushPage(CnvContext* context, uint8_t fill = 0xDC);
+// The pages that bytes fill, the last one in part.
 uint32_t W5B_F_PageCount(uint32_t bytes);
 // Packs the file header: the template with the page numbers, the text end and the default tab width.
 void W5B_F_PutFib(uint8_t* page, const W5bLayout& layout, uint16_t tabWidth);
@@ -198,6 +200,7 @@ CtmNode* W5B_F_NextFootnote(CnvContext* context);
 void W5B_F_PutText(const void* text, int32_t length, CnvContext* context);
 // A Text node's bytes through the frame's translation table.
 void W5B_F_PutTextNode(CtmNode* node, CnvContext* context);
+// Takes back the last count bytes of the text (as many as there are).
 void W5B_F_UnputText(int32_t count, CnvContext* context);
 // The byte n places from the end of the text, -1 when there is none.
 int16_t W5B_F_PeekText(int32_t n, CnvContext* context);
@@ -207,7 +210,9 @@ void W5B_F_DoParagraph(CtmNode* node, int16_t open, CnvContext* context);
 CtmNode* W5B_F_DoCharAttributes(CtmNode* node, CnvContext* context);
 // Records a character run when the properties in force differ from the last one recorded.
 void W5B_F_CheckRun(CnvContext* context);
-// Node handlers: each returns the node at which the walk goes on (normally the node's SubTree).
+// Node handlers: each returns the node at which the walk goes on (normally the node's SubTree), null
+// when the chain ends there. A running head's content is its paragraph; a page-number window sets the
+// section's page number position instead; a heading's number before its paragraph waits for it.
 CtmNode* W5B_F_DoLineBreak(CtmNode* node, CnvContext* context);
 CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* context);
 CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* context);
