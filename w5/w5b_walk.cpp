@@ -28,9 +28,6 @@ enum : int16_t { PictureDigits = 3 };  // the least digits of a picture file's n
 CMS_MESSAGE(W5B__PictureLeftOut, SevWarning, CmsScreenLog, 0,
             "Picture \"%s\" left out: the Word 5 file is written without it");
 
-// Heads nested deeper than this are not compared: taken as different, they keep their sections apart.
-enum : int32_t { CompareDepth = 2000 };
-
 static const char paragraphMark[] = "\r\n";
 static const char pictureMark[] = ".Z.";
 
@@ -630,23 +627,52 @@ static bool sameObject(const CtmNode* a, const CtmNode* b) {
   }
 }
 
-static bool sameTree(CnvContext* c, CtmNode* a, CtmNode* b, int32_t depth) {
-  for (; a && b; a = a->subTree, b = b->subTree) {
-    if (depth > CompareDepth || a->opcode != b->opcode || !sameObject(a, b)) return false;
-    if (a->opcode != CtmOpBlock) continue;
-    int32_t n = CTM_F_BlockLength(c, a);
-    if (n != CTM_F_BlockLength(c, b)) return false;
-    for (int32_t i = 0; i < n; ++i)
-      if (!sameTree(c, CTM_F_BlockElement(c, a, i), CTM_F_BlockElement(c, b, i), depth + 1)) return false;
+// The chains still to be looked at by a walk of a subtree of any depth, in toolkit memory.
+struct NodeStack {
+  CnvContext* c;
+  W5bBytes nodes{};
+  ~NodeStack() { W5B_F_FreeBytes(c, &nodes); }
+  // False when the memory is refused.
+  bool push(CtmNode* node) {
+    uint32_t size = nodes.size;
+    W5B_F_Append(c, &nodes, &node, sizeof node);
+    return nodes.size > size;
   }
-  return !a && !b;
+  bool empty() const { return nodes.size < sizeof(CtmNode*); }
+  // Null when the stack is empty.
+  CtmNode* pop() {
+    if (empty()) return nullptr;
+    nodes.size -= static_cast<uint32_t>(sizeof(CtmNode*));
+    CtmNode* node;
+    std::memcpy(&node, nodes.data + nodes.size, sizeof node);
+    return node;
+  }
+};
+
+// Whether two subtrees hold the same nodes; the entries of Blocks still to be compared wait in pairs.
+static bool sameTree(CnvContext* c, CtmNode* a, CtmNode* b) {
+  NodeStack pairs{c};
+  for (;;) {
+    for (; a && b; a = a->subTree, b = b->subTree) {
+      if (a->opcode != b->opcode || !sameObject(a, b)) return false;
+      if (a->opcode != CtmOpBlock) continue;
+      int32_t n = CTM_F_BlockLength(c, a);
+      if (n != CTM_F_BlockLength(c, b)) return false;
+      for (int32_t i = 0; i < n; ++i)
+        if (!pairs.push(CTM_F_BlockElement(c, a, i)) || !pairs.push(CTM_F_BlockElement(c, b, i))) return false;
+    }
+    if (a || b) return false;
+    if (pairs.empty()) return true;
+    b = pairs.pop();
+    a = pairs.pop();
+  }
 }
 
 static bool sameWindow(CnvContext* c, CtmNode* a, CtmNode* b) {
   auto *x = static_cast<const CtmWindow*>(a->object), *y = static_cast<const CtmWindow*>(b->object);
   return x->role == y->role && x->pageKind == y->pageKind && x->horizontal == y->horizontal &&
          x->vertical == y->vertical && x->height == y->height && x->width == y->width &&
-         sameTree(c, a->subTree, b->subTree, 0);
+         sameTree(c, a->subTree, b->subTree);
 }
 
 // A first page that leads on into the next layout arrives as a layout of its own, holding the heads of
@@ -717,21 +743,6 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
 }
 
 // ---- Running heads ----
-
-// The chains still to be looked at by a walk of a subtree of any depth, in toolkit memory.
-struct NodeStack {
-  CnvContext* c;
-  W5bBytes nodes{};
-  ~NodeStack() { W5B_F_FreeBytes(c, &nodes); }
-  void push(CtmNode* node) { W5B_F_Append(c, &nodes, &node, sizeof node); }
-  CtmNode* pop() {
-    if (nodes.size < sizeof(CtmNode*)) return nullptr;
-    nodes.size -= static_cast<uint32_t>(sizeof(CtmNode*));
-    CtmNode* node;
-    std::memcpy(&node, nodes.data + nodes.size, sizeof node);
-    return node;
-  }
-};
 
 static void countWindow(CnvContext* c, CtmNode* content, W5bHeadCount& count) {
   NodeStack chains{c};
@@ -804,7 +815,7 @@ static uint8_t headCode(CnvContext* c, W5bState* s, CtmNode* node, const CtmWind
     if (h.role != role) continue;
     if (h.window == node) return 0;
     if (h.code != own && (h.code & ~own) == 0) code = static_cast<uint8_t>(code & ~h.code);
-    if (sameTree(c, h.window->subTree, node->subTree, 0)) written = static_cast<uint8_t>(written | h.code);
+    if (sameTree(c, h.window->subTree, node->subTree)) written = static_cast<uint8_t>(written | h.code);
   }
   return (code & ~written) ? code : 0;
 }

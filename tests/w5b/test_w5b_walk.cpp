@@ -659,7 +659,7 @@ TEST(W5bWalk, AHeadingsNumberBeforeItsParagraphStartsIt) {
 }
 
 // Blocks nested thousands deep, in the body and in a running head, are written whole, each entry in its
-// order and with the attributes of its own level.
+// order and with the attributes of its own level; the head repeated on a later page is known as the same.
 TEST(W5bWalk, TreesNestedThousandsDeepAreWrittenWhole) {
   enum : int { Depth = 3000 };
   auto letter = [](int level) { return std::string(1, static_cast<char>('a' + level % 26)); };
@@ -672,7 +672,7 @@ TEST(W5bWalk, TreesNestedThousandsDeepAreWrittenWhole) {
       content = t.block({content});
     }
     CtmNode* window = CTM_F_CreateWindow(t.c, t.para({content}), 72000, 36000, 20000, 468000, 0, 1, 1);
-    return section(t, {window, t.para({body})});
+    return section(t, {window, t.para({body}), CTM_F_CopyTree(t.c, window)});
   });
   ASSERT_EQ(w.result, 0) << w.messages;
   std::string body;
@@ -680,7 +680,8 @@ TEST(W5bWalk, TreesNestedThousandsDeepAreWrittenWhole) {
   body += "middle";
   for (int i = 0; i < Depth; ++i) body += letter(i);
   // this gave neither the head, whose text lay deeper than 256 blocks and was taken for a blank one, nor
-  // "middle" and the letters of the blocks deeper than 2000
+  // "middle" and the letters of the blocks deeper than 2000; and heads deeper than 2000 were taken for
+  // different ones, so the repeat was written again
   ASSERT_EQ(W5_F_TextDifference(w.file.text(), "Head\r\n" + body + "\r\n\x0C"), "");
   uint32_t start = 6;
   EXPECT_EQ(w.file.papAt(0)[W5PapRunningHead], W5HeadOdd | W5HeadEven | W5HeadFirst);
