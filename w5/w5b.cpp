@@ -291,6 +291,7 @@ void W5B_F_Dispose(CnvContext* c) {
   if (s->imageDirectory) CBO_F_Free(c, s->imageDirectory, W5B_SOURCE, __LINE__);
   if (s->footnotes) CBO_F_Free(c, s->footnotes, W5B_SOURCE, __LINE__);
   if (s->sections) CBO_F_Free(c, s->sections, W5B_SOURCE, __LINE__);
+  if (s->heads) CBO_F_Free(c, s->heads, W5B_SOURCE, __LINE__);
   W5B_F_FreeBytes(c, &s->chp.runs);
   W5B_F_FreeBytes(c, &s->chp.pages);
   W5B_F_FreeBytes(c, &s->pap.runs);
@@ -298,6 +299,7 @@ void W5B_F_Dispose(CnvContext* c) {
   W5B_F_FreeBytes(c, &s->text);
   while (s->frame) {
     W5bFrame* parent = s->frame->parent;
+    W5B_F_FreeBytes(c, &s->frame->deferred);
     CBO_F_Free(c, s->frame, W5B_SOURCE, __LINE__);
     s->frame = parent;
   }

@@ -25,16 +25,28 @@ struct W5bBuilder {
   W5bBytes pages;  // the formatting pages, once packed
 };
 
+// A frame's callback: at the end of an entry of its Block, or at the start of the next paragraph.
+using W5bFrameCallback = void (*)(CnvContext* context);
+
 // The attributes in force while one Block entry is walked; a new frame starts as a copy of its parent.
+// The first frame, and each note's, stand for no Block.
 struct W5bFrame {
   W5bFrame* parent;
   CtmNode* tabLayout;        // the last TabLayout met: its stops go into the next PAP
+  CtmNode* block;            // the Block node walked, null for the first frame and a note's
+  int32_t index;             // the entry walked
+  int32_t length;            // the Block's entries
+  int16_t subTreeDone;       // the Block's own SubTree is walked (after its entries)
   const uint8_t* table;      // the 256-byte translation of text bytes
+  W5bFrameCallback entryEnd;  // called, with its argument, when the walk leaves the entry
+  int16_t entryEndArgument;
+  int16_t runningHead;        // the entry is a running head's content, whose paragraph closes with it
+  // Called at the start of the next paragraph: writes the deferred text there.
+  W5bFrameCallback deferredText;
+  W5bBytes deferred;         // the deferred text
   int16_t savedFont;         // the CHP font code saved while a character set forces one, -1 for none
   int32_t headerLevel;       // outline level for the next PAP, 0 for none
   int16_t inParagraph;       // the entry lies below a Paragraph node
-  int16_t lineBlock;         // a centred line block ends with this entry
-  int16_t lineSpaceBefore;   // the space before that the line block puts back, in twips
   uint8_t chp[W5ChpSize];
   uint8_t pap[W5PapSize];
 };
@@ -44,6 +56,14 @@ struct W5bFootnote {
   int32_t text;       // text position where the note's text begins
   W5bFrame frame;     // the attributes at the reference
   CtmNode* node;
+};
+
+// A running head written in the section: its Window, its role (0 header, 1 footer) and the pages it was
+// written for (odd, even and first-page bits).
+struct W5bHead {
+  CtmNode* window;
+  int16_t role;
+  uint8_t code;
 };
 
 struct W5bSection {
@@ -78,7 +98,13 @@ struct W5bState {
   int16_t footnotePhase;   // 0 while the main text is written
   uint16_t imageCounter;
   int16_t firstPageFlag;
-  uint8_t headPages[2];     // the pages (odd, even, first bits) the section's header, footer already have
+  W5bHead* heads;          // the section's running heads
+  int32_t headCount;
+  int32_t headCapacity;
+  int16_t firstPageBlank;  // a blank first-page window keeps the section's first page free of heads
+  // The frame of the latest running head, and the entry after which windows that join it are looked for.
+  W5bFrame* joinFrame;
+  int32_t joinFrom;
   int16_t firstBlockSeen;  // the first Block or TabLayout node of the walk was met
   uint16_t tabWidth;       // twips, from the document's first tab layout; 0 for the template's
   int16_t hardHyphen;      // 1 after a hard hyphen's first mark, 2 after its "-"
@@ -133,6 +159,7 @@ extern const CmsMessage W5B__DOCTOOLONG;
 
 // ---- w5b: state, runs and the file ----
 W5bState* W5B_F_State(CnvContext* context);
+// Appends count bytes, growing the array from toolkit memory; a refused allocation appends nothing.
 void W5B_F_Append(CnvContext* context, W5bBytes* bytes, const void* data, uint32_t count);
 void W5B_F_FreeBytes(CnvContext* context, W5bBytes* bytes);
 // Records a run of the builder's property bytes starting at the current text length; a run that starts
@@ -143,28 +170,49 @@ uint8_t* W5B_F_RunProperties(W5bBuilder* builder, int32_t index);
 int32_t W5B_F_RunStart(W5bBuilder* builder, int32_t index);
 // Packs the runs into formatting pages: a page closes when 6 × runs + bytes used + length + 13 exceeds 123.
 void W5B_F_FlushFkp(CnvContext* context, W5bBuilder* builder, int32_t textLength);
+// Append to the output page, writing each page out as it fills; above SevWarning when a write failed.
 int16_t W5B_F_WriteBytes(const void* data, uint32_t count, CnvContext* context);
 int16_t W5B_F_WriteByte(uint8_t byte, CnvContext* context);
 // Pads the output page with fill to 128 bytes and writes it; nothing when it is empty.
 int16_t W5B_F_FlushPage(CnvContext* context, uint8_t fill = 0xDC);
+// The pages that bytes fill, the last one in part.
 uint32_t W5B_F_PageCount(uint32_t bytes);
 // Packs the file header: the template with the page numbers, the text end and the default tab width.
 void W5B_F_PutFib(uint8_t* page, const W5bLayout& layout, uint16_t tabWidth);
 // Writes the file from what the walk collected; 0 on success.
 int16_t W5B_F_WriteFile(CnvContext* context);
+// Releases the state and everything it owns, frames and their deferred texts included.
 void W5B_F_Dispose(CnvContext* context);
 
 // ---- w5b_walk: the tree walk ----
+// Walks the tree from root, then the notes' texts, and ends the last paragraph.
 void W5B_F_WalkDocument(CnvContext* context, CtmNode* root);
+// Pushes a frame for a Block node and returns its first entry (or what W5B_F_NextNode gives).
+CtmNode* W5B_F_EnterBlock(CtmNode* node, CnvContext* context);
+// The node the walk goes on at once the current chain ends: the next entry of the innermost Block, then
+// the Block's own SubTree, each with the frame copied afresh from its parent; the frame is released
+// when both are done. Null at the end of the main text or of a note's text.
+CtmNode* W5B_F_NextNode(CnvContext* context);
+// After the main text: the next note's text, walked with the frame saved at its reference; null after
+// the last.
+CtmNode* W5B_F_NextFootnote(CnvContext* context);
+// Appends bytes to the text as they are; length -1 for a NUL-terminated text.
 void W5B_F_PutText(const void* text, int32_t length, CnvContext* context);
+// A Text node's bytes through the frame's translation table.
 void W5B_F_PutTextNode(CtmNode* node, CnvContext* context);
+// Takes back the last count bytes of the text (as many as there are).
 void W5B_F_UnputText(int32_t count, CnvContext* context);
+// The byte n places from the end of the text, -1 when there is none.
 int16_t W5B_F_PeekText(int32_t n, CnvContext* context);
+// Ends the open paragraph and opens the next one (with the Paragraph node's properties when given).
 void W5B_F_DoParagraph(CtmNode* node, int16_t open, CnvContext* context);
+// Applies the Font and Enhancement nodes of the chain from node and returns the first node past them.
 CtmNode* W5B_F_DoCharAttributes(CtmNode* node, CnvContext* context);
 // Records a character run when the properties in force differ from the last one recorded.
 void W5B_F_CheckRun(CnvContext* context);
-// Node handlers: each returns the node at which the walk goes on (normally the node's SubTree).
+// Node handlers: each returns the node at which the walk goes on (normally the node's SubTree), null
+// when the chain ends there. A running head's content is its paragraph; a page-number window sets the
+// section's page number position instead; a heading's number before its paragraph waits for it.
 CtmNode* W5B_F_DoLineBreak(CtmNode* node, CnvContext* context);
 CtmNode* W5B_F_DoBreak(CtmNode* node, CnvContext* context);
 CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* context);
@@ -175,11 +223,7 @@ CtmNode* W5B_F_DoPageNumberPosition(const CtmWindow* window, const W5bHeadCount&
 CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* window, CnvContext* context);
 CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* context);
 // Ends a centred line block when the walk leaves its Block entry.
-void W5B_F_EndLineBlock(CnvContext* context, W5bState* state);
-// Walks a Block node: each entry, then the node's own SubTree, each with a frame copied from the one around.
-void W5B_F_EnterBlock(CnvContext* context, W5bState* state, CtmNode* node, int32_t depth);
-// After the main text: each footnote's text, with the frame saved at its reference.
-void W5B_F_NextFootnote(CnvContext* context, W5bState* state);
+void W5B_F_EndLineBlock(CnvContext* context);
 
 // ---- w5b_chr: character maps and fonts ----
 // Translation tables: L (ISO Latin-1 to code page 437) and D (the DEC technical set, font code 57).

@@ -28,9 +28,6 @@ enum : int16_t { PictureDigits = 3 };  // the least digits of a picture file's n
 CMS_MESSAGE(W5B__PictureLeftOut, SevWarning, CmsScreenLog, 0,
             "Picture \"%s\" left out: the Word 5 file is written without it");
 
-// Blocks nest no deeper than this; what lies deeper is not written (nor compared).
-enum : int32_t { MaxDepth = 2000 };
-
 static const char paragraphMark[] = "\r\n";
 static const char pictureMark[] = ".Z.";
 
@@ -48,21 +45,62 @@ static void putUnsigned(uint8_t* at, int32_t measure) {
 }
 static uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
+// Room for one more record in a growing array of toolkit memory; false when the memory is refused.
+template <typename Record>
+static bool roomFor(CnvContext* c, Record*& records, int32_t count, int32_t& capacity, int32_t first) {
+  if (count < capacity) return true;
+  int32_t grown = capacity ? 2 * capacity : first;
+  void* p = CBO_F_Realloc(c, records, static_cast<uint32_t>(grown) * sizeof(Record), W5B_SOURCE, __LINE__);
+  if (!p) return false;
+  records = static_cast<Record*>(p);
+  capacity = grown;
+  return true;
+}
+
 // ---- Frames ----
 
+// A deferred text goes with the walk into a Block's frame and back out of it, so that the paragraph it
+// waits for finds it wherever that paragraph stands; the callbacks of the entry stay with the entry.
+static void moveDeferred(W5bFrame* to, W5bFrame* from) {
+  to->deferredText = from->deferredText;
+  to->deferred = from->deferred;
+  from->deferredText = nullptr;
+  from->deferred = W5bBytes{};
+}
+
+// Every entry starts with the attributes in force around the Block.
 static void resetFrame(W5bFrame* f) {
-  W5bFrame* parent = f->parent;
-  *f = *parent;
-  f->parent = parent;
-  f->lineBlock = 0;
+  W5bFrame kept = *f;
+  *f = *f->parent;
+  f->parent = kept.parent;
+  f->block = kept.block;
+  f->index = kept.index;
+  f->length = kept.length;
+  f->subTreeDone = kept.subTreeDone;
+  f->entryEnd = nullptr;
+  f->runningHead = 0;
+  f->deferredText = kept.deferredText;
+  f->deferred = kept.deferred;
+}
+
+// A frame copied from another, standing for no Block, with no callbacks and nothing deferred.
+static void copyFrame(W5bFrame* to, const W5bFrame* from) {
+  *to = *from;
+  to->block = nullptr;
+  to->index = to->length = 0;
+  to->subTreeDone = 0;
+  to->entryEnd = nullptr;
+  to->runningHead = 0;
+  to->deferredText = nullptr;
+  to->deferred = W5bBytes{};
 }
 
 static W5bFrame* pushFrame(CnvContext* c, W5bState* s, const W5bFrame* from) {
   auto* f = static_cast<W5bFrame*>(CBO_F_Malloc(c, CBO_POS(FacW5B), sizeof(W5bFrame)));
   if (!f) return nullptr;
-  *f = *from;
+  copyFrame(f, from);
   f->parent = s->frame;
-  f->lineBlock = 0;
+  moveDeferred(f, s->frame);
   s->frame = f;
   return f;
 }
@@ -70,6 +108,8 @@ static W5bFrame* pushFrame(CnvContext* c, W5bState* s, const W5bFrame* from) {
 static void popFrame(CnvContext* c, W5bState* s) {
   W5bFrame* f = s->frame;
   s->frame = f->parent;
+  if (s->joinFrame == f) s->joinFrame = nullptr;
+  moveDeferred(s->frame, f);
   CBO_F_Free(c, f, W5B_SOURCE, __LINE__);
 }
 
@@ -205,9 +245,12 @@ static void flushBreak(CnvContext* c, W5bState* s) {
   s->breakPending = 0;
   W5bFrame* f = s->frame;
   int32_t level = f->headerLevel;
+  W5bFrameCallback deferred = f->deferredText;
   f->headerLevel = 0;
+  f->deferredText = nullptr;
   W5B_F_DoParagraph(nullptr, 1, c);
   f->headerLevel = level;
+  f->deferredText = deferred;
   putPageBreak(c, s);
 }
 
@@ -242,6 +285,8 @@ void W5B_F_DoParagraph(CtmNode* node, int16_t open, CnvContext* c) {
   }
   s->paragraphRun = W5B_F_AddRun(c, &s->pap, f->pap);
   if (breakFirst) putPageBreak(c, s);
+  // A running head takes no deferred text: that waits for the body paragraph.
+  if (f->deferredText && !(f->pap[W5PapRunningHead] & (W5HeadOdd | W5HeadEven | W5HeadFirst))) f->deferredText(c);
 }
 
 // Ends the open paragraph and leaves none open, as before a section break or the notes.
@@ -322,10 +367,10 @@ CtmNode* W5B_F_DoCharAttributes(CtmNode* node, CnvContext* c) {
 
 // ---- Centred line blocks ----
 
-void W5B_F_EndLineBlock(CnvContext* c, W5bState* s) {
-  W5bFrame* f = s->frame;
+void W5B_F_EndLineBlock(CnvContext* c) {
+  W5bFrame* f = W5B_F_State(c)->frame;
   if (W5B_F_PeekText(1, c) == W5ChNewLine) W5B_F_UnputText(1, c);
-  W5_F_PutWord(f->pap + W5PapSpaceBefore, static_cast<uint16_t>(f->lineSpaceBefore));
+  W5_F_PutWord(f->pap + W5PapSpaceBefore, static_cast<uint16_t>(f->entryEndArgument));
   W5B_F_DoParagraph(nullptr, 1, c);
 }
 
@@ -335,8 +380,8 @@ CtmNode* W5B_F_DoLineBreak(CtmNode* node, CnvContext* c) {
   uint8_t align = f->pap[W5PapFlags] & W5PapAlignMask;
   uint16_t first = word(f->pap + W5PapFirstIndent), after = word(f->pap + W5PapSpaceAfter);
   if (W5B_F_PeekText(1, c) == W5ChNewLine) W5B_F_UnputText(1, c);
-  f->lineBlock = 1;
-  f->lineSpaceBefore = static_cast<int16_t>(word(f->pap + W5PapSpaceBefore));
+  f->entryEnd = W5B_F_EndLineBlock;
+  f->entryEndArgument = static_cast<int16_t>(word(f->pap + W5PapSpaceBefore));
   f->pap[W5PapFlags] = static_cast<uint8_t>((f->pap[W5PapFlags] & ~W5PapAlignMask) | PapCentred);
   W5_F_PutWord(f->pap + W5PapFirstIndent, 0);
   W5_F_PutWord(f->pap + W5PapSpaceBefore, 0);
@@ -420,6 +465,15 @@ static void putSpecial(CnvContext* c, W5bState* s, uint8_t character) {
   if (character == W5ChFootnote) s->footnoteMark = static_cast<int32_t>(s->text.size) - 1;
 }
 
+// The deferred-text callback: the numbers met since it was set start the paragraph that has begun.
+static void putDeferredText(CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  W5bFrame* f = s->frame;
+  f->deferredText = nullptr;
+  if (f->deferred.size) putContent(c, s, f->deferred.data, static_cast<int32_t>(f->deferred.size));
+  W5B_F_FreeBytes(c, &f->deferred);
+}
+
 CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* v = static_cast<const CtmVarRef*>(node->object);
@@ -434,7 +488,11 @@ CtmNode* W5B_F_DoVarRef(CtmNode* node, CnvContext* c) {
     case CtmVarHeaderLevelNumber:
     case CtmVarListNumber: {
       const char* text = CTM_F_FormatNumber(c, s->levelCounters[s->currentLevel], v->numberingStyle);
-      if (text) putContent(c, s, text, static_cast<int32_t>(std::strlen(text)));
+      if (!text) break;
+      if (s->frame->deferredText)
+        W5B_F_Append(c, &s->frame->deferred, text, static_cast<uint32_t>(std::strlen(text)));
+      else
+        putContent(c, s, text, static_cast<int32_t>(std::strlen(text)));
       break;
     }
     default: break;
@@ -456,6 +514,8 @@ CtmNode* W5B_F_DoHeaderLevel(CtmNode* node, CnvContext* c) {
   ++s->levelCounters[level];
   for (int32_t i = level + 1; i < W5bLevels; ++i) s->levelCounters[i] = 0;
   s->frame->headerLevel = level;
+  // A number between the heading and its paragraph belongs to the paragraph: it waits for it.
+  s->frame->deferredText = putDeferredText;
   return node->subTree;
 }
 
@@ -468,18 +528,11 @@ CtmNode* W5B_F_DoFootnote(CtmNode* node, CnvContext* c) {
   // A note without its number just before it gets the mark written here, and is anchored on it.
   if (s->footnoteMark < 0 || s->footnoteMark != static_cast<int32_t>(s->text.size) - 1)
     putSpecial(c, s, W5ChFootnote);
-  if (s->footnoteCount == s->footnoteCapacity) {
-    int32_t capacity = s->footnoteCapacity ? 2 * s->footnoteCapacity : 16;
-    void* grown = CBO_F_Realloc(c, s->footnotes, static_cast<uint32_t>(capacity) * sizeof(W5bFootnote), W5B_SOURCE,
-                                __LINE__);
-    if (!grown) return nullptr;
-    s->footnotes = static_cast<W5bFootnote*>(grown);
-    s->footnoteCapacity = capacity;
-  }
+  if (!roomFor(c, s->footnotes, s->footnoteCount, s->footnoteCapacity, 16)) return nullptr;
   W5bFootnote& n = s->footnotes[s->footnoteCount++];
   n.reference = s->footnoteMark;
   n.text = 0;
-  n.frame = *s->frame;
+  copyFrame(&n.frame, s->frame);
   n.node = node;
   s->footnoteMark = -1;
   return nullptr;
@@ -574,23 +627,52 @@ static bool sameObject(const CtmNode* a, const CtmNode* b) {
   }
 }
 
-static bool sameTree(CnvContext* c, CtmNode* a, CtmNode* b, int32_t depth) {
-  for (; a && b; a = a->subTree, b = b->subTree) {
-    if (depth > MaxDepth || a->opcode != b->opcode || !sameObject(a, b)) return false;
-    if (a->opcode != CtmOpBlock) continue;
-    int32_t n = CTM_F_BlockLength(c, a);
-    if (n != CTM_F_BlockLength(c, b)) return false;
-    for (int32_t i = 0; i < n; ++i)
-      if (!sameTree(c, CTM_F_BlockElement(c, a, i), CTM_F_BlockElement(c, b, i), depth + 1)) return false;
+// The chains still to be looked at by a walk of a subtree of any depth, in toolkit memory.
+struct NodeStack {
+  CnvContext* c;
+  W5bBytes nodes{};
+  ~NodeStack() { W5B_F_FreeBytes(c, &nodes); }
+  // False when the memory is refused.
+  bool push(CtmNode* node) {
+    uint32_t size = nodes.size;
+    W5B_F_Append(c, &nodes, &node, sizeof node);
+    return nodes.size > size;
   }
-  return !a && !b;
+  bool empty() const { return nodes.size < sizeof(CtmNode*); }
+  // Null when the stack is empty.
+  CtmNode* pop() {
+    if (empty()) return nullptr;
+    nodes.size -= static_cast<uint32_t>(sizeof(CtmNode*));
+    CtmNode* node;
+    std::memcpy(&node, nodes.data + nodes.size, sizeof node);
+    return node;
+  }
+};
+
+// Whether two subtrees hold the same nodes; the entries of Blocks still to be compared wait in pairs.
+static bool sameTree(CnvContext* c, CtmNode* a, CtmNode* b) {
+  NodeStack pairs{c};
+  for (;;) {
+    for (; a && b; a = a->subTree, b = b->subTree) {
+      if (a->opcode != b->opcode || !sameObject(a, b)) return false;
+      if (a->opcode != CtmOpBlock) continue;
+      int32_t n = CTM_F_BlockLength(c, a);
+      if (n != CTM_F_BlockLength(c, b)) return false;
+      for (int32_t i = 0; i < n; ++i)
+        if (!pairs.push(CTM_F_BlockElement(c, a, i)) || !pairs.push(CTM_F_BlockElement(c, b, i))) return false;
+    }
+    if (a || b) return false;
+    if (pairs.empty()) return true;
+    b = pairs.pop();
+    a = pairs.pop();
+  }
 }
 
 static bool sameWindow(CnvContext* c, CtmNode* a, CtmNode* b) {
   auto *x = static_cast<const CtmWindow*>(a->object), *y = static_cast<const CtmWindow*>(b->object);
   return x->role == y->role && x->pageKind == y->pageKind && x->horizontal == y->horizontal &&
          x->vertical == y->vertical && x->height == y->height && x->width == y->width &&
-         sameTree(c, a->subTree, b->subTree, 0);
+         sameTree(c, a->subTree, b->subTree);
 }
 
 // A first page that leads on into the next layout arrives as a layout of its own, holding the heads of
@@ -644,16 +726,10 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
     W5B_F_PutText(&mark, 1, c);
     s->sections[s->sectionCount - 1].end = static_cast<int32_t>(s->text.size);
   }
-  if (s->sectionCount == s->sectionCapacity) {
-    int32_t capacity = s->sectionCapacity ? 2 * s->sectionCapacity : 8;
-    void* grown = CBO_F_Realloc(c, s->sections, static_cast<uint32_t>(capacity) * sizeof(W5bSection), W5B_SOURCE,
-                                __LINE__);
-    if (!grown) return nullptr;
-    s->sections = static_cast<W5bSection*>(grown);
-    s->sectionCapacity = capacity;
-  }
+  if (!roomFor(c, s->sections, s->sectionCount, s->sectionCapacity, 8)) return nullptr;
   W5bSection& sec = s->sections[s->sectionCount++];
-  s->headPages[0] = s->headPages[1] = 0;
+  s->headCount = 0;
+  s->firstPageBlank = 0;
   // The latest run is the section's own when no text follows its start: the next run replaces it.
   int32_t runs = static_cast<int32_t>(s->pap.runCount);
   if (runs > 0 && W5B_F_RunStart(&s->pap, runs - 1) >= static_cast<int32_t>(s->text.size)) --runs;
@@ -668,27 +744,31 @@ CtmNode* W5B_F_DoPageLayout(CtmNode* node, CnvContext* c) {
 
 // ---- Running heads ----
 
-static void countWindow(CnvContext* c, CtmNode* node, W5bHeadCount& count, int32_t depth) {
-  for (; node && depth < 256; node = node->subTree) {
-    if (node->opcode == CtmOpBlock) {
-      int32_t n = CTM_F_BlockLength(c, node);
-      for (int32_t i = 0; i < n; ++i) countWindow(c, CTM_F_BlockElement(c, node, i), count, depth + 1);
-      continue;
-    }
-    if (node->opcode == CtmOpVarRef && node->object) {
-      auto* v = static_cast<const CtmVarRef*>(node->object);
-      if (v->standardVariable == CtmVarPageNumber) {
-        ++count.pageNumbers;
-        count.format = v->numberingStyle;
+static void countWindow(CnvContext* c, CtmNode* content, W5bHeadCount& count) {
+  NodeStack chains{c};
+  for (CtmNode* node = content; node; node = chains.pop()) {
+    for (; node; node = node->subTree) {
+      if (node->opcode == CtmOpBlock) {
+        int32_t n = CTM_F_BlockLength(c, node);
+        for (int32_t i = n - 1; i >= 0; --i)
+          if (CtmNode* entry = CTM_F_BlockElement(c, node, i)) chains.push(entry);
         continue;
       }
+      if (node->opcode == CtmOpVarRef && node->object) {
+        auto* v = static_cast<const CtmVarRef*>(node->object);
+        if (v->standardVariable == CtmVarPageNumber) {
+          ++count.pageNumbers;
+          count.format = v->numberingStyle;
+          continue;
+        }
+      }
+      if (node->opcode == CtmOpEmpty) continue;
+      if (node->opcode == CtmOpText) {
+        auto* t = static_cast<const CtmText*>(node->object);
+        if (!t || t->length <= 0) continue;
+      }
+      if (CTM_F_IsLeafOpcode(node->opcode) || node->opcode == CtmOpFootnote || node->opcode == CtmOpTable) ++count.others;
     }
-    if (node->opcode == CtmOpEmpty) continue;
-    if (node->opcode == CtmOpText) {
-      auto* t = static_cast<const CtmText*>(node->object);
-      if (!t || t->length <= 0) continue;
-    }
-    if (CTM_F_IsLeafOpcode(node->opcode) || node->opcode == CtmOpFootnote || node->opcode == CtmOpTable) ++count.others;
   }
 }
 
@@ -708,23 +788,44 @@ CtmNode* W5B_F_DoPageNumberPosition(const CtmWindow* w, const W5bHeadCount& coun
   return nullptr;
 }
 
+static int16_t roleIndex(const CtmWindow* w) { return w->role == RoleFooter ? 1 : 0; }
+
+static uint8_t pagesOf(int16_t pageKind) {
+  switch (pageKind) {
+    case PageKindAll: return W5HeadOdd | W5HeadEven | W5HeadFirst;
+    case PageKindRight: return W5HeadOdd;
+    case PageKindLeft: return W5HeadEven;
+    case PageKindFirst: return W5HeadFirst;
+    default: return W5HeadOdd | W5HeadEven;
+  }
+}
+
+// The pages a running head is written for, 0 when it is not written. A head keeps its own pages, less
+// those of narrower heads of its role written before it in the section (Word gives a page the latest
+// head that has it, so a later head of every page would hide a head of even pages), and less the first
+// page when a blank window keeps that free. A head whose pages heads of its text already have is one
+// the back end repeats on every page, or one a reader copied for the first page: it is not written again.
+static uint8_t headCode(CnvContext* c, W5bState* s, CtmNode* node, const CtmWindow* w) {
+  int16_t role = roleIndex(w);
+  uint8_t own = pagesOf(w->pageKind);
+  if (s->firstPageBlank) own = static_cast<uint8_t>(own & ~W5HeadFirst);
+  uint8_t code = own, written = 0;
+  for (int32_t i = 0; i < s->headCount; ++i) {
+    const W5bHead& h = s->heads[i];
+    if (h.role != role) continue;
+    if (h.window == node) return 0;
+    if (h.code != own && (h.code & ~own) == 0) code = static_cast<uint8_t>(code & ~h.code);
+    if (sameTree(c, h.window->subTree, node->subTree)) written = static_cast<uint8_t>(written | h.code);
+  }
+  return (code & ~written) ? code : 0;
+}
+
 CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   W5bFrame* f = s->frame;
-  int16_t role = w->role == RoleFooter ? 1 : 0;
-  uint8_t code = 0;
-  switch (w->pageKind) {
-    case PageKindAll: code = W5HeadOdd | W5HeadEven | W5HeadFirst; break;
-    case PageKindRight: code = W5HeadOdd; break;
-    case PageKindLeft: code = W5HeadEven; break;
-    case PageKindFirst: code = W5HeadFirst; break;
-    default: code = W5HeadOdd | W5HeadEven; break;
-  }
-  // One head per role and pages in a section: the back end repeats a head on every page, and a reader
-  // copies a head on all pages for the first one. Pages an earlier head already has are not given again.
-  code = static_cast<uint8_t>(code & ~s->headPages[role]);
-  if (code == 0) return nullptr;
-  s->headPages[role] = static_cast<uint8_t>(s->headPages[role] | code);
+  uint8_t code = headCode(c, s, node, w);
+  if (code == 0 || !roomFor(c, s->heads, s->headCount, s->headCapacity, 8)) return nullptr;
+  s->heads[s->headCount++] = W5bHead{node, roleIndex(w), code};
   if (code & W5HeadFirst) s->firstPageFlag = 1;
   W5bSection* sec = currentSection(s);
   if (w->role == RoleFooter) {
@@ -741,8 +842,6 @@ CtmNode* W5B_F_DoRunningHead(CtmNode* node, const CtmWindow* w, CnvContext* c) {
   return node->subTree;
 }
 
-static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth);
-
 // A blank first-page window keeps the section's first page free of heads: the heads written so far lose
 // their first page, and later ones do not take it. A head on the first page alone stays as it is.
 static void clearFirstPage(W5bState* s) {
@@ -751,28 +850,59 @@ static void clearFirstPage(W5bState* s) {
     if (pap[W5PapRunningHead] & (W5HeadOdd | W5HeadEven))
       pap[W5PapRunningHead] = static_cast<uint8_t>(pap[W5PapRunningHead] & ~W5HeadFirst);
   }
-  s->headPages[0] = static_cast<uint8_t>(s->headPages[0] | W5HeadFirst);
-  s->headPages[1] = static_cast<uint8_t>(s->headPages[1] | W5HeadFirst);
+  for (int32_t i = 0; i < s->headCount; ++i)
+    if (s->heads[i].code & (W5HeadOdd | W5HeadEven)) s->heads[i].code = static_cast<uint8_t>(s->heads[i].code & ~W5HeadFirst);
+  s->firstPageBlank = 1;
+}
+
+// Whether a window is a running head: it holds more than one page number, or anything besides.
+static bool isRunningHead(CnvContext* c, CtmNode* node, W5bHeadCount& count) {
+  count = W5bHeadCount{0, 0, 0};
+  countWindow(c, node->subTree, count);
+  return count.others > 0 || count.pageNumbers > 1;
+}
+
+// Heads of one role and pages make one run of running-head paragraphs, in their order: after a head,
+// the windows that stand right after it are looked through for the next head of its role and pages,
+// which is written at once (and passed over where it stands).
+static CtmNode* joiningHead(CnvContext* c, W5bState* s, W5bFrame* f) {
+  if (s->joinFrame != f) return nullptr;
+  s->joinFrame = nullptr;
+  if (!f->block || s->headCount == 0) return nullptr;
+  const W5bHead last = s->heads[s->headCount - 1];
+  for (int32_t j = s->joinFrom + 1; j < f->length; ++j) {
+    CtmNode* e = CTM_F_BlockElement(c, f->block, j);
+    if (!e) continue;
+    if (e->opcode != CtmOpWindow || !e->object) return nullptr;
+    auto* w = static_cast<const CtmWindow*>(e->object);
+    W5bHeadCount count;
+    if (roleIndex(w) != last.role || !isRunningHead(c, e, count) || headCode(c, s, e, w) != last.code) continue;
+    s->joinFrame = f;
+    s->joinFrom = j;
+    return e;
+  }
+  return nullptr;
 }
 
 // A running head is a paragraph of its own wherever the window stands, even inside a paragraph's text
 // (where the back end puts a page's heads when a page change falls in it): the text on either side of it
-// stays body text.
-static CtmNode* doWindow(CtmNode* node, CnvContext* c, int32_t depth) {
+// stays body text. The head's paragraph closes when the walk leaves the entry the window stands in.
+static CtmNode* doWindow(CtmNode* node, CnvContext* c) {
   W5bState* s = W5B_F_State(c);
   auto* w = static_cast<const CtmWindow*>(node->object);
   if (!w) return nullptr;
-  W5bHeadCount count{0, 0, 0};
-  countWindow(c, node->subTree, count, 0);
-  if (count.others > 0 || count.pageNumbers > 1) {
+  W5bHeadCount count;
+  if (isRunningHead(c, node, count)) {
     CtmNode* content = W5B_F_DoRunningHead(node, w, c);
     if (!content) return nullptr;
+    // A head met where it stands looks for those that join it from there; one that joined goes on.
+    if (s->joinFrame != s->frame) s->joinFrom = s->frame->index;
+    s->joinFrame = s->frame;
     flushBreak(c, s);
     s->breakJoins = 0;
     W5B_F_DoParagraph(nullptr, 1, c);
-    walk(c, s, content, depth + 1);
-    closeParagraph(c, s);
-    return nullptr;
+    s->frame->runningHead = 1;
+    return content;
   }
   if (count.pageNumbers == 1) return W5B_F_DoPageNumberPosition(w, count, c);
   if (w->pageKind == PageKindFirst) {
@@ -963,25 +1093,57 @@ static CtmNode* doCharSet(CtmNode* node, CnvContext* c) {
   return node->subTree;
 }
 
-void W5B_F_EnterBlock(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
+CtmNode* W5B_F_EnterBlock(CtmNode* node, CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
   s->firstBlockSeen = 1;
-  if (!pushFrame(c, s, s->frame)) return;
-  int32_t n = CTM_F_BlockLength(c, node);
-  for (int32_t i = 0; i < n; ++i) {
-    CtmNode* entry = CTM_F_BlockElement(c, node, i);
-    if (!entry) continue;
-    resetFrame(s->frame);
-    walk(c, s, entry, depth + 1);
-    if (s->frame->lineBlock) W5B_F_EndLineBlock(c, s);
-  }
-  if (node->subTree) {
-    resetFrame(s->frame);
-    walk(c, s, node->subTree, depth + 1);
-    if (s->frame->lineBlock) W5B_F_EndLineBlock(c, s);
-  }
-  popFrame(c, s);
+  W5bFrame* f = pushFrame(c, s, s->frame);
+  if (!f) return nullptr;
+  f->block = node;
+  f->index = -1;
+  f->length = CTM_F_BlockLength(c, node);
+  return W5B_F_NextNode(c);
 }
 
+// The walk leaves the frame's entry: a running head's paragraph closes, then the entry's own callback.
+static void endEntry(CnvContext* c, W5bState* s, W5bFrame* f) {
+  if (f->runningHead) {
+    f->runningHead = 0;
+    closeParagraph(c, s);
+  }
+  if (f->block && f->entryEnd) {
+    W5bFrameCallback end = f->entryEnd;
+    f->entryEnd = nullptr;
+    end(c);
+  }
+}
+
+CtmNode* W5B_F_NextNode(CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  while (W5bFrame* f = s->frame) {
+    endEntry(c, s, f);
+    if (CtmNode* head = joiningHead(c, s, f)) {
+      resetFrame(f);
+      return head;
+    }
+    if (!f->block) return nullptr;
+    while (f->index + 1 < f->length) {
+      CtmNode* entry = CTM_F_BlockElement(c, f->block, ++f->index);
+      if (entry) {
+        resetFrame(f);
+        return entry;
+      }
+    }
+    if (!f->subTreeDone) {
+      f->subTreeDone = 1;
+      if (f->block->subTree) {
+        resetFrame(f);
+        return f->block->subTree;
+      }
+    }
+    popFrame(c, s);
+  }
+  return nullptr;
+}
 
 // Whether a node writes into the text (or ends the paragraph) where it stands, outside any Paragraph.
 // (Running heads and page layouts see to a waiting break themselves.)
@@ -989,73 +1151,80 @@ static bool writesHere(int16_t opcode) {
   return (CTM_F_IsLeafOpcode(opcode) && opcode != CtmOpEmpty) || opcode == CtmOpFootnote;
 }
 
-static void walk(CnvContext* c, W5bState* s, CtmNode* node, int32_t depth) {
-  if (depth > MaxDepth) return;
-  while (node) {
-    // What follows a page break other than the next paragraph leaves the break where it is.
-    if ((s->breakPending || s->breakJoins) && writesHere(node->opcode)) {
-      s->breakJoins = 0;
-      flushBreak(c, s);
-    }
-    if (s->picturePending && CTM_F_IsLeafOpcode(node->opcode)) W5B_F_DoParagraph(nullptr, 1, c);
-    switch (node->opcode) {
-      case CtmOpParagraph:
-        W5B_F_DoParagraph(node, 1, c);
-        s->frame->inParagraph = 1;
-        node = node->subTree;
-        break;
-      case CtmOpBlock:
-        W5B_F_EnterBlock(c, s, node, depth);
-        node = nullptr;
-        break;
-      case CtmOpText:
-        W5B_F_PutTextNode(node, c);
-        node = node->subTree;
-        break;
-      case CtmOpFont: node = W5B_F_DoCharAttributes(node, c); break;
-      case CtmOpEnhancement:
-        if (node->object && static_cast<const CtmEnhancement*>(node->object)->code == CtmEnhCentred)
-          node = W5B_F_DoLineBreak(node, c);
-        else
-          node = W5B_F_DoCharAttributes(node, c);
-        break;
-      case CtmOpImage: node = W5B_F_DoImage(node, c); break;
-      case CtmOpBreak: node = W5B_F_DoBreak(node, c); break;
-      case CtmOpFootnote: node = W5B_F_DoFootnote(node, c); break;
-      case CtmOpPageLayout: node = W5B_F_DoPageLayout(node, c); break;
-      case CtmOpTabLayout: node = doTabLayout(node, c); break;
-      case CtmOpCharSet: node = doCharSet(node, c); break;
-      case CtmOpVarRef: node = W5B_F_DoVarRef(node, c); break;
-      case CtmOpWindow: node = doWindow(node, c, depth); break;
-      case CtmOpHeaderLevel: node = W5B_F_DoHeaderLevel(node, c); break;
-      default: node = node->subTree; break;
-    }
+// One node of the walk: what it writes, and the node at which the walk goes on, null when its chain ends.
+static CtmNode* visit(CnvContext* c, W5bState* s, CtmNode* node) {
+  // What follows a page break other than the next paragraph leaves the break where it is.
+  if ((s->breakPending || s->breakJoins) && writesHere(node->opcode)) {
+    s->breakJoins = 0;
+    flushBreak(c, s);
+  }
+  if (s->picturePending && CTM_F_IsLeafOpcode(node->opcode)) W5B_F_DoParagraph(nullptr, 1, c);
+  switch (node->opcode) {
+    case CtmOpParagraph:
+      W5B_F_DoParagraph(node, 1, c);
+      s->frame->inParagraph = 1;
+      return node->subTree;
+    case CtmOpBlock: return W5B_F_EnterBlock(node, c);
+    case CtmOpText:
+      W5B_F_PutTextNode(node, c);
+      return node->subTree;
+    case CtmOpFont: return W5B_F_DoCharAttributes(node, c);
+    case CtmOpEnhancement:
+      if (node->object && static_cast<const CtmEnhancement*>(node->object)->code == CtmEnhCentred)
+        return W5B_F_DoLineBreak(node, c);
+      return W5B_F_DoCharAttributes(node, c);
+    case CtmOpImage: return W5B_F_DoImage(node, c);
+    case CtmOpBreak: return W5B_F_DoBreak(node, c);
+    case CtmOpFootnote: return W5B_F_DoFootnote(node, c);
+    case CtmOpPageLayout: return W5B_F_DoPageLayout(node, c);
+    case CtmOpTabLayout: return doTabLayout(node, c);
+    case CtmOpCharSet: return doCharSet(node, c);
+    case CtmOpVarRef: return W5B_F_DoVarRef(node, c);
+    case CtmOpWindow: return doWindow(node, c);
+    case CtmOpHeaderLevel: return W5B_F_DoHeaderLevel(node, c);
+    default: return node->subTree;
   }
 }
 
-// After the main text, each note's text in turn, with the attributes in force at its reference.
-void W5B_F_NextFootnote(CnvContext* c, W5bState* s) {
-  flushBreak(c, s);
-  s->breakJoins = 0;
-  for (int32_t i = 0; i < s->footnoteCount; ++i) {
+// A text still deferred when its part of the document ends is written there, at the end.
+static void flushDeferred(CnvContext* c, W5bState* s) {
+  if (s->frame->deferredText) s->frame->deferredText(c);
+}
+
+CtmNode* W5B_F_NextFootnote(CnvContext* c) {
+  W5bState* s = W5B_F_State(c);
+  flushDeferred(c, s);
+  if (s->footnotePhase == 0) {
+    // The main text ends.
+    flushBreak(c, s);
+    s->breakJoins = 0;
+  } else {
+    popFrame(c, s);
+  }
+  // After the main text, each note's text in turn, with the attributes in force at its reference.
+  for (int32_t i = s->footnotePhase; i < s->footnoteCount; ++i) {
     closeParagraph(c, s);
     s->footnotePhase = static_cast<int16_t>(i + 1);
     s->footnotes[i].text = static_cast<int32_t>(s->text.size);
-    if (!pushFrame(c, s, &s->footnotes[i].frame)) return;
+    if (!pushFrame(c, s, &s->footnotes[i].frame)) return nullptr;
     // Note text carries the footnote paragraph style, by which other readers find the notes.
     s->frame->pap[W5PapStyle] = W5bNoteParagraphStyle;
     W5B_F_DoParagraph(nullptr, 1, c);
-    walk(c, s, s->footnotes[i].node->subTree, 0);
+    if (CtmNode* body = s->footnotes[i].node->subTree) return body;
     popFrame(c, s);
   }
+  return nullptr;
 }
 
 void W5B_F_WalkDocument(CnvContext* c, CtmNode* root) {
   W5bState* s = W5B_F_State(c);
   W5B_F_DoParagraph(nullptr, 1, c);
   W5B_F_DoCharAttributes(nullptr, c);
-  walk(c, s, root, 0);
-  W5B_F_NextFootnote(c, s);
+  for (CtmNode* node = root; node;) {
+    node = visit(c, s, node);
+    if (!node) node = W5B_F_NextNode(c);
+    if (!node) node = W5B_F_NextFootnote(c);
+  }
   // The last paragraph mark ends body text: after a running head it needs a paragraph of its own.
   if (!s->paragraphOpen) W5B_F_DoParagraph(nullptr, 1, c);
   bool sectionMark = s->sectionCount > 0 && s->footnoteCount == 0;

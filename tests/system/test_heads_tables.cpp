@@ -144,7 +144,8 @@ struct SourceHead {
   uint8_t slot;  // WordPerfect's: header A, header B, footer A, footer B
   int16_t pages;
   const char* text;
-  int16_t rtfPages;  // the pages of its group in RTF, which has one header and one footer for each
+  // The pages it comes back with from RTF and Word 5, which give a page one header and one footer.
+  int16_t sidePages;
 };
 
 uint8_t occurrenceOf(int16_t pages) { return pages == All ? 1 : pages == Odd ? 2 : 4; }
@@ -154,28 +155,35 @@ struct HeadCase {
   const char* name;
   std::vector<SourceHead> heads;
   bool wpd2textShowsAll;  // wpd2text shows every head of such a file (it keeps one per role and pages)
-  bool word5;             // Word 5 holds every head: no two of a role share pages
+  bool wps2textShowsAll;  // wps2text shows every head of every page (it shows the first page's heads)
 };
 
 TEST(HeadsThroughTheKernel, EveryRunningHeadReachesEveryWriterWithItsPages) {
+  // Word 5 kept one head per role and pages, and an earlier head's pages were not given to a later one:
+  // of two heads of one role and pages only the first was written, and a head of even pages after one of
+  // every page not at all.
   const HeadCase cases[] = {
       // Neither header reached a writer: the pages of every page selected a galley no page had, so the
       // back end made no pages, and the WordPerfect and RTF files had no header at all.
       {"two headers of even pages, as test5.wp of wp2latex has",
        {{0, Even, "Head A even", Even}, {1, Even, "Head B even", Even}}, false, false},
-      {"a header of even pages alone", {{0, Even, "Head A even", Even}}, true, true},
+      {"a header of even pages alone", {{0, Even, "Head A even", Even}}, true, false},
       {"header A of every page, header B of even pages",
-       {{0, All, "Head A all", All}, {1, Even, "Head B even", Even}}, false, false},
+       {{0, All, "Head A all", All}, {1, Even, "Head B even", Even}}, false, true},
       // The header of every page was lost: only a geometry of right or left pages found its partner.
       {"header A of odd pages, header B of every page",
-       {{0, Odd, "Head A odd", Odd}, {1, All, "Head B all", Even}}, false, true},
+       {{0, Odd, "Head A odd", Odd}, {1, All, "Head B all", Even}}, false, false},
       // The header was lost with the description of every page, which both sides' footers replaced.
       {"a header of every page, footers of even and odd pages",
        {{0, All, "Head A all", All}, {2, Even, "Foot A even", Even}, {3, Odd, "Foot B odd", Odd}}, true, true},
       // Both went to slot A, the second replacing the first; the RTF file had two \header groups.
-      {"two headers of every page", {{0, All, "Head A all", All}, {1, All, "Head B all", All}}, false, false},
+      {"two headers of every page", {{0, All, "Head A all", All}, {1, All, "Head B all", All}}, false, true},
       {"header A of odd pages, header B of even pages",
-       {{0, Odd, "Head A odd", Odd}, {1, Even, "Head B even", Even}}, true, true},
+       {{0, Odd, "Head A odd", Odd}, {1, Even, "Head B even", Even}}, true, false},
+      {"two headers of even pages, two footers of every page",
+       {{0, Even, "Head A even", Even}, {1, Even, "Head B even", Even}, {2, All, "Foot A all", All},
+        {3, All, "Foot B all", All}},
+       false, true},
   };
   bool wpd2text = TEST_F_Installed("wpd2text"), unrtf = TEST_F_Installed("unrtf"), wps2text = TEST_F_Installed("wps2text");
   for (const HeadCase& c : cases) {
@@ -229,8 +237,8 @@ TEST(HeadsThroughTheKernel, EveryRunningHeadReachesEveryWriterWithItsPages) {
         for (const SourceHead& h : c.heads) {
           bool found = false;
           for (const auto& [role, kind, text] : back.heads)
-            found = found || (role == roleOf(h.slot) && kind == h.rtfPages && text.find(h.text) != std::string::npos);
-          EXPECT_TRUE(found) << h.text << " in no head of its role for pages " << h.rtfPages;
+            found = found || (role == roleOf(h.slot) && kind == h.sidePages && text.find(h.text) != std::string::npos);
+          EXPECT_TRUE(found) << h.text << " in no head of its role for pages " << h.sidePages;
         }
         std::set<std::pair<int16_t, int16_t>> groups;
         for (const auto& [role, kind, text] : back.heads) EXPECT_TRUE(groups.insert({role, kind}).second) << text;
@@ -238,16 +246,22 @@ TEST(HeadsThroughTheKernel, EveryRunningHeadReachesEveryWriterWithItsPages) {
           std::string shown = TEST_F_Output("unrtf --text '" + destination + "' 2>/dev/null");
           for (const char* word : {"One", "Two", "Three"}) EXPECT_NE(shown.find(word), std::string::npos) << shown;
         }
-      } else if (c.word5) {
+      } else {
+        // Each head with its pages; heads of one role and pages share their running head.
         for (const SourceHead& h : c.heads) {
           bool found = false;
           for (const auto& [role, kind, text] : back.heads)
-            found = found || (role == roleOf(h.slot) && text.find(h.text) != std::string::npos);
-          EXPECT_TRUE(found) << h.text;
+            found = found || (role == roleOf(h.slot) && kind == h.sidePages && text.find(h.text) != std::string::npos);
+          EXPECT_TRUE(found) << h.text << " in no head of its role for pages " << h.sidePages;
         }
         if (wps2text) {
           std::string shown = TEST_F_Output("wps2text '" + destination + "' 2>/dev/null");
           for (const char* word : {"One", "Two", "Three"}) EXPECT_NE(shown.find(word), std::string::npos) << shown;
+          for (const SourceHead& h : c.heads) {
+            if (c.wps2textShowsAll && h.pages == All) {
+              EXPECT_NE(shown.find(h.text), std::string::npos) << shown;
+            }
+          }
         }
       }
     }

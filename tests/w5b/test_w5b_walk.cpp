@@ -308,9 +308,9 @@ TEST(W5bWalk, ARunningHeadBecomesAParagraph) {
   EXPECT_EQ(w.file.field(firstSep(w.file) + W5SepFooterPos, 2), 600u);
 }
 
-// The back end gives each page its heads, and a page its next page's too: a section keeps one head per
-// role and pages, and a later head gets only the pages no earlier one has.
-TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
+// The back end gives each page its heads, and a page its next page's too: a section writes each head
+// once, and a later head of wider pages gets only the pages no narrower head before it has.
+TEST(W5bWalk, EachHeadOnceInASectionWithItsPages) {
   Written w = writeTree([](TreeBuilder& t) {
     auto head = [&](const char* text, int16_t role, int16_t pageKind) {
       return CTM_F_CreateWindow(t.c, t.para({t.text(text)}), 72000, 36000, 20000, 468000, 0, role, pageKind);
@@ -321,8 +321,9 @@ TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
     return t.block({one, two});
   });
   ASSERT_EQ(w.result, 0);
-  // this gave "Head" and "Foot" twice in the first section, each a head of its own
-  ASSERT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
+  // this gave "Head" and "Foot" twice in the first section, each a head of its own; and then it left
+  // "Late" out, as the head of every page before it had its page
+  ASSERT_EQ(w.file.text(), "Head\r\nTitle foot\r\none\r\nFoot\r\nLate\r\ntwo\r\n\x0C" "Head\r\nthree\r\n\x0C");
   const struct {
     uint32_t at;
     uint8_t code;
@@ -330,12 +331,63 @@ TEST(W5bWalk, OneHeadPerRoleAndPagesInASection) {
                {6, W5HeadFooter | W5HeadFirst},
                {18, 0},
                {23, W5HeadFooter | W5HeadOdd | W5HeadEven},
-               {29, 0},
-               {35, W5HeadOdd | W5HeadEven | W5HeadFirst},
-               {41, 0}};
+               {29, W5HeadFirst},
+               {35, 0},
+               {41, W5HeadOdd | W5HeadEven | W5HeadFirst},
+               {47, 0}};
   for (const auto& h : heads) {
     SCOPED_TRACE(h.at);
     EXPECT_EQ(w.file.papAt(h.at)[W5PapRunningHead], h.code);
+  }
+}
+
+// Every head is written with its pages; heads of one role and pages make one run of running-head
+// paragraphs, in their order, however the windows of the other heads stand between them.
+TEST(W5bWalk, HeadsOfOneRoleAndPagesShareTheirRunningHead) {
+  auto head = [](TreeBuilder& t, const char* text, int16_t role, int16_t pageKind) {
+    return CTM_F_CreateWindow(t.c, t.para({t.text(text)}), 72000, 36000, 20000, 468000, 0, role, pageKind);
+  };
+  enum : uint8_t { All = W5HeadOdd | W5HeadEven | W5HeadFirst, Footer = W5HeadFooter };
+  const struct {
+    const char* name;
+    Build build;
+    std::string text;
+    std::vector<std::pair<uint32_t, uint8_t>> codes;  // text position, running-head code
+  } cases[] = {
+      // this left "B" out: its pages were those of "A"
+      {"two headers of even pages",
+       [&](TreeBuilder& t) { return section(t, {head(t, "A", 1, 3), head(t, "B", 1, 3), t.para({t.text("body")})}); },
+       "A\r\nB\r\nbody\r\n\x0C", {{0, W5HeadEven}, {3, W5HeadEven}, {6, 0}}},
+      // this left "Even" out: the head of every page before it had taken its pages
+      {"a header of every page, then one of even pages",
+       [&](TreeBuilder& t) { return section(t, {head(t, "All", 1, 1), head(t, "Even", 1, 3), t.para({t.text("body")})}); },
+       "All\r\nEven\r\nbody\r\n\x0C", {{0, All}, {5, W5HeadEven}, {11, 0}}},
+      {"a header of even pages, then one of every page",
+       [&](TreeBuilder& t) { return section(t, {head(t, "Even", 1, 3), head(t, "All", 1, 1), t.para({t.text("body")})}); },
+       "Even\r\nAll\r\nbody\r\n\x0C", {{0, W5HeadEven}, {6, W5HeadOdd | W5HeadFirst}, {11, 0}}},
+      // this left "B" out; written where it stands, it would make a second head of even pages, which
+      // replaces the first
+      {"a footer between two headers of even pages",
+       [&](TreeBuilder& t) {
+         return section(t, {head(t, "A", 1, 3), head(t, "Foot", 2, 1), head(t, "B", 1, 3), head(t, "Odd", 1, 2),
+                            t.para({t.text("body")})});
+       },
+       "A\r\nB\r\nFoot\r\nOdd\r\nbody\r\n\x0C",
+       {{0, W5HeadEven}, {3, W5HeadEven}, {6, Footer | All}, {12, W5HeadOdd}, {17, 0}}},
+      // A repeated head joins no run: the heads that stand together are joined, those of a later page are repeats.
+      {"two headers of every page, repeated on the next page",
+       [&](TreeBuilder& t) {
+         return section(t, {head(t, "A", 1, 1), head(t, "B", 1, 1), t.para({t.text("one")}), head(t, "A", 1, 1),
+                            head(t, "B", 1, 1), t.para({t.text("two")})});
+       },
+       "A\r\nB\r\none\r\ntwo\r\n\x0C", {{0, All}, {3, All}, {6, 0}, {11, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Written w = writeTree(c.build);
+    ASSERT_EQ(w.result, 0) << w.messages;
+    ASSERT_EQ(w.file.text(), c.text);
+    for (const auto& [at, code] : c.codes) EXPECT_EQ(w.file.papAt(at)[W5PapRunningHead], code) << at;
   }
 }
 
@@ -537,6 +589,109 @@ TEST(W5bWalk, ACentredLineBlockIsAParagraphOfItsOwn) {
   EXPECT_EQ(get(w.file.papAt(8), W5PapSpaceBefore, 2), 0u);
   EXPECT_EQ(w.file.papAt(17)[W5PapFlags] & W5PapAlignMask, 0);
   EXPECT_EQ(get(w.file.papAt(17), W5PapSpaceBefore, 2), 120u);
+}
+
+// A number that stands between a heading and the heading's paragraph waits for that paragraph and
+// starts it; everywhere else a number is written where it stands.
+TEST(W5bWalk, AHeadingsNumberBeforeItsParagraphStartsIt) {
+  auto number = [](TreeBuilder& t, CtmNode* below) {
+    return CTM_F_CreateVarRef(t.c, below, 0, CtmVarHeaderLevelNumber, CtmNumArabic, 0);
+  };
+  auto heading = [](TreeBuilder& t, CtmNode* below) { return CTM_F_CreateHeaderLevel(t.c, below, 1); };
+  auto head = [](TreeBuilder& t) {
+    return CTM_F_CreateWindow(t.c, t.para({t.text("Head")}), 72000, 36000, 20000, 468000, 0, 1, 1);
+  };
+  const struct {
+    const char* name;
+    Build build;
+    std::string text;  // the whole text
+  } cases[] = {
+      // this gave "Before1\r\nTitle": the number ended the paragraph before the heading
+      {"the paragraph below the number",
+       [&](TreeBuilder& t) { return t.block({t.para({t.text("Before")}), heading(t, number(t, t.para({t.text("Title")})))}); },
+       "Before\r\n1Title\r\n"},
+      {"the number and the paragraph entries of one block",
+       [&](TreeBuilder& t) {
+         return t.block({t.para({t.text("Before")}), heading(t, t.block({number(t, nullptr), t.para({t.text("Title")})}))});
+       },
+       "Before\r\n1Title\r\n"},
+      {"the paragraph in a block below the number",
+       [&](TreeBuilder& t) {
+         return t.block({t.para({t.text("Before")}), heading(t, number(t, t.block({t.para({t.text("Title")})})))});
+       },
+       "Before\r\n1Title\r\n"},
+      {"two numbers wait together",
+       [&](TreeBuilder& t) {
+         return heading(t, number(t, CTM_F_CreateVarRef(t.c, t.para({t.text(" Title")}), 0, CtmVarListNumber, CtmNumUpperRoman, 0)));
+       },
+       "1I Title\r\n"},
+      {"a number inside the heading's paragraph",
+       [&](TreeBuilder& t) { return t.block({t.para({t.text("Before")}), heading(t, t.para({t.text("Title "), number(t, nullptr)}))}); },
+       "Before\r\nTitle 1\r\n"},
+      {"a number outside any heading",
+       [&](TreeBuilder& t) { return t.block({t.para({t.text("Before")}), number(t, nullptr), t.para({t.text("After")})}); },
+       "Before0\r\nAfter\r\n"},
+      // this gave "Before\r\n\x0C" "1\r\nTitle": the number went into the page break's paragraph
+      {"a page break before the heading keeps its paragraph",
+       [&](TreeBuilder& t) {
+         return t.block({t.para({t.text("Before")}), t.brk(CtmBrkHardPage), heading(t, number(t, t.para({t.text("Title")})))});
+       },
+       "Before\r\n\x0C\r\n1Title\r\n"},
+      // this gave "1\r\nHead\r\nTitle": the number went before the running head
+      {"a running head between them takes none",
+       [&](TreeBuilder& t) { return section(t, {heading(t, t.block({number(t, nullptr), head(t), t.para({t.text("Title")})}))}); },
+       "Head\r\n1Title\r\n\x0C"},
+      {"a heading without a paragraph has its number where the text ends",
+       [&](TreeBuilder& t) { return t.block({t.para({t.text("Before")}), heading(t, number(t, nullptr))}); },
+       "Before1\r\n"},
+      {"a heading without a paragraph in a note has its number where the note ends",
+       [&](TreeBuilder& t) {
+         return t.para({t.text("a"), CTM_F_CreateFootnote(t.c, t.block({t.para({t.text("Note")}), heading(t, number(t, nullptr))}))});
+       },
+       "a\x05\r\nNote1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Written w = writeTree(c.build);
+    ASSERT_EQ(w.result, 0) << w.messages;
+    EXPECT_EQ(w.file.text(), c.text);
+  }
+}
+
+// Blocks nested thousands deep, in the body and in a running head, are written whole, each entry in its
+// order and with the attributes of its own level; the head repeated on a later page is known as the same.
+TEST(W5bWalk, TreesNestedThousandsDeepAreWrittenWhole) {
+  enum : int { Depth = 3000 };
+  auto letter = [](int level) { return std::string(1, static_cast<char>('a' + level % 26)); };
+  Written w = writeTree([&](TreeBuilder& t) {
+    CtmNode* body = t.text("middle");
+    CtmNode* content = t.text("Head");
+    for (int i = 0; i < Depth; ++i) {
+      CtmNode* inner = i == Depth / 2 ? CTM_F_CreateEnhancement(t.c, body, CtmEnhUnderline) : body;
+      body = t.block({t.text(letter(i)), inner, t.text(letter(i))});
+      content = t.block({content});
+    }
+    CtmNode* window = CTM_F_CreateWindow(t.c, t.para({content}), 72000, 36000, 20000, 468000, 0, 1, 1);
+    return section(t, {window, t.para({body}), CTM_F_CopyTree(t.c, window)});
+  });
+  ASSERT_EQ(w.result, 0) << w.messages;
+  std::string body;
+  for (int i = Depth - 1; i >= 0; --i) body += letter(i);
+  body += "middle";
+  for (int i = 0; i < Depth; ++i) body += letter(i);
+  // this gave neither the head, whose text lay deeper than 256 blocks and was taken for a blank one, nor
+  // "middle" and the letters of the blocks deeper than 2000; and heads deeper than 2000 were taken for
+  // different ones, so the repeat was written again
+  ASSERT_EQ(W5_F_TextDifference(w.file.text(), "Head\r\n" + body + "\r\n\x0C"), "");
+  uint32_t start = 6;
+  EXPECT_EQ(w.file.papAt(0)[W5PapRunningHead], W5HeadOdd | W5HeadEven | W5HeadFirst);
+  EXPECT_EQ(w.file.papAt(start)[W5PapRunningHead], 0);
+  // Underlined from the level of the enhancement inwards, and no further out.
+  uint32_t deep = start + Depth - Depth / 2;
+  EXPECT_EQ(w.file.chpAt(deep - 1)[W5ChpLines], 0);
+  EXPECT_EQ(w.file.chpAt(deep)[W5ChpLines], W5ChpUnderline);
+  EXPECT_EQ(w.file.chpAt(deep + 2 * (Depth / 2) + 5)[W5ChpLines], W5ChpUnderline);
+  EXPECT_EQ(w.file.chpAt(deep + 2 * (Depth / 2) + 6)[W5ChpLines], 0);
 }
 
 TEST(W5bWalk, HeaderLevelNumbersCountPerLevel) {
