@@ -44,7 +44,7 @@ static NodeRecord* newRecord(FrontEndState* s) {
     s->records = static_cast<NodeRecord**>(grown);
     s->recordCapacity = capacity;
   }
-  auto* r = static_cast<NodeRecord*>(CBO_F_Malloc(context, CBO_POS(FacDDB), sizeof(NodeRecord)));
+  auto* r = static_cast<NodeRecord*>(CBO_F_ChunkMalloc(context, CBO_POS(FacDDB), sizeof(NodeRecord)));
   if (!r) return nullptr;
   *r = NodeRecord{};
   s->records[s->recordCount++] = r;
