@@ -24,7 +24,7 @@ enum : uint32_t {
   // A block is aligned to 16 bytes only: one slab more than the region holds, and room for its record,
   // so that its slabs start at multiples of their size and a piece finds its slab from its address.
   RegionBytes = (SlabsPerRegion + 1) * SlabBytes + 64,
-  FirstKeyCapacity = 64,
+  FirstKeyCapacity = 128,
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -67,7 +67,8 @@ struct CboChunks {
   CboSlab* emptySlabs;
   CboRegion* regions;
   uintptr_t* keys;  // numbers (address >> SlabShift) of every slab, open addressing; 0 is empty
-  uint32_t keyCapacity;
+  uint32_t keyCapacity;  // a power of two
+  uint32_t keyShift;     // 64 - log2(keyCapacity)
   uint32_t keyCount;
   uint32_t regionCount;
   uint64_t livePieces;
@@ -79,8 +80,9 @@ static const char sourceFile[] = "allg/cbo_chunk";
 
 static uintptr_t keyOf(const void* p) { return reinterpret_cast<uintptr_t>(p) >> SlabShift; }
 
+// Fibonacci hashing: the top bits of the product spread consecutive slab numbers over the whole set.
 static uint32_t slot(const CboChunks* c, uintptr_t key) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (c->keyCapacity - 1);
+  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> c->keyShift);
 }
 
 // The slab a pointer lies in, or null for memory of no slab of these chunks.
@@ -121,11 +123,12 @@ static void removeKey(CboChunks* c, uintptr_t key) {
   }
 }
 
-// Room for one more region's slabs, the set at most half full; false when the memory is refused.
+// Room for one more region's slabs, the set at most a quarter full, so that a pointer of no slab (most
+// blocks CBO_F_Free meets) is told in a probe or two; false when the memory is refused.
 static bool roomForRegion(CnvContext* context, CboChunks* c) {
-  if ((c->keyCount + SlabsPerRegion) * 2 <= c->keyCapacity) return true;
+  if ((c->keyCount + SlabsPerRegion) * 4 <= c->keyCapacity) return true;
   uint32_t capacity = c->keyCapacity ? c->keyCapacity : FirstKeyCapacity;
-  while ((c->keyCount + SlabsPerRegion) * 2 > capacity) capacity *= 2;
+  while ((c->keyCount + SlabsPerRegion) * 4 > capacity) capacity *= 2;
   auto* keys = static_cast<uintptr_t*>(CBO_F_Malloc(context, CBO_POS(FacCBO), capacity * sizeof(uintptr_t)));
   if (!keys) return false;
   std::memset(keys, 0, capacity * sizeof(uintptr_t));
@@ -133,6 +136,8 @@ static bool roomForRegion(CnvContext* context, CboChunks* c) {
   uint32_t oldCapacity = c->keyCapacity;
   c->keys = keys;
   c->keyCapacity = capacity;
+  c->keyShift = 64;
+  for (uint32_t n = capacity; n > 1; n /= 2) c->keyShift--;
   c->keyCount = 0;
   for (uint32_t i = 0; i < oldCapacity; ++i)
     if (old[i]) insertKey(c, old[i]);

@@ -113,6 +113,10 @@ TEST(Chunks, EveryRefusedRequestSaysSoAndLeavesNothing) {
 TEST(Chunks, TheContextTakesItsChunksWithIt) {
   unsigned long before = CDA_F_LiveBlocks();
   CnvContext* context = CBO_F_NewContext();
+  if (!chunksOn(context)) {
+    CBO_F_FreeContext(context);
+    GTEST_SKIP() << "pieces are blocks of their own under the sanitizer";
+  }
   for (int i = 0; i < 3000; ++i) CBO_F_ChunkMalloc(context, CBO_POS(FacCBO), 64);
   CBO_F_FreeContext(context);
   EXPECT_EQ(CDA_F_LiveBlocks(), before);
