@@ -1,6 +1,8 @@
 // Conversion context, memory taken from the toolkit, and the statistics line.
 #include "allg/cbo.h"
 
+#include <cstring>
+
 #include "allg/cms.h"
 #include "allg/csi.h"
 #include "platform/cda/cda.h"
@@ -25,19 +27,25 @@ CnvContext* CBO_F_NewContext() {
   return context;
 }
 
-void CBO_F_FreeContext(CnvContext* context) { CDAFREE(context); }
+void CBO_F_FreeContext(CnvContext* context) {
+  CBO_F_ReleaseChunks(context);
+  CDAFREE(context);
+}
+
+void CBO_F_OutOfMemory(CnvContext* context, uint32_t size) {
+  if (context) context->memoryFailed = 1;
+  CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
+}
 
 void* CBO_F_Malloc(CnvContext* context, int32_t, uint32_t size) {
   void* block = CDAMALLOC(size);
-  if (!block) {
-    if (context) context->memoryFailed = 1;
-    CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
-  }
+  if (!block) CBO_F_OutOfMemory(context, size);
   Yield();
   return block;
 }
 
-void* CBO_F_Free(CnvContext*, void* pointer, const char*, int32_t) {
+void* CBO_F_Free(CnvContext* context, void* pointer, const char*, int32_t) {
+  if (CBO_F_ChunkFree(context, pointer)) return nullptr;
   Yield();
   CDAFREE(pointer);
   return nullptr;
@@ -45,12 +53,18 @@ void* CBO_F_Free(CnvContext*, void* pointer, const char*, int32_t) {
 
 void* CBO_F_Realloc(CnvContext* context, void* pointer, uint32_t size, const char*, int32_t) {
   if (size == 0) return CBO_F_Free(context, pointer, "allg/cbo", 685);
+  if (uint32_t held = CBO_F_ChunkPieceSize(context, pointer)) {
+    if (size <= held) return pointer;
+    // A piece that outgrows its slab becomes a block of its own; a refusal leaves the piece as it was.
+    void* block = CBO_F_Malloc(context, CBO_POS(FacCBO), size);
+    if (!block) return nullptr;
+    std::memcpy(block, pointer, held);
+    CBO_F_ChunkFree(context, pointer);
+    return block;
+  }
   // The toolkit keeps the old block when it cannot grow it, so the caller still owns it.
   void* block = CDAREALLOC(pointer, size);
-  if (!block) {
-    if (context) context->memoryFailed = 1;
-    CMS_F_Signal(context, &CBO__OutOfMem, static_cast<unsigned long>(size));
-  }
+  if (!block) CBO_F_OutOfMemory(context, size);
   Yield();
   return block;
 }

@@ -6,6 +6,7 @@ struct CtmState;
 struct CmsState;
 struct CeiState;
 struct CboOption;
+struct CboChunks;
 
 // One per conversion; it carries every module's state so that nothing survives a conversion.
 struct CnvContext {
@@ -17,6 +18,7 @@ struct CnvContext {
   void* recoveryPoint;      // set only while a framework's catch is in place
   CeiState* ceiState;       // image conversion
   uint8_t memoryFailed;     // 1 once an allocation of the conversion was refused
+  CboChunks* chunks;        // the pieces of CBO_F_ChunkMalloc; null while none is held
 };
 
 // Facility numbers: the high part of a position code and the facility of a message key.
@@ -64,6 +66,25 @@ void* CBO_F_Realloc(CnvContext* context, void* pointer, uint32_t size, const cha
                     int32_t sourceLine);
 // Always returns null, which the caller stores in the pointer it released.
 void* CBO_F_Free(CnvContext* context, void* pointer, const char* sourceFile, int32_t sourceLine);
+
+// Memory for the many small records of the tree and the pre-pass: a piece of a chunk the context took
+// with CBO_F_Malloc (a larger size is a block of its own). It fails, with the message, when a new chunk
+// is refused or the toolkit's failure injection refuses the request. CBO_F_Free and CBO_F_Realloc take
+// pieces as they take blocks; the chunks go back when their last piece does, and all at once when the
+// context is freed.
+void* CBO_F_ChunkMalloc(CnvContext* context, int32_t positionCode, uint32_t size);
+// Marks the conversion's memory as refused and signals the fatal message with the size asked for.
+void CBO_F_OutOfMemory(CnvContext* context, uint32_t size);
+bool CBO_F_IsChunkPiece(const CnvContext* context, const void* pointer);
+// Bytes of a piece of the context's chunks, 0 for any other pointer.
+uint32_t CBO_F_ChunkPieceSize(const CnvContext* context, const void* piece);
+// Gives back a piece of the context's chunks; false, with nothing done, for any other pointer.
+bool CBO_F_ChunkFree(CnvContext* context, void* piece);
+void CBO_F_ReleaseChunks(CnvContext* context);
+// Pieces of the context's chunks handed out and not given back.
+uint64_t CBO_F_LivePieces(const CnvContext* context);
+// Blocks of the toolkit that the context's chunks hold.
+unsigned long CBO_F_ChunkBlocks(const CnvContext* context);
 
 // One progress line: label right-aligned in 20 columns, memory figures, elapsed time (none for a
 // startClock of 0), percent. Without a context the line goes to the screen only.

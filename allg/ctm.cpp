@@ -56,7 +56,7 @@ CtmBlock* ctmRawBlock(const CtmNode* node) {
 }
 
 CtmNode* ctmNewNode(CnvContext* context, int16_t opcode) {
-  auto* node = static_cast<CtmNode*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmNode)));
+  auto* node = static_cast<CtmNode*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), sizeof(CtmNode)));
   if (!node) return nullptr;
   *node = CtmNode{};
   node->magic = CtmNodeMagic;
@@ -66,14 +66,14 @@ CtmNode* ctmNewNode(CnvContext* context, int16_t opcode) {
 }
 
 CtmBlock* ctmNewBlock(CnvContext* context, int16_t blockOpcode) {
-  auto* block = static_cast<CtmBlock*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmBlock)));
+  auto* block = static_cast<CtmBlock*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), sizeof(CtmBlock)));
   if (!block) return nullptr;
   *block = CtmBlock{};
   block->magic = CtmBlockMagic;
   block->blockOpcode = blockOpcode;
   block->cursorIndex = CtmNotInBlock;
   if (blockOpcode == CtmBlkList) {
-    auto* params = static_cast<CtmListParams*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmListParams)));
+    auto* params = static_cast<CtmListParams*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), sizeof(CtmListParams)));
     if (params)
       for (int32_t& v : params->values) v = CtmMissing32;
     block->listParams = params;
@@ -109,7 +109,7 @@ static CtmBlock* blockOf(CnvContext* context, const CtmNode* node, const char* n
 // ---- Entries ----
 
 static CtmEntry* newEntry(CnvContext* context) {
-  auto* entry = static_cast<CtmEntry*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmEntry)));
+  auto* entry = static_cast<CtmEntry*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), sizeof(CtmEntry)));
   if (entry) *entry = CtmEntry{};
   return entry;
 }

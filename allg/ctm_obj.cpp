@@ -106,7 +106,7 @@ uint32_t ctmObjectSize(int16_t opcode) {
 void* ctmNewObject(CnvContext* context, int16_t opcode) {
   uint32_t size = ctmObjectSize(opcode);
   if (!size) return nullptr;
-  void* object = CBO_F_Malloc(context, CBO_POS(FacCTM), size);
+  void* object = CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), size);
   if (!object) return nullptr;
   std::memset(object, 0, size);
   if (auto init = objectKinds[opcode - CtmOpFirst].init) init(object);
@@ -116,7 +116,7 @@ void* ctmNewObject(CnvContext* context, int16_t opcode) {
 // ---- Texts ----
 
 char* ctmCopyBytes(CnvContext* context, const char* bytes, uint32_t count) {
-  auto* copy = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacCTM), count + 1));
+  auto* copy = static_cast<char*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), count + 1));
   if (!copy) return nullptr;
   if (count) CSI_F_HugeMemCpy(copy, bytes, count);
   copy[count] = '\0';
@@ -232,7 +232,7 @@ CtmNode* CTM_F_AllocTabs(CnvContext* context, CtmNode* node, int32_t count) {
   // A second allocation replaces the stops the node owned before.
   if (o->flags & CtmTabStopsOwned) ctmRelease(context, o->stops);
   uint32_t bytes = static_cast<uint32_t>(count) * sizeof(CtmTabStop);
-  auto* stops = static_cast<CtmTabStop*>(CBO_F_Malloc(context, CBO_POS(FacCTM), bytes));
+  auto* stops = static_cast<CtmTabStop*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), bytes));
   o->stops = stops;
   o->count = stops ? count : 0;
   o->flags = static_cast<uint16_t>(stops ? (o->flags | CtmTabStopsOwned) : (o->flags & ~CtmTabStopsOwned));
@@ -363,7 +363,7 @@ CtmText* CTM_F_HexToData(CnvContext* context, const char* text, const char** end
   if (text)
     while (text[scanned] && (hexValue(text[scanned]) >= 0 || isWhite(text[scanned]))) ++scanned;
   if (end) *end = text ? text + scanned : text;
-  auto* record = static_cast<CtmText*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmText)));
+  auto* record = static_cast<CtmText*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), sizeof(CtmText)));
   if (!record) return nullptr;
   *record = CtmText{};
   // The record is the caller's only once the bytes' allocation has returned; one that unwinds takes it along.
@@ -372,7 +372,7 @@ CtmText* CTM_F_HexToData(CnvContext* context, const char* text, const char** end
     CtmText* record;
     ~Held() { ctmRelease(context, record); }
   } held{context, record};
-  auto* data = static_cast<char*>(CBO_F_Malloc(context, CBO_POS(FacCTM), (scanned + 1) / 2));
+  auto* data = static_cast<char*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), (scanned + 1) / 2));
   held.record = nullptr;
   record->text = data;
   record->flags = data ? CtmTextOwned : 0;

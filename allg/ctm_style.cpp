@@ -30,7 +30,7 @@ enum : int32_t { StyleTableStep = 128 };
 
 static CtmAnnotation* annotationOf(CnvContext* context, CtmNode* node) {
   if (node->annotation) return node->annotation;
-  auto* annotation = static_cast<CtmAnnotation*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmAnnotation)));
+  auto* annotation = static_cast<CtmAnnotation*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), sizeof(CtmAnnotation)));
   if (!annotation) return nullptr;
   annotation->label = nullptr;
   annotation->groupKind = CtmGrpNone;

@@ -232,7 +232,7 @@ static const char* copyCounted(CnvContext* context, const CtmText* text) {
 }
 
 static CtmText* copyData(CnvContext* context, const CtmText* data) {
-  auto* copy = static_cast<CtmText*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmText)));
+  auto* copy = static_cast<CtmText*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), sizeof(CtmText)));
   if (!copy) return nullptr;
   *copy = *data;
   copy->text = nullptr;
@@ -252,7 +252,7 @@ static CtmText* copyData(CnvContext* context, const CtmText* data) {
 // The source's stops for the copy; a copy without them has none.
 static CtmTabStop* copyStops(CnvContext* context, const CtmTabLayout* source, CtmTabLayout* copy) {
   uint32_t bytes = static_cast<uint32_t>(source->count > 0 ? source->count : 0) * sizeof(CtmTabStop);
-  auto* stops = static_cast<CtmTabStop*>(CBO_F_Malloc(context, CBO_POS(FacCTM), bytes));
+  auto* stops = static_cast<CtmTabStop*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), bytes));
   if (stops && bytes) CSI_F_HugeMemCpy(stops, source->stops, bytes);
   if (!stops) copy->count = 0;
   return stops;
@@ -302,7 +302,7 @@ CtmNode* CTM_F_CopyElement(CnvContext* context, const CtmNode* node) {
   if (opcode == CtmOpBlock || opcode == CtmOpLabelReference || opcode <= CtmOpNull || opcode > CtmOpLast) {
     CMS_F_Signal(context, &CTM__InvOpCd, name, static_cast<int>(opcode));
   } else if (uint32_t size = ctmObjectSize(opcode); size && node->object) {
-    void* object = CBO_F_Malloc(context, CBO_POS(FacCTM), size);
+    void* object = CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), size);
     if (object) {
       std::memcpy(object, node->object, size);
       copy->object = object;
@@ -310,7 +310,7 @@ CtmNode* CTM_F_CopyElement(CnvContext* context, const CtmNode* node) {
     }
   }
   if (const CtmAnnotation* source = node->annotation) {
-    auto* annotation = static_cast<CtmAnnotation*>(CBO_F_Malloc(context, CBO_POS(FacCTM), sizeof(CtmAnnotation)));
+    auto* annotation = static_cast<CtmAnnotation*>(CBO_F_ChunkMalloc(context, CBO_POS(FacCTM), sizeof(CtmAnnotation)));
     if (annotation) {
       annotation->label = nullptr;
       annotation->groupKind = source->groupKind;

@@ -44,7 +44,7 @@ static NodeRecord* newRecord(FrontEndState* s) {
     s->records = static_cast<NodeRecord**>(grown);
     s->recordCapacity = capacity;
   }
-  auto* r = static_cast<NodeRecord*>(CBO_F_Malloc(context, CBO_POS(FacDDB), sizeof(NodeRecord)));
+  auto* r = static_cast<NodeRecord*>(CBO_F_ChunkMalloc(context, CBO_POS(FacDDB), sizeof(NodeRecord)));
   if (!r) return nullptr;
   *r = NodeRecord{};
   s->records[s->recordCount++] = r;
@@ -188,7 +188,10 @@ static void nodeFirst(FrontEndState* s, CtmNode* node) {
       DDB_F_OwnRecord(s, node);
       break;
     case CtmOpText: {
-      r = DDB_F_OwnRecord(s, node);
+      // A text changes nothing it inherits: it keeps the record it was handed, shared, and a copy is
+      // made only where a later pass marks the text itself.
+      r = DDB_F_NodeRecord(s, node);
+      if (!r) r = DDB_F_OwnRecord(s, node);
       auto* t = static_cast<CtmText*>(node->object);
       // The shared block gathers the sizes for the enclosing paragraph.
       if (t && t->length > 0 && r->attributes) {

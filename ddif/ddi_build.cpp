@@ -78,7 +78,7 @@ void DDI_F_FreeBuilder(DdifBuilder* builder) {
 enum : int32_t { RootFontSize = 1200, NoTextSizeYet = 1000000, RootContentValue = 1200 };
 
 AttributeBlock* DDI_F_NewAttributeBlock(CnvContext* context) {
-  auto* block = static_cast<AttributeBlock*>(CBO_F_Malloc(context, CBO_POS(FacDDI), sizeof(AttributeBlock)));
+  auto* block = static_cast<AttributeBlock*>(CBO_F_ChunkMalloc(context, CBO_POS(FacDDI), sizeof(AttributeBlock)));
   if (block) *block = AttributeBlock{};
   return block;
 }

@@ -93,6 +93,9 @@ CDA_API void CDA_F_FailAllocation(unsigned long nth);
 // Allocation requests so far (CDAMALLOC, and CDAREALLOC of a block), failed ones included: the
 // difference across a run is the number of allocations a failure can be injected into.
 CDA_API unsigned long CDA_F_Allocations();
+// Counts a request for memory that a caller serves from memory of its own, and answers true when an
+// injected failure refuses it, as it would refuse CDAMALLOC.
+CDA_API bool CDA_F_RefuseRequest();
 
 // One recorded CDACONVERT call: the item list as (code, text) pairs.
 struct CdaConvertCall {

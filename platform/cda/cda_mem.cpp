@@ -106,6 +106,7 @@ extern "C" CDA_API void CDAFREE(void* block) {
 CDA_API unsigned long CDA_F_LiveBlocks() { return liveBlocks; }
 CDA_API unsigned long CDA_F_LiveBytes() { return liveBytes; }
 CDA_API void CDA_F_FailAllocation(unsigned long nth) { failCountdown = nth; }
+CDA_API bool CDA_F_RefuseRequest() { return failNow(); }
 CDA_API unsigned long CDA_F_Allocations() { return allocations; }
 
 static std::vector<CdaConvertCall> convertCalls;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "allg/cbo.h"
 #include "allg/cms.h"
 #include "allg/ctm.h"
 #include "platform/cda/cda.h"
@@ -174,13 +175,18 @@ TEST_F(Walk, CopyTree) {
   EXPECT_TRUE(messages(recorder).empty()) << recorder.texts();
 }
 
+// What the tree holds: blocks of the toolkit beside the context's chunks, and the chunks' pieces.
+unsigned long held(CnvContext* context) {
+  return CDA_F_LiveBlocks() - CBO_F_ChunkBlocks(context) + static_cast<unsigned long>(CBO_F_LivePieces(context));
+}
+
 TEST_F(Walk, DisposalReturnsEveryBlock) {
-  unsigned long before = CDA_F_LiveBlocks();
+  unsigned long before = held(context);
   CtmNode* copy = CTM_F_CopyTree(context, tree);
   CTM_F_SetLabel(context, copy, "root", 0);
-  EXPECT_GT(CDA_F_LiveBlocks(), before);
+  EXPECT_GT(held(context), before);
   EXPECT_EQ(CTM_F_DisposeTree(context, copy), 0);
-  EXPECT_EQ(CDA_F_LiveBlocks(), before);
+  EXPECT_EQ(held(context), before);
   EXPECT_EQ(CTM_F_DisposeTree(context, nullptr), 0);
 
   // Disposing an entry's tree empties its entry in the parent.
@@ -204,10 +210,10 @@ TEST_F(Walk, DisposalReturnsEveryBlock) {
                                       "ZENT:E:INVBLNDTP, Error in CTM_F_DisposeBlockObject, Invalid BlockNodeType: 0"}));
   CtmNode* listBlock = CTM_F_CreateBlock(context, CtmBlkList);
   CTM_F_AppendBlock(context, listBlock, CTM_F_CreateTextCopy(context, "x"));
-  before = CDA_F_LiveBlocks();
+  before = held(context);
   CTM_F_DisposeBlockNode(context, static_cast<CtmBlock*>(listBlock->object));
   listBlock->object = nullptr;
-  EXPECT_EQ(CDA_F_LiveBlocks(), before - 6);  // block, list parameters, entry, node, object, text
+  EXPECT_EQ(held(context), before - 6);  // block, list parameters, entry, node, object, text
   CTM_F_DisposeElement(context, listBlock);
 }
 
