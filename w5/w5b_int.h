@@ -226,8 +226,8 @@ CtmNode* W5B_F_DoImage(CtmNode* node, CnvContext* context);
 void W5B_F_EndLineBlock(CnvContext* context);
 
 // ---- w5b_chr: character maps and fonts ----
-// Translation tables: L (ISO Latin-1 to code page 437) and D (the DEC technical set, font code 57).
-// The table of a CharSet value: D for the DEC technical set (1), L for the others.
+// Translation tables: L (ISO Latin-1 to code page 437), D (the DEC technical set, font code 57) and S (the
+// Symbol set, font code 56). The table of a CharSet value: D for 1, S for 2, L for the others.
 const uint8_t* W5B_F_Table(int16_t charSet);
 enum : uint8_t { W5bFontDecTech = 57, W5bFontSymbol = 56 };
 // The Word font code of a font name, or -1 when the table has none.

@@ -310,6 +310,9 @@ static void applyFont(CnvContext* c, W5bFrame* f, const CtmFont* font) {
     code = 0;
   }
   f->savedFont = -1;
+  // Text in the Symbol font is the Symbol set, as the other writers take it; a DEC run keeps its table.
+  if (f->table != W5B_F_Table(CtmCharSetDecTech))
+    f->table = W5B_F_Table(code == W5bFontSymbol ? CtmCharSetSymbol : CtmCharSetLatin1);
   uint8_t style = static_cast<uint8_t>(code << W5ChpFontShift);
   if (font->flags & CtmFontBold) style |= W5ChpBold;
   if (font->flags & CtmFontItalic) style |= W5ChpItalic;

@@ -1,11 +1,11 @@
 // The RTF writer's characters as our reader and unrtf read them: line drawing as plain characters, the
-// DEC signs in the Symbol font, and the Windows punctuation the tree carries at Latin-1 0x80 to 0x9F.
-#include <cstring>
-
+// DEC signs in the Symbol font, the Windows punctuation the tree carries at Latin-1 0x80 to 0x9F, and every
+// character of the tree's three sets.
 #include "rtf/rtp.h"
 #include "tests/rtb/rtb_fixture.h"
 #include "tests/rtf/rtf_fixture.h"
 #include "tests/support/bracketed.h"
+#include "tests/support/char_meaning.h"
 #include "tests/support/command.h"
 
 namespace {
@@ -31,32 +31,25 @@ const CharCase charCases[] = {
     {"DEC Greek", 1, nullptr, "\xe1\xe2", "[{\\f10 ab}]", "2:61 2:62", "\u03B1\u03B2"},
     // In the DECtech font, written as the Symbol font, the plain characters take the plain font.
     {"lines in the DECtech font", 1, "DECtech", "\x71\xe1", "{\\f2 -}{\\f10 a}", "0:2d 2:61", "-\u03B1"},
+    // These were blanks. They are the marks word processors show for a tab, a line feed, a carriage return, a
+    // new line and a vertical tab; the form feed stays a blank, no character being near a page's end.
+    {"DEC control pictures", 1, nullptr, "\x62\x63\x64\x65\x68\x69", "[{\\f10\\'ae} {\\f10\\'bf\\'af}\\'b6{\\f10\\'af}]",
+     "2:ae 0:20 2:bf 2:af 0:b6 2:af", "\u2192 \u21B5\u2193\u00B6\u2193"},
+    // DEC's ASCII part was written in the Symbol font: Alpha, Phi, therefore and the congruence sign; and the
+    // summation's top diagonal as the Symbol code of therefore.
+    {"DEC ASCII and summation diagonal", 1, nullptr, "AF\\@\xb3", "[AF\\'5c@\\'5c]", "0:41 0:46 0:5c 0:40 0:5c", "AF\\@\\"},
+    // These gave the summation sign and upsilon with hook.
+    {"DEC capital sigma and upsilon", 1, nullptr, "\xd3\xd9", "[{\\f10 SU}]", "2:53 2:55", "\u03A3\u03A5"},
     // The Windows punctuation stays as it is: the ellipsis is not written as 0x84.
     {"Windows punctuation", 0, nullptr, "\x85\x93\x94\x96\x97", "[\\'85\\'93\\'94\\'96\\'97]", "0:85 0:93 0:94 0:96 0:97",
      "\u2026\u201C\u201D\u2013\u2014"},
 };
 
-// The entities unrtf's HTML gives for the cases' characters (its plain text spells Symbol-font characters
-// as the letters of their codes).
-const char* const entities[][2] = {
-    {"&le;", "\u2264"}, {"&ge;", "\u2265"}, {"&alpha;", "\u03B1"}, {"&beta;", "\u03B2"}, {"&deg;", "\u00B0"},
-    {"&plusmn;", "\u00B1"}, {"&pound;", "\u00A3"}, {"&hellip;", "\u2026"}, {"&ldquo;", "\u201C"},
-    {"&rdquo;", "\u201D"}, {"&ndash;", "\u2013"}, {"&mdash;", "\u2014"},
-};
-
+// What unrtf's HTML shows between the brackets of each paragraph (its plain text spells Symbol-font
+// characters as the letters of their codes).
 std::vector<std::string> unrtf(const std::string& rtf) {
   std::vector<std::string> shown = TEST_F_BracketedShownBy("unrtf --html", rtf, "chars.rtf");
-  for (std::string& html : shown) {
-    // Its tags (fonts, line breaks) are not text.
-    for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at)) {
-      size_t end = html.find('>', at);
-      if (end == std::string::npos) break;
-      html.erase(at, end + 1 - at);
-    }
-    for (const auto& e : entities)
-      for (size_t at = html.find(e[0]); at != std::string::npos; at = html.find(e[0], at))
-        html.replace(at, std::strlen(e[0]), e[1]);
-  }
+  for (std::string& html : shown) html = TEST_F_HtmlText(html);
   return shown;
 }
 
@@ -80,6 +73,62 @@ TEST(RtbChars, WrittenAndReadBack) {
     }
   }
   if (!oracle) GTEST_SKIP() << "unrtf is not installed: only the RTF and our reader were checked";
+}
+
+// What unrtf shows for each code 0x20 to 0xFF alone, in the plain font and in the Symbol font: the
+// characters RTF holds here.
+std::u32string rtfRepertoire() {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}{\\f1\\ftech Symbol;}}\\pard ";
+  char code[16];
+  for (const char* font : {"\\f0", "\\f1"})
+    for (int c = 0x20; c <= 0xFF; ++c) {
+      std::snprintf(code, sizeof code, "\\'%02x", c);
+      rtf += std::string("[{") + font + code + "}]\\par ";
+    }
+  std::vector<std::string> shown = unrtf(rtf + "}");
+  EXPECT_EQ(shown.size(), 2u * (0x100 - 0x20));
+  return TEST_F_Repertoire(shown);
+}
+
+// Every byte of the tree's three sets as unrtf reads it: each is shown as itself wherever RTF can show it,
+// and none as a blank or not at all but the form feed's picture.
+TEST(RtbChars, EveryCharacterAsUnrtfReadsIt) {
+  if (!TEST_F_Installed("unrtf")) GTEST_SKIP() << "unrtf is not installed";
+  std::u32string repertoire = rtfRepertoire();
+  CharWalk walk = TEST_F_WalkSets(
+      [](int16_t set, const std::vector<std::string>& texts) {
+        RtbWrite w;
+        return unrtf(w.write(TEST_F_Bracketed(w.context, set, texts, set == 2 ? "Symbol" : nullptr)));
+      },
+      &repertoire);
+  // The verticals of box drawing are the plain bar, like the rest of it; unrtf would show the Symbol font's
+  // vertical extender as one. DEC's capital sigma and upsilon gave the summation sign and upsilon with hook.
+  EXPECT_EQ(walk.otherwise, "1 78 |\n1 a6 |\n");
+  EXPECT_EQ(walk.nothing, "1 63\n");
+}
+
+// Without an outside reader: no byte of the three sets with a character other than a blank is written as
+// a blank, as our reader reads the file back, but the form feed's picture; the DEC control pictures were.
+TEST(RtbChars, NoCharacterIsWrittenAsABlank) {
+  std::string found;
+  for (int16_t set = 0; set < 3; ++set) {
+    std::vector<std::string> texts;
+    for (int b = 0x20; b <= 0xFF; ++b) texts.emplace_back(1, static_cast<char>(b));
+    RtbWrite w;
+    std::string rtf = w.write(TEST_F_Bracketed(w.context, set, texts, set == 2 ? "Symbol" : nullptr));
+    RtfRead r;
+    ASSERT_EQ(r.read(rtf), 0) << r.messages();
+    std::vector<std::string> read = TEST_F_BracketedInTree(r.context, r.root);
+    ASSERT_EQ(read.size(), texts.size());
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      char32_t want = TEST_F_CharMeaning(set, b);
+      const std::string& got = read[static_cast<size_t>(b - 0x20)];
+      bool blank = got.size() == 4 && got.compare(1, 3, ":20") == 0;
+      if (want != U'\uFFFD' && want != U' ' && want != U'\u00A0' && (got.empty() || blank))
+        found += std::to_string(set) + " " + std::to_string(b) + "\n";
+    }
+  }
+  EXPECT_EQ(found, "1 99\n");
 }
 
 }  // namespace

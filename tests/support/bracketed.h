@@ -26,3 +26,7 @@ std::vector<std::string> TEST_F_BracketedShownBy(const std::string& command, con
 
 // The code points of a UTF-8 text.
 std::u32string TEST_F_DecodeUtf8(const std::string& utf8);
+
+// The text of an HTML text (an outside reader's): its tags taken out, its character references (the named
+// ones of HTML 4 and the numeric ones) as their characters in UTF-8.
+std::string TEST_F_HtmlText(const std::string& html);

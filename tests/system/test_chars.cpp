@@ -90,13 +90,17 @@ std::string wordPerfectLine(std::initializer_list<std::pair<uint8_t, uint8_t>> c
 // WordPerfect's en dash reached the RTF file as an angle and the Word 5 file as a block, its quotes as plain
 // ones; the euro, daggers, per mille, letters with caron, OE, Y with diaeresis and the diaeresis as "ð", and
 // therefore as a backslash. Where the Word 5 writer's code page has no such character the nearest plain one
-// stands (its diaeresis and therefore are its own matter and stay out of these cases).
+// stands: the diaeresis and therefore came to the Word 5 file as a block and a backslash. DEC's control
+// pictures, which WordPerfect has, came to the Word 5 file as blocks and to the RTF file as blanks: they are the
+// marks word processors show for those controls (a form feed stays a blank).
 const std::string typographic = wordPerfectLine({{4, 32}, {4, 31}, {4, 33}, {4, 34}, {4, 56}, {4, 28}});
 const std::string windowsLetters = wordPerfectLine(
     {{4, 72}, {4, 39}, {4, 40}, {4, 75}, {1, 176}, {1, 177}, {1, 206}, {1, 207}, {1, 166}, {1, 167}, {1, 74}});
 const std::string diaeresis = wordPerfectLine({{8, 72}});
 const std::string mathematical = wordPerfectLine({{6, 102}, {6, 37}, {6, 32}});
 const std::string microAndDot = wordPerfectLine({{6, 37}, {6, 32}});
+const std::string diaeresisAndTherefore = wordPerfectLine({{8, 72}, {6, 102}});
+const std::string controlPictures = wordPerfectLine({{4, 79}, {4, 80}, {4, 81}, {4, 82}, {4, 83}, {4, 84}});
 const ConversionCase wordPerfectCases[] = {
     {"typographic to RTF", typographic, {".rtf"}, "pandoc -f rtf -t plain", "[\u201C\u201D\u2013\u2014\u2026\u2019]"},
     {"typographic to Word 5", typographic, {".w5"}, "wps2text", "[\"\"--.']"},
@@ -108,6 +112,8 @@ const ConversionCase wordPerfectCases[] = {
     {"therefore, micro and middle dot to RTF", mathematical, {".rtf"}, "unrtf --html",
      "[&there4;&micro;&middot;]"},
     {"micro and middle dot to Word 5", microAndDot, {".w5"}, "wps2text", "[\u00B5\u00B7]"},
+    {"diaeresis and therefore to Word 5", diaeresisAndTherefore, {".w5"}, "wps2text", "[\":]"},
+    {"control pictures to RTF", controlPictures, {".rtf"}, "unrtf --html", "[&rarr; &crarr;&darr;&para;&darr;]"},
     {"typographic through RTF to Word 5", typographic, {".rtf", ".w5"}, "wps2text", "[\"\"--.']"},
     {"typographic through Word 5 to RTF", typographic, {".w5", ".rtf"}, "pandoc -f rtf -t plain", "[\"\"--.']"},
 };

@@ -69,6 +69,14 @@ const CharCase charCases[] = {
      "\u250C\u2500\u2510\u2502"},
     // These gave omega and the floor sign.
     {"Symbol superset and return arrow", 2, "\xc9\xbf", "c0 44 06 c0 c0 14 05 c0", "2:c9 2:bf", "\u2283\u21B5"},
+    // The summation's foot gave the en dash (4,33), into which our reader once read WordPerfect's en dashes,
+    // and its diagonals WordPerfect's large slashes (7,141 and 7,137), which wpd2text shows as blanks. The
+    // top and foot are WordPerfect's own pieces, which neither reader knows; the diagonals are the set minus
+    // and the division slash.
+    {"DEC summation pieces", 1, "\xb1\xb2\xb3\xb4", "c0 42 07 c0 c0 46 07 c0 c0 07 06 c0 c0 06 06 c0",
+     "0:f0 0:f0 0:5c 2:a4", "  \u2216\u2215"},
+    // This gave a hyphen, written so while our reader read WordPerfect's minus sign as a DEC scan line.
+    {"Symbol minus", 2, "\x2d", "c0 00 06 c0", "2:2d", "\u2212"},
 };
 
 TEST(WpbChars, WrittenAndReadBack) {
@@ -116,17 +124,17 @@ const StandIn standIns[] = {
     {0, 0xB4, "'"}, {0, 0xB8, ","},
     // DEC scan lines and the radical's foot: the nearest lines and the radical sign.
     {1, 0x6F, "‾"}, {1, 0x70, "─"}, {1, 0x72, "_"}, {1, 0xA1, "√"},
-    // DEC's summation pieces: WordPerfect's own, which wpd2text does not know (blank), and the en dash, into
-    // which our reader once read WordPerfect's en dashes.
-    {1, 0xB1, " "}, {1, 0xB2, "–"}, {1, 0xB3, " "}, {1, 0xB4, " "}, {1, 0xB7, "⟩"},
+    // DEC's summation pieces: WordPerfect's own top and foot, which wpd2text does not know (blank), and the
+    // set minus and division slash for the diagonals.
+    {1, 0xB1, " "}, {1, 0xB2, " "}, {1, 0xB3, "∖"}, {1, 0xB4, "∕"}, {1, 0xB7, "⟩"},
     // Code page 437's nearly-equal sign reaches the tree as DEC's asymptotically-equal one.
     {1, 0xC9, "≈"},
     // wpd2text names WordPerfect's two phi forms the other way round from the Symbol font's.
     {1, 0xE6, "ϕ"}, {2, 0x66, "ϕ"}, {2, 0x6A, "φ"},
     // WordPerfect's bracket bottom (7, 0x70), which wpd2text shows as a brace middle.
     {1, 0xAE, "⎨"}, {2, 0xF8, "⎨"},
-    // Symbol's asterisk operator and minus: the plain characters.
-    {2, 0x2A, "*"}, {2, 0x2D, "-"},
+    // Symbol's asterisk operator: the plain asterisk.
+    {2, 0x2A, "*"},
     // WordPerfect's final sigma (8, 0x27), which wpd2text shows as a stigma.
     {2, 0x56, "ϛ"},
     // Look-alikes: division slash, divides, em dash, alef, lozenge, mathematical angle brackets, brace
@@ -137,7 +145,7 @@ const StandIn standIns[] = {
 
 TEST(WpbChars, EveryCharacterAsWpd2textReadsIt) {
   if (!TEST_F_Installed("wpd2text")) GTEST_SKIP() << "wpd2text is not installed";
-  std::string departures, expected;
+  std::string expected;
   // The stand-ins in the order of the check, by set and byte.
   std::vector<std::string> lines;
   for (const StandIn& s : standIns) {
@@ -147,22 +155,29 @@ TEST(WpbChars, EveryCharacterAsWpd2textReadsIt) {
   }
   std::sort(lines.begin(), lines.end());
   for (const std::string& line : lines) expected += line;
-  for (int16_t set = 0; set < 3; ++set) {
-    std::vector<std::string> texts;
-    for (int b = 0x20; b <= 0xFF; ++b) texts.emplace_back(1, static_cast<char>(b));
+  CharWalk walk = TEST_F_WalkSets([](int16_t set, const std::vector<std::string>& texts) {
     WpbWrite w;
-    std::vector<std::string> shown = wpd2text(w.write(TEST_F_Bracketed(w.context, set, texts)));
-    ASSERT_EQ(shown.size(), texts.size());
+    return wpd2text(w.write(TEST_F_Bracketed(w.context, set, texts)));
+  });
+  EXPECT_EQ(walk.otherwise, expected);
+  // Only WordPerfect's own summation pieces show as blanks; the summation's foot used to show as an en dash.
+  EXPECT_EQ(walk.nothing, "1 b1\n1 b2\n");
+}
+
+// Without an outside reader: no byte with a character other than a blank is written as WordPerfect's
+// character without a form or as a blank.
+TEST(WpbChars, NoCharacterIsWrittenAsABlockOrABlank) {
+  std::string found;
+  for (int16_t set = 0; set < 3; ++set) {
     for (int b = 0x20; b <= 0xFF; ++b) {
       char32_t want = TEST_F_CharMeaning(set, b);
-      const std::string& got = shown[static_cast<size_t>(b - 0x20)];
-      if (want == U'\uFFFD' || TEST_F_DecodeUtf8(got) == std::u32string(1, want)) continue;
-      char line[64];
-      std::snprintf(line, sizeof line, "%d %02x %s\n", set, b, got.c_str());
-      departures += line;
+      WpbChar c = WPB_F_MapChar(set, static_cast<uint8_t>(b));
+      bool blank = want == U' ' || want == U'\u00A0';
+      if (want != U'\uFFFD' && !blank && c.set == 0 && (c.character == 0 || c.character == 0x20))
+        found += std::to_string(set) + " " + std::to_string(b) + "\n";
     }
   }
-  EXPECT_EQ(departures, expected);
+  EXPECT_EQ(found, "");
 }
 
 }  // namespace
