@@ -318,7 +318,7 @@ void WPR_F_DoLanguage(WpCode* code);  // the document and current language
 void WPR_F_DoHeaderFooter(WpCode* code);  // a header or footer Window and its stream's bounds (window scan)
 void WPR_F_DoFootnote(WpCode* code);  // a footnote's or endnote's stream bounds; the emit pass builds the note
 void WPR_F_DoHeadingMark(WpCode* code);  // the HeaderLevel that the next paragraph goes below
-void WPR_F_DoEmbeddedText(WpCode* code);  // nothing: a comment is no document text
+void WPR_F_DoEmbeddedText(WpCode* code);  // its text as hidden text (Enhancement 5010) of the paragraph
 void WPR_F_ResetText(WpCode* code);  // forgets the current text (not when emitting)
 void WPR_F_DoTableCell(WpCode* code);  // a tab between the cells of a row (emit pass)
 void WPR_F_DoTableRow(WpCode* code);  // a row starts a paragraph of its own

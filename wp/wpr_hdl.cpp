@@ -628,9 +628,65 @@ void WPR_F_DoFootnote(WpCode* code) {
   s->notePlacement = endnote ? PlacementDocumentEnd : PlacementDefault;
 }
 
-// A comment is no document text: WordPerfect neither prints nor shows it in the text, and the front end
-// would hand hidden text out as plain text, so the comment and every code inside it are left out.
-void WPR_F_DoEmbeddedText(WpCode*) {}
+// A buffer of the handler's own, released however the handler is left (a fatal message unwinds through it).
+struct Scratch {
+  CnvContext* context;
+  uint8_t* bytes;
+  ~Scratch() {
+    if (bytes) CBO_F_Free(context, bytes, WPP_SOURCE, __LINE__);
+  }
+};
+
+// The text of embedded text [p, end) into out, which has room for end - p bytes; returns the count. Text runs
+// stay, an extended character stays as its byte when it reads as Latin-1 (the dirty character among them) and
+// is dropped in the Symbol and technical sets; every other code goes whole, so no byte of its fields is text.
+static int32_t embeddedBytes(WpState* s, CnvContext* c, uint8_t* p, uint8_t* end, uint8_t* out) {
+  WpCode inner;
+  std::memset(&inner, 0, sizeof inner);
+  inner.state = s;
+  inner.context = c;
+  inner.rangeStart = p;
+  int32_t n = 0;
+  while (p < end) {
+    WpCodeHandler unused;
+    WPP_F_NextToken(end, &inner, &p, &unused);
+    if (inner.group == WpGroupFixed && inner.codeByte == WpCodeExtChar && inner.codeEnd - inner.code == RecExtChar) {
+      uint8_t character = inner.code[FldExtCharNumber];
+      if (WPR_F_MapChar(s, &character, inner.code[FldExtCharSet]) == WpTargetLatin1) out[n++] = character;
+    }
+    if (inner.textLength > 0) std::memcpy(out + n, inner.textStart, static_cast<size_t>(inner.textLength));
+    n += inner.textLength;
+  }
+  return n;
+}
+
+// The comment is read token by token up to its code's end, never past it, into a buffer of its own: the file
+// image is left as it is.
+void WPR_F_DoEmbeddedText(WpCode* code) {
+  WpState* s = st(code);
+  CnvContext* c = code->context;
+  // The initial codes have no paragraph to take the text.
+  if (s->pass == WpPassScan || !s->paraBlock) return;
+  uint8_t rec[RecEmbedded];
+  WPR_F_GetCode(code, rec, sizeof rec);
+  uint8_t* end = code->code + WPR_F_Word(rec, FldLength);
+  if (end > code->codeEnd) end = code->codeEnd;
+  uint8_t* start = code->code + FldEmbeddedText;
+  if (start >= end) return;
+  Scratch kept{c, static_cast<uint8_t*>(CBO_F_Malloc(c, CBO_POS(FacWPP), static_cast<uint32_t>(end - start)))};
+  if (!kept.bytes) return;
+  int32_t n = embeddedBytes(s, c, start, end, kept.bytes);
+  if (n == 0) return;
+  forget(s);
+  // The hidden enhancement goes below the font: a font hands its text out as plain, which would undo an
+  // enhancement above it, and the writers would get the comment as body text.
+  CtmNode* font = WPR_F_CopyFont(c, s->curNode[WpCurFont]);
+  if (!WPR_F_AppendTo(c, s->paraBlock, font)) return;
+  CtmNode* enh = CTM_F_CreateEnhancement(c, nullptr, CtmEnhHidden);
+  if (!enh) return;
+  CTM_F_EntrySubTree(c, font, enh);
+  CTM_F_EntrySubTree(c, enh, WPR_F_NewText(c, kept.bytes, n));
+}
 
 void WPR_F_ResetText(WpCode* code) {
   if (st(code)->pass != WpPassEmit) forget(st(code));

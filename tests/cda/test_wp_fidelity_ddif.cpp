@@ -96,15 +96,24 @@ TEST(WpFidelityDdif, WordsAndParagraphsStayApart) {
        {},
        {textItem("see"), "DdifItemSegmentTypeName = \"VNDRfootnote\"", textItem("the end"), textItem(" here")},
        {}},
-      // This gave the segment text "remark": a comment is left out, whatever the Hidden setting says.
-      {"comment left out",
+      // Comments are hidden text: plain text of the paragraph without a Hidden setting, concealed or dropped as
+      // the setting says.
+      {"comment without a Hidden setting",
        cat({text("a "), embedded(text("remark")), text(" b"), hardReturn()}),
        {},
-       {textItem("a "), textItem(" b")},
-       {"remark"}},
-      {"comment left out with Hidden CONCEALED",
+       {textItem("a "), textItem("remark"), textItem(" b")},
+       {"DdifItemSegAttrRenditions[0] = 8", "DdifItemSegAttrRenditions[1] = 8"}},
+      // Concealed comes after the plain rendition of the comment's font: the other way round (8, then 0) the
+      // plain one undid it, and every writer wrote the comment as body text.
+      {"comment concealed",
        cat({text("a "), embedded(text("remark")), text(" b"), hardReturn()}),
        {"Hidden CONCEALED"},
+       {textItem("a "), "DdifItemSegAttrRenditions[0] = 0\n", "DdifItemSegAttrRenditions[1] = 8\n",
+        textItem("remark"), textItem(" b")},
+       {}},
+      {"comment dropped",
+       cat({text("a "), embedded(text("remark")), text(" b"), hardReturn()}),
+       {"Hidden OMIT"},
        {textItem("a "), textItem(" b")},
        {"remark"}},
   };

@@ -90,8 +90,8 @@ TEST(WpDocument, Trees) {
       {"heading", cat({headingMark(1), text("Title"), hardReturn(), text("Body"), hardReturn()}), Sections},
       {"a paragraph of codes only is removed", cat({text("A"), hardReturn(), lineHeight(0), hardReturn(), text("B")}), Sections},
       {"indent after two tabs erases them", cat({tab(), tab(), indent(1200), text("Indented"), hardReturn()}), Sections},
-      // A comment is left out: this gave an Enhancement 5010 holding "hid\xE9den", which the front end
-      // hands out as body text.
+      // A comment is hidden text: the hard return inside it goes, the Latin-1 character stays as its byte, the
+      // typographic bullet (a Symbol character) is left out.
       {"comment", cat({text("x"), embedded(cat({text("hid"), byte(0x0A), extChar(1, 41), extChar(4, 0), text("den")})), hardReturn()}), Sections},
       // The paper size changes on the second page, so the new section starts at the hard page after it.
       {"page size change starts a section at the next hard page",
@@ -133,13 +133,13 @@ TEST(WpDocument, TabErasureWalksByToken) {
   EXPECT_EQ(tree.find("Break code=7012"), std::string::npos) << tree;
 }
 
-// The text of every run is copied into the tree: the file image is gone when the tree is read (under
-// AddressSanitizer a borrowed text here is a use after free).
+// The text of comments and of every run is copied into the tree: the file image is gone when the tree is read
+// (under AddressSanitizer a borrowed text here is a use after free).
 TEST(WpDocument, TextOutlivesTheFileImage) {
   WpRead r;
-  ASSERT_EQ(r.read(document(cat({embedded(text("left out")), text("run"), hardReturn()})).bytes()), 0);
+  ASSERT_EQ(r.read(document(cat({embedded(text("kept")), text("run"), hardReturn()})).bytes()), 0);
   std::string tree = r.tree();
-  EXPECT_EQ(tree.find("left out"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Text \"kept\" flags=owned"), std::string::npos) << tree;
   EXPECT_NE(tree.find("Text \"run\" flags=owned"), std::string::npos) << tree;
 }
 

@@ -245,11 +245,13 @@ TEST(WpFidelity, CommentsAndNotes) {
   // A font change inside a comment: its size 600 is the bytes 'X' 0x02, its name hash the bytes "AB".
   Bytes font = fontChange(600, 0x4241);
   const Case cases[] = {
-      // This gave "a {noteXABmore} b": the comment became hidden text, which the front end hands out as body
-      // text, and the printable bytes of the font code inside it were kept as text.
-      {"a comment is left out with the codes inside it",
+      // This gave "a {noteXABmore} b": the printable bytes of the font code inside the comment were kept as text.
+      {"a comment is hidden text without the bytes of its codes",
        cat({text("a "), comment(cat({text("note"), font, attrOn(12), text("more")})), text(" b"), hardReturn()}),
-       "L0 R0 A3 \"a  b\"\n"},
+       "L0 R0 A3 \"a {notemore} b\"\n"},
+      {"a comment in a footnote",
+       cat({text("a"), footnote(cat({text("n"), comment(text("x")), text("m")})), hardReturn()}),
+       "L0 R0 A3 \"a[0:n{x}m]\"\n"},
       // This gave "a b": the endnote was dropped.
       {"an endnote is placed at the end of the document",
        cat({text("a"), endnote(text("the end")), text(" b"), hardReturn()}), "L0 R0 A3 \"a[3:the end] b\"\n"},

@@ -220,8 +220,8 @@ TEST(WpOptions, UserFontInfoReportsEachFontChangeOfTheText) {
 // ---- Failures ----
 
 TEST(WpFailure, EveryAllocationFailureEndsCleanly) {
-  Bytes doc = document(cat({text("Hello"), attrOn(12), text("bold"), attrOff(12), hardReturn(),
-                            footnote(text("note")), text("World"), hardReturn(),
+  Bytes doc = document(cat({text("Hello"), attrOn(12), text("bold"), attrOff(12), embedded(text("remark")),
+                            hardReturn(), footnote(text("note")), text("World"), hardReturn(),
                             headerFooter(0, 1, 600, text("Head"))}))
                   .bytes();
   // The allocations of a whole read bound the cases; each memory call yields once.
@@ -252,8 +252,8 @@ TEST(WpFailure, EveryAllocationFailureEndsCleanly) {
 // With the framework's recovery point armed, the fatal message unwinds out of the read; the release callback
 // then frees what the read held, and the framework frees the tree it had.
 TEST(WpFailure, EveryAllocationFailureUnwindsToTheRecoveryPoint) {
-  Bytes doc = document(cat({headingMark(1), text("Hello"), attrOn(12), text("bold"), attrOff(12), hardReturn(),
-                            footnote(text("note")), text("World"), hardReturn(),
+  Bytes doc = document(cat({headingMark(1), text("Hello"), attrOn(12), text("bold"), attrOff(12),
+                            embedded(text("remark")), hardReturn(), footnote(text("note")), text("World"), hardReturn(),
                             headerFooter(0, 1, 600, text("Head"))}))
                   .bytes();
   unsigned long calls;

@@ -343,6 +343,26 @@ TEST_F(Handlers, TabNibbles) {
   EXPECT_EQ(s->tabSetSeen, 1);
 }
 
+// A copy of a TabLayout keeps the node's own stops. Taken from the tab set's positions by index, a set with an
+// unused position between two stops would give the copy a stop at -1 in place of the second and lose the last.
+TEST_F(Handlers, TabLayoutCopyKeepsItsStops) {
+  Bytes set = tabSet({{1200, 0}, {0xFFFF, 0}, {2400, 3}});
+  run(set, WpPassScan);
+  ASSERT_EQ(s->tabPos[1], -1);
+  CtmNode* copy = WPR_F_CopyTabLayout(r.context, s, s->curNode[WpCurTab]);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, s->curNode[WpCurTab]);
+  auto* tabs = static_cast<CtmTabLayout*>(copy->object);
+  ASSERT_EQ(tabs->count, 2);
+  int32_t first = tabs->stops[0].position, second = tabs->stops[1].position;
+  int16_t alignment = tabs->stops[1].alignment;
+  EXPECT_EQ(first, 72000);
+  EXPECT_EQ(second, 144000);
+  EXPECT_EQ(alignment, CtmAlignDecimal);
+  EXPECT_STREQ(tabs->name, ".,");
+  WPR_F_Free(r.context, copy);
+}
+
 TEST_F(Handlers, PaperForm) {
   struct Case {
     const char* name;
@@ -432,6 +452,74 @@ TEST_F(Handlers, NestedRangesAreClampedToTheirCode) {
   EXPECT_LE(s->nestedEnd, held.back().data() + held.back().size());
   WPR_F_Free(r.context, s->windowNode);
   s->windowNode = nullptr;
+}
+
+// Embedded text (a comment) becomes hidden text of the paragraph: a copy of the current Font over an Enhancement
+// 5010 over a Text of the comment's bytes.
+TEST_F(Handlers, EmbeddedText) {
+  Bytes cut = embedded(text("remark"));
+  cut.resize(cut.size() - 6);  // the file ends inside the text: its last two letters and the trailer are gone
+  struct Case {
+    const char* name;
+    Bytes code;
+    const char* hidden;  // the text below the Enhancement, or null for none
+  };
+  const Case cases[] = {
+      {"plain text", embedded(text("remark")), "remark"},
+      {"a Latin-1 character is its byte", embedded(cat({text("caf"), extChar(1, 41)})), "caf\xE9"},
+      {"a Symbol character is left out", embedded(cat({text("a"), extChar(8, 1), text("b")})), "ab"},
+      {"a technical character is left out", embedded(cat({text("a"), extChar(3, 9), text("b")})), "ab"},
+      {"an unmapped character is the dirty character", embedded(cat({text("a"), extChar(1, 79)})), "a\xF0"},
+      {"a set past the last is unmapped", embedded(extChar(20, 1)), "\xF0"},
+      {"control bytes are left out",
+       embedded(cat({text("a"), Bytes{0x0A, 0x0D, 0x01, 0x7F, 0x00, 0x80, 0xA0}, text("b")})), "ab"},
+      // A font change whose size and name hash are the bytes "X" 0x02 and "AB": no byte of a code is text.
+      {"codes inside are left out whole",
+       embedded(cat({text("note"), fontChange(600, 0x4241), attrOn(12), text("more"), attrOff(12)})), "notemore"},
+      {"an empty body", embedded({}), nullptr},
+      {"a body of codes alone", embedded(cat({attrOn(12), hardReturn(), attrOff(12)})), nullptr},
+      {"a length word short of the text", var(0xD9, 0x02, 10), nullptr},
+      {"a body cut by the end of the file", cut, "rema"},
+  };
+  CtmText before{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CtmNode* block = CTM_F_CreateBlock(r.context, CtmBlkCompound);
+    s->paraBlock = s->currentBlock = block;
+    s->currentText = &before;
+    font()->size = 10000;
+    // The layout pass leaves it to the emit pass.
+    run(c.code, WpPassScan);
+    EXPECT_EQ(CTM_F_BlockLength(r.context, block), 0);
+    run(c.code, WpPassEmit);
+    if (!c.hidden) {
+      EXPECT_EQ(CTM_F_BlockLength(r.context, block), 0);
+      EXPECT_EQ(s->currentText, &before);
+    } else {
+      ASSERT_EQ(CTM_F_BlockLength(r.context, block), 1);
+      CtmNode* f = CTM_F_BlockElement(r.context, block, 0);
+      ASSERT_EQ(f->opcode, CtmOpFont);
+      EXPECT_NE(f, s->curNode[WpCurFont]);
+      EXPECT_EQ(static_cast<CtmFont*>(f->object)->size, 10000);
+      CtmNode* enh = f->subTree;
+      ASSERT_TRUE(enh && enh->opcode == CtmOpEnhancement);
+      EXPECT_EQ(static_cast<CtmEnhancement*>(enh->object)->code, CtmEnhHidden);
+      ASSERT_TRUE(enh->subTree && enh->subTree->opcode == CtmOpText);
+      auto* t = static_cast<CtmText*>(enh->subTree->object);
+      EXPECT_EQ(std::string(t->text, static_cast<size_t>(t->length)), c.hidden);
+      // The next text starts an attribute chain of its own, after the hidden text.
+      EXPECT_EQ(s->currentText, nullptr);
+    }
+    // The file image is read, not rewritten.
+    EXPECT_EQ(held.back(), c.code);
+    WPR_F_Free(r.context, block);
+  }
+  s->paraBlock = s->currentBlock = nullptr;
+  s->currentText = nullptr;
+  font()->size = 12000;
+  // The cut body is the one damage, reported once as a cut code; nothing in the others reads as damage.
+  EXPECT_EQ(r.recorder.texts(),
+            "ZENT:W:CUTCODE, WordPerfect-File: test.wp cut short inside the function code at offset 0\n");
 }
 
 }  // namespace
