@@ -258,6 +258,14 @@ static void attributeOn(CnvContext* context, WpbState* state, uint8_t attribute)
   WPB_F_AttributeCode(context, state, attribute, 1);
 }
 
+// A plain font inside a bold or italic one ends what the enclosing font turned on, or its text would be
+// written bold or italic; its frame's close turns it on again.
+static void attributeOff(CnvContext* context, WpbState* state, uint8_t attribute) {
+  if (!state->frame->attributes[attribute]) return;
+  state->frame->attributes[attribute] = 0;
+  WPB_F_AttributeCode(context, state, attribute, 0);
+}
+
 void WPB_F_AttributeOn(CnvContext* context, WpbState* state, uint16_t fontFlag) {
   if (fontFlag == CtmFontBold) attributeOn(context, state, AttrBold);
   else if (fontFlag == CtmFontItalic) attributeOn(context, state, AttrItalic);
@@ -278,7 +286,9 @@ void WPB_F_DoFont(CnvContext* context, WpbState* state, const CtmFont* font, int
     if (std::strcmp(name, families[i].name) == 0) family = i, factor = families[i].factor;
   if (std::strcmp(name, "Symbol") == 0) state->charSet = CtmCharSetSymbol;
   if (font->flags & CtmFontBold) WPB_F_AttributeOn(context, state, CtmFontBold);
+  else attributeOff(context, state, AttrBold);
   if (font->flags & CtmFontItalic) WPB_F_AttributeOn(context, state, CtmFontItalic);
+  else attributeOff(context, state, AttrItalic);
   int32_t size = missing(font->size) || font->size <= 0 ? 12000 : font->size;
   if (!force && family == state->fontFamily && size == state->fontSize) return;
   int16_t pitch = family == 0 ? PitchCourier : PitchOther;

@@ -66,6 +66,14 @@ TEST(WpbEmit, Cases) {
       {"bold and italic font",
        [](CnvContext* c) { return CTM_F_CreateFont(c, text(c, "a"), 12000, "Courier", 1, 1); },
        "c3 0c c3 c3 08 c3 c3 0c c3 c3 08 c3 61 c4 08 c4 c4 0c c4", nullptr, nullptr},
+      // A plain font inside a bold one wrote no off code, so its text (" plain" after "\\b bold\\b0" in RTF)
+      // came out bold in every WordPerfect file.
+      {"plain font inside a bold one",
+       [](CnvContext* c) {
+         CtmNode* plain = CTM_F_CreateFont(c, text(c, "b"), 12000, "Courier", 0, 0);
+         return CTM_F_CreateFont(c, block(c, {text(c, "a"), plain, text(c, "c")}), 12000, "Courier", 1, 0);
+       },
+       "c3 0c c3 c3 0c c3 61 c4 0c c4 62 c3 0c c3 c3 0c c3 63 c4 0c c4", nullptr, nullptr},
       // Plain turns off what is on, in number order, and its frame's close turns it back on.
       {"plain inside strikeout inside underline",
        [](CnvContext* c) {
