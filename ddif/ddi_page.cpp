@@ -240,7 +240,8 @@ void DDI_F_WindowGalleys(DdifBuilder* b, WindowRecord* windows, PageSetEntry* e)
     std::snprintf(name, sizeof name, "GLY$%s.%s.%d", e->name, roleWords[role], w->number);
     CdaHandle galley = DDI_F_GalleySegment(b, w, name, nullptr);
     DDI_F_InsertHandle(b, galley, e->lastGalley);
-    e->lastGalley = galley;
+    // The next galley goes after this one's flow: galleys and their flows keep the windows' order.
+    e->lastGalley = w->definition ? w->definition : galley;
   }
 }
 

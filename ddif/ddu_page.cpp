@@ -173,8 +173,11 @@ static void addWindow(FrontEndState* s, CtmNode* node, const CtmNode* pageLayout
   v.textWidth = win->width;
   int32_t box[4];
   DDU_F_FrameGeometry(s, &v, box, w->rect);
-  w->next = e->windows;
-  e->windows = w;
+  // Kept in the order of the page block, so that a page's heads reach the writers in the source's order
+  // (header A before header B); a page block holds only a few windows.
+  WindowRecord** end = &e->windows;
+  while (*end) end = &(*end)->next;
+  *end = w;
 }
 
 void DDU_F_PageWindows(FrontEndState* s, CtmNode* block, const CtmNode* pageLayout, PageRecord* record,

@@ -482,6 +482,19 @@ void WPB_F_EndFootnote(CnvContext* context, WpbState* state) {
   WPB_F_PutOwned(context, state, WPB_F_PutTrailer(context, &t, &length), &length);
 }
 
+// Whether a later window of the page's block has the window's role and pages.
+static bool pairedLater(CnvContext* context, const CtmNode* node, const CtmWindow* w) {
+  int32_t index = CtmNotInBlock;
+  CtmNode* block = CTM_F_BlockSuperTree(context, node, &index);
+  if (!block || index == CtmNotInBlock) return false;
+  for (int32_t i = index + 1, n = CTM_F_BlockLength(context, block); i < n; ++i) {
+    const CtmNode* other = CTM_F_BlockElement(context, block, i);
+    const auto* o = other && other->opcode == CtmOpWindow ? static_cast<const CtmWindow*>(other->object) : nullptr;
+    if (o && o->role == w->role && o->pageKind == w->pageKind) return true;
+  }
+  return false;
+}
+
 void WPB_F_EndWindow(CnvContext* context, WpbState* state, CtmNode* node) {
   WpbFrame* f = state->frame;
   WPB_F_CloseDeferredBody(context, state);
@@ -493,12 +506,14 @@ void WPB_F_EndWindow(CnvContext* context, WpbState* state, CtmNode* node) {
   // Page kinds of a Window: every page, right pages, left pages, the first page.
   enum : int16_t { KindAll = 1, KindRight = 2, KindLeft = 3, KindFirst = 4 };
   enum : uint8_t { OccursAll = 1, OccursRight = 2, OccursLeft = 4 };
-  bool everyOrRight = pageKind == KindAll || pageKind == KindRight;
-  uint8_t subcode = role == 1 ? (everyOrRight ? WpSlotHeaderA : WpSlotHeaderB)
-                  : role == 2 ? (everyOrRight ? WpSlotFooterA : WpSlotFooterB)
+  // Other pages' heads take slot B, beside the A of every or right pages; but of two heads of one role
+  // and pages the first is A and the second B, in the order the source gave them.
+  bool slotA = pageKind == KindAll || pageKind == KindRight || (w && pairedLater(context, node, w));
+  uint8_t subcode = role == 1 ? (slotA ? WpSlotHeaderA : WpSlotHeaderB)
+                  : role == 2 ? (slotA ? WpSlotFooterA : WpSlotFooterB)
                               : WpSlotHeaderA;
   // A code replaces the one of its slot: a second head of the role on the page takes the other slot
-  // while that one is free (two heads of even pages become A and B, as WordPerfect writes them).
+  // while that one is free (two heads of every page become A and B, as WordPerfect writes them).
   if (role == 1 || role == 2) {
     uint8_t other = static_cast<uint8_t>(subcode ^ 1);
     if ((state->windowSlots & (1u << subcode)) && !(state->windowSlots & (1u << other))) subcode = other;

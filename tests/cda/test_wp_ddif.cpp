@@ -118,9 +118,10 @@ TEST(WpDdif, HeaderFooterFootnotesAndHeading) {
   const std::string& d = result.out;
   // The root segment: header and footer galleys with their text under the window flows, one title
   // definition and one footnote definition.
-  expectInOrder(d, {"GETAGGR 3: DdifAggSegment", "DdifItemGalleyName = \"GLY$VNDRpage1.ftr.1\"",
-                    "DdifItemGalleyName = \"GLY$VNDRpage1.hdr.1\"", "DdifItemSegmentTypeName = \"Flow\"",
-                    "\"The header\"", "DdifItemSegmentTypeName = \"Flow\"", "\"The footer\"", "GETAGGR 4:"},
+  expectInOrder(d, {"GETAGGR 3: DdifAggSegment", "DdifItemGalleyName = \"GLY$VNDRpage1.hdr.1\"",
+                    "DdifItemSegmentTypeName = \"Flow\"", "\"The header\"",
+                    "DdifItemGalleyName = \"GLY$VNDRpage1.ftr.1\"", "DdifItemSegmentTypeName = \"Flow\"",
+                    "\"The footer\"", "GETAGGR 4:"},
                 "root segment");
   EXPECT_EQ(count(d, "DdifItemTypeName = \"VNDR$FootNoteVars\""), 1u);
   EXPECT_EQ(count(d, "DdifItemTypeName = \"VNDRtitle.1\""), 1u);

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "allg/ctm.h"
@@ -71,13 +72,14 @@ void textOf(CnvContext* context, const CtmNode* node, std::string& out, int dept
   }
 }
 
-void headsOf(CnvContext* context, const CtmNode* node, std::set<Head>& heads, int depth) {
+// The heads in the order the tree gives them.
+void headsOf(CnvContext* context, const CtmNode* node, std::vector<Head>& heads, int depth) {
   for (; node && depth < 200; node = node->subTree, ++depth) {
     if (node->opcode == CtmOpWindow && node->object) {
       auto* w = static_cast<const CtmWindow*>(node->object);
       std::string text;
       textOf(context, node->subTree, text, 0);
-      heads.insert({w->role, w->pageKind, text});
+      heads.push_back({w->role, w->pageKind, text});
     }
     if (node->opcode == CtmOpBlock)
       for (int32_t i = 0; i < CTM_F_BlockLength(context, const_cast<CtmNode*>(node)); ++i)
@@ -87,8 +89,9 @@ void headsOf(CnvContext* context, const CtmNode* node, std::set<Head>& heads, in
 
 struct ReadBack {
   int16_t status = -1;
-  std::set<Head> heads;  // each once, though every section of a document may repeat it
-  std::string text;      // the body's and the heads' text
+  std::set<Head> heads;       // each once, though every section of a document may repeat it
+  std::vector<Head> inOrder;  // every head of every page, in the tree's order
+  std::string text;           // the body's and the heads' text
   std::string messages;
 };
 
@@ -97,7 +100,8 @@ ReadBack readBack(Format format, const std::string& path) {
   ReadBack r;
   std::string dir = path.substr(0, path.rfind('/'));
   OwnReading reading = TEST_F_ReadOwn(static_cast<OwnReader>(format), path, dir, [&](CnvContext* context, CtmNode* root) {
-    headsOf(context, root, r.heads, 0);
+    headsOf(context, root, r.inOrder, 0);
+    r.heads.insert(r.inOrder.begin(), r.inOrder.end());
     textOf(context, root, r.text, 0);
   });
   r.status = reading.status;
@@ -151,6 +155,26 @@ struct SourceHead {
 uint8_t occurrenceOf(int16_t pages) { return pages == All ? 1 : pages == Odd ? 2 : 4; }
 int16_t roleOf(uint8_t slot) { return slot < 2 ? Header : Footer; }
 
+// A WordPerfect source with a code for each head, in the order given, and three pages of text after them.
+void writeHeadsSource(const std::string& path, const std::vector<SourceHead>& heads) {
+  wpw::Bytes body;
+  for (const SourceHead& h : heads) {
+    wpw::Bytes code = wpw::headerFooter(h.slot, occurrenceOf(h.pages), 600, wpw::text(h.text));
+    body.insert(body.end(), code.begin(), code.end());
+  }
+  wpw::Bytes rest = pages();
+  body.insert(body.end(), rest.begin(), rest.end());
+  writeFile(path, wordPerfect(body));
+}
+
+// The source converted by the writer the destination's extension picks, and read back by our reader.
+void convertAndReadBack(const std::string& source, const std::string& destination, Format to, ReadBack* back) {
+  Conversion run = convert(source, destination);
+  ASSERT_EQ(run.status, 0) << run.messages;
+  *back = readBack(to, destination);
+  ASSERT_EQ(back->status, 0) << back->messages;
+}
+
 struct HeadCase {
   const char* name;
   std::vector<SourceHead> heads;
@@ -190,14 +214,7 @@ TEST(HeadsThroughTheKernel, EveryRunningHeadReachesEveryWriterWithItsPages) {
     SCOPED_TRACE(c.name);
     std::string dir = TEST_F_TempDir();
     std::string source = dir + "/heads.wp";
-    wpw::Bytes body;
-    for (const SourceHead& h : c.heads) {
-      wpw::Bytes code = wpw::headerFooter(h.slot, occurrenceOf(h.pages), 600, wpw::text(h.text));
-      body.insert(body.end(), code.begin(), code.end());
-    }
-    wpw::Bytes rest = pages();
-    body.insert(body.end(), rest.begin(), rest.end());
-    writeFile(source, wordPerfect(body));
+    writeHeadsSource(source, c.heads);
     std::set<Head> expected;
     for (const SourceHead& h : c.heads) expected.insert({roleOf(h.slot), h.pages, h.text});
     ASSERT_EQ(readBack(Wp, source).heads, expected) << "the source reads as built";
@@ -205,10 +222,8 @@ TEST(HeadsThroughTheKernel, EveryRunningHeadReachesEveryWriterWithItsPages) {
     for (Format to : {Wp, Rtf, W5}) {
       SCOPED_TRACE(extensions[to]);
       std::string destination = dir + "/out" + extensions[to];
-      Conversion run = convert(source, destination);
-      ASSERT_EQ(run.status, 0) << run.messages;
-      ReadBack back = readBack(to, destination);
-      ASSERT_EQ(back.status, 0) << back.messages;
+      ReadBack back;
+      ASSERT_NO_FATAL_FAILURE(convertAndReadBack(source, destination, to, &back));
       for (const char* word : {"One", "Two", "Three"}) EXPECT_NE(back.text.find(word), std::string::npos) << back.text;
       if (to == Wp) {
         EXPECT_EQ(back.heads, expected);
@@ -268,6 +283,113 @@ TEST(HeadsThroughTheKernel, EveryRunningHeadReachesEveryWriterWithItsPages) {
     std::filesystem::remove_all(dir);
   }
   if (!wpd2text || !unrtf || !wps2text) GTEST_SKIP() << "wpd2text, unrtf or wps2text is not installed: checked by our readers";
+}
+
+// Whether both texts stand in the output, the first before the second.
+bool standInOrder(const std::string& shown, const std::string& first, const std::string& second) {
+  size_t a = shown.find(first), b = shown.find(second);
+  return a != std::string::npos && b != std::string::npos && a < b;
+}
+
+struct OrderCase {
+  const char* name;
+  std::vector<SourceHead> codes;  // in the order of their codes in the source file
+};
+
+TEST(HeadsThroughTheKernel, TwoHeadsOfAPageKeepTheirOrder) {
+  // The front end listed a page's windows newest first, so B reached every writer before A: the RTF group
+  // and the Word 5 head showed B's text first, and TALMOX wrote A's text into slot B and B's into slot A
+  // (of two heads of even pages it wrote B's code first, into slot B, and A's after it).
+  const OrderCase cases[] = {
+      {"two headers of even pages, as test5.wp of wp2latex has",
+       {{0, Even, "Head A even", Even}, {1, Even, "Head B even", Even}}},
+      {"two headers of every page", {{0, All, "Head A all", All}, {1, All, "Head B all", All}}},
+      {"header A of odd pages, header B of even pages",
+       {{0, Odd, "Head A odd", Odd}, {1, Even, "Head B even", Even}}},
+      {"two footers of every page", {{2, All, "Foot A all", All}, {3, All, "Foot B all", All}}},
+      {"two footers of odd pages", {{2, Odd, "Foot A odd", Odd}, {3, Odd, "Foot B odd", Odd}}},
+      // The reader gives a page's windows in the order of their slots, whatever the order of the codes.
+      {"header B's code before header A's, both of even pages",
+       {{1, Even, "Head B even", Even}, {0, Even, "Head A even", Even}}},
+  };
+  bool wpd2text = TEST_F_Installed("wpd2text"), wp2latex = TEST_F_Installed("wp2latex");
+  bool unrtf = TEST_F_Installed("unrtf"), pandoc = TEST_F_Installed("pandoc"), wps2text = TEST_F_Installed("wps2text");
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.codes.size(), 2u);
+    const SourceHead& a = c.codes[0].slot % 2 == 0 ? c.codes[0] : c.codes[1];
+    const SourceHead& b = &a == &c.codes[0] ? c.codes[1] : c.codes[0];
+    bool samePages = a.pages == b.pages;
+    std::string dir = TEST_F_TempDir();
+    std::string source = dir + "/heads.wp";
+    writeHeadsSource(source, c.codes);
+
+    for (Format to : {Wp, Rtf, W5}) {
+      SCOPED_TRACE(extensions[to]);
+      std::string destination = dir + "/out" + extensions[to];
+      ReadBack back;
+      ASSERT_NO_FATAL_FAILURE(convertAndReadBack(source, destination, to, &back));
+      std::string heads;
+      for (const auto& [role, kind, text] : back.inOrder) heads += text + " | ";
+      EXPECT_TRUE(standInOrder(heads, a.text, b.text)) << "heads as read back: " << heads;
+      std::string written = TEST_F_ReadFile(destination);
+      if (to == Wp) {
+        // Header A comes back in slot A, header B in slot B, A's code first.
+        std::vector<HeadCode> codes = headCodes(written);
+        int atA = -1, atB = -1;
+        for (size_t i = 0; i < codes.size(); ++i) {
+          if (codes[i].bytes.find(a.text) != std::string::npos) atA = static_cast<int>(i);
+          if (codes[i].bytes.find(b.text) != std::string::npos) atB = static_cast<int>(i);
+        }
+        ASSERT_GE(atA, 0) << a.text;
+        ASSERT_GE(atB, 0) << b.text;
+        EXPECT_EQ(codes[atA].slot, a.slot) << a.text;
+        EXPECT_EQ(codes[atB].slot, b.slot) << b.text;
+        EXPECT_LT(atA, atB) << "A's code comes first";
+        if (wpd2text) {
+          std::string shown = TEST_F_Output("wpd2text '" + destination + "' 2>/dev/null");
+          // Of two heads of one role and pages wpd2text shows only the one whose code comes last: B's.
+          if (samePages) {
+            EXPECT_NE(shown.find(b.text), std::string::npos) << shown;
+          } else {
+            EXPECT_TRUE(standInOrder(shown, a.text, b.text)) << shown;
+          }
+        }
+        if (wp2latex) {
+          std::string tex = dir + "/out.tex";
+          TEST_F_Output("wp2latex '" + destination + "' -o '" + tex + "' >/dev/null 2>&1");
+          std::string shown = TEST_F_ReadFile(tex);
+          EXPECT_TRUE(standInOrder(shown, a.text, b.text)) << shown;
+        }
+      } else if (to == Rtf) {
+        EXPECT_TRUE(standInOrder(written, a.text, b.text));
+        // Heads of the same pages share one group, A's text first in it.
+        if (samePages) {
+          bool merged = false;
+          for (const auto& [role, kind, text] : back.heads)
+            merged = merged || (role == roleOf(a.slot) && kind == a.sidePages && standInOrder(text, a.text, b.text));
+          EXPECT_TRUE(merged) << heads;
+        }
+        // Neither shows running heads: they see the body alone.
+        const std::pair<bool, const char*> viewers[] = {{unrtf, "unrtf --text '"}, {pandoc, "pandoc -f rtf -t plain '"}};
+        for (const auto& [installed, command] : viewers) {
+          if (!installed) continue;
+          std::string shown = TEST_F_Output(command + destination + "' 2>/dev/null");
+          for (const char* word : {"One", "Two", "Three"}) EXPECT_NE(shown.find(word), std::string::npos) << shown;
+        }
+      } else {
+        EXPECT_TRUE(standInOrder(written, a.text, b.text));
+        // wps2text shows the heads of the first page: those of every page.
+        if (wps2text && a.pages == All && b.pages == All) {
+          std::string shown = TEST_F_Output("wps2text '" + destination + "' 2>/dev/null");
+          EXPECT_TRUE(standInOrder(shown, a.text, b.text)) << shown;
+        }
+      }
+    }
+    std::filesystem::remove_all(dir);
+  }
+  if (!wpd2text || !wp2latex || !unrtf || !pandoc || !wps2text)
+    GTEST_SKIP() << "wpd2text, wp2latex, unrtf, pandoc or wps2text is not installed: checked by our readers";
 }
 
 // An RTF table of 150 rows of two cells through each writer. The back end counted the cells of rows 1 to
