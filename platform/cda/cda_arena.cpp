@@ -7,6 +7,20 @@
 
 #include "platform/cda/cda_int.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CDA_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CDA_ARENA_POISON 1
+#endif
+#endif
+#if defined(CDA_ARENA_POISON)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 // A chunk starts at a multiple of its size, so a piece finds its chunk from its own address; a
 // piece too large to share a chunk gets a block of its own, laid out the same way.
 enum : size_t { ChunkBytes = 32 * 1024, PieceAlign = CdaPieceAlign, LargePiece = ChunkBytes / 4 };
@@ -32,6 +46,11 @@ static CdaChunk* chunkOf(const void* piece) {
 }
 
 static char* start(CdaChunk* c) { return reinterpret_cast<char*>(c); }
+
+// Under the address sanitizer what no arena holds is poisoned, so that reading a value of a released
+// aggregate is a fault; the head stays readable, as the lists of chunks run through it.
+static void poisonPieces(CdaChunk* c) { ASAN_POISON_MEMORY_REGION(start(c) + HeadBytes, c->size - HeadBytes); }
+static void unpoisonPieces(CdaChunk* c) { ASAN_UNPOISON_MEMORY_REGION(start(c) + HeadBytes, c->size - HeadBytes); }
 
 static void pushFree(CdaChunk* c) {
   c->newer = nullptr;
@@ -68,6 +87,7 @@ static bool newSlab() {
 
 static void freeSlab(CdaSlab* slab) {
   for (size_t i = 0; i < ChunksPerSlab; ++i) unlinkFree(reinterpret_cast<CdaChunk*>(slab->block + i * ChunkBytes));
+  ASAN_UNPOISON_MEMORY_REGION(slab->block, SlabBytes);
   std::free(slab->block);
   delete slab;
 }
@@ -90,9 +110,11 @@ static void giveChunk(CdaChunk* c) {
   heldBytes -= c->size;
   CdaSlab* slab = c->slab;
   if (!slab) {
+    unpoisonPieces(c);  // the system allocator takes it back as it gave it
     std::free(c);
     return;
   }
+  poisonPieces(c);
   pushFree(c);
   if (--slab->inUse != 0) return;
   if (emptySlab) freeSlab(emptySlab);
@@ -108,6 +130,7 @@ static CdaChunk* newChunk(CdaArena& arena, size_t size) {
   c->used = static_cast<uint32_t>(HeadBytes);
   c->size = static_cast<uint32_t>(size);
   c->pieces = 0;
+  unpoisonPieces(c);
   if (arena.chunks) arena.chunks->newer = c;
   arena.chunks = c;
   heldBytes += size;
@@ -152,10 +175,18 @@ void CDA_F_ArenaDrop(CdaArena& arena, const void* piece) {
   if (!piece) return;
   CdaChunk* c = chunkOf(piece);
   if (--c->pieces != 0) return;
-  if (c == arena.current)
+  if (c == arena.current) {
     c->used = static_cast<uint32_t>(HeadBytes);  // cut again from the start
-  else
+    unpoisonPieces(c);
+  } else {
     freeChunk(arena, c);
+  }
+}
+
+void CDA_F_ArenaGiveUp(CdaArena& arena, const void* piece, size_t bytes) {
+  if (!piece) return;
+  ASAN_POISON_MEMORY_REGION(piece, roundUp(bytes ? bytes : 1, PieceAlign));
+  CDA_F_ArenaDrop(arena, piece);
 }
 
 void CDA_F_ArenaRelease(CdaArena& arena) {
