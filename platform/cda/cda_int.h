@@ -1,22 +1,30 @@
 // Internal interface between the parts of the toolkit stand-in: arena, store, call log, dump and kernel.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+// Under the address sanitizer the stand-in poisons what it gives up.
+#if defined(__SANITIZE_ADDRESS__)
+#define CDA_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CDA_POISONS 1
+#endif
+#endif
 
 #include "platform/cda/cda.h"
 
 // ---- Arena of a root ----
 
-struct CdaSlab;
-
-// A block that pieces are cut from, its head at the start.
+// A block that pieces are cut from, its head near the start.
 struct CdaChunk {
-  CdaChunk* newer;  // neighbours in the root's list, or in the list of free chunks
+  CdaChunk* newer;  // neighbours in the root's list
   CdaChunk* older;
-  CdaSlab* slab;    // null for the block of one large piece
-  uint32_t used;    // bytes cut so far, the head included
-  uint32_t size;    // bytes of the block
+  uint32_t used;    // bytes cut so far from the head on, the head included
+  uint32_t size;    // bytes from the head to the end of the block
   uint32_t pieces;  // pieces not yet given up
+  uint32_t lent;    // the block is a slab of the small-block pool
 };
 
 // The memory of one root: chunks that pieces are cut from, all released with the root. A piece
@@ -40,10 +48,27 @@ inline void* CDA_F_ArenaTake(CdaArena& arena, size_t bytes) {
   ++c->pieces;
   return piece;
 }
+// A chunk starts at a multiple of its block's size, its head at CdaChunkAt, so a piece finds its chunk
+// from its own address.
+enum : size_t { CdaChunkBytes = 64 * 1024, CdaChunkAt = 64 };
+inline CdaChunk* CDA_F_ChunkOf(const void* piece) {
+  auto block = reinterpret_cast<uintptr_t>(piece) & ~static_cast<uintptr_t>(CdaChunkBytes - 1);
+  return reinterpret_cast<CdaChunk*>(block + CdaChunkAt);
+}
+// The chunk's last piece was given up.
+void CDA_F_ArenaEmptied(CdaArena& arena, CdaChunk* chunk);
 // Gives up one piece that CDA_F_ArenaTake handed out.
-void CDA_F_ArenaDrop(CdaArena& arena, const void* piece);
+inline void CDA_F_ArenaDrop(CdaArena& arena, const void* piece) {
+  if (!piece) return;
+  CdaChunk* c = CDA_F_ChunkOf(piece);
+  if (--c->pieces == 0) CDA_F_ArenaEmptied(arena, c);
+}
 // Gives up a piece of the given size for good: under the address sanitizer, a read of it is a fault.
+#if defined(CDA_POISONS)
 void CDA_F_ArenaGiveUp(CdaArena& arena, const void* piece, size_t bytes);
+#else
+inline void CDA_F_ArenaGiveUp(CdaArena& arena, const void* piece, size_t) { CDA_F_ArenaDrop(arena, piece); }
+#endif
 // Frees every chunk at once.
 void CDA_F_ArenaRelease(CdaArena& arena);
 
@@ -59,6 +84,13 @@ bool CDA_F_PoolHolds(const void* block);
 // Bytes of a pool block.
 uint32_t CDA_F_PoolSize(const void* block);
 void CDA_F_PoolGive(void* block);
+
+// The pool's slabs, which the arena takes whole as its chunks: a slab starts at a multiple of its size,
+// and its first CdaPoolSlabHead bytes stay the pool's.
+enum : size_t { CdaPoolSlabBytes = CdaChunkBytes, CdaPoolSlabHead = CdaChunkAt };
+// A whole slab, one given back before a fresh one; null when the pool is off or memory is out.
+void* CDA_F_PoolLendSlab();
+void CDA_F_PoolReturnSlab(void* slab);
 
 // ---- Vocabulary ----
 
@@ -120,6 +152,7 @@ struct CdaRootData {
   // The handed-out aggregates by lifetime, as runs of handles; one whose lifetime grew since stays
   // listed under its old one too, and is passed over there.
   std::vector<std::vector<CdaHandleRun>> byLifetime;
+  uint32_t highestListed;  // no list above it holds a handle
   bool keepAll;  // the bookkeeping ran out of memory: nothing more is released before the root goes
 };
 
@@ -138,6 +171,8 @@ void CDA_F_NoteReached(CdaHandle root, CdaHandle aggregate);
 // Gives up an aggregate that the kernel owns and no one will ask for again: its handle becomes
 // unknown (it is never given again) and its memory goes back to its root. Roots are kept.
 void CDA_F_Release(CdaHandle aggregate);
+// The same for an aggregate of r at hand.
+void CDA_F_ReleaseOf(CdaRootData* r, CdaAggregate* a);
 // The aggregate a call names, or null; a released one named while the watch is on is counted.
 CdaAggregate* CDA_F_Asked(CdaHandle handle, const char* operation);
 

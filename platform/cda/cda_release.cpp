@@ -12,6 +12,7 @@ static std::vector<CdaAggregate*> pending;
 static bool list(CdaRootData* r, CdaHandle handle, uint32_t lifetime) {
   try {
     if (r->byLifetime.size() <= lifetime) r->byLifetime.resize(lifetime + 1);
+    r->highestListed = std::max(r->highestListed, lifetime);
     std::vector<CdaHandleRun>& runs = r->byLifetime[lifetime];
     if (!runs.empty()) {
       CdaHandleRun& last = runs.back();
@@ -32,28 +33,34 @@ static bool list(CdaRootData* r, CdaHandle handle, uint32_t lifetime) {
   }
 }
 
+// Gives one aggregate the lifetime and queues what it reaches, unless it lives as long already (and
+// so does what it reaches).
+static void give(CdaRootData* r, CdaAggregate* a, uint32_t lifetime) {
+  if (a == &r->aggregate) return;
+  if (a->root != r->aggregate.self) {
+    // A link into another root: that root's lifetimes no longer tell what can be reached.
+    if (CdaRootData* other = CDA_F_FindRoot(a->root)) other->keepAll = true;
+    return;
+  }
+  if (a->lifetime != CdaLifetimeNone && a->lifetime <= lifetime) return;
+  a->lifetime = lifetime;
+  if (lifetime != CdaLifetimeWhole && !list(r, a->self, lifetime)) throw std::bad_alloc();
+  if (CdaAggregate* next = CDA_F_Find(a->next)) pending.push_back(next);
+  if (a->holdsHandles)
+    for (uint32_t i = 0; i < a->count; ++i)
+      if (CdaAggregate* named = CDA_F_Find(CDA_F_HeldHandle(a, a->items[i]))) pending.push_back(named);
+}
+
 // Gives start and everything it reaches through its items and its chain a lifetime no longer than
-// lifetime asks. What already lives as long needs no look: what it reaches does too.
+// lifetime asks.
 static void extend(CdaRootData* r, CdaAggregate* start, uint32_t lifetime) {
   if (r->keepAll) return;
   try {
-    pending.push_back(start);
+    give(r, start, lifetime);
     while (!pending.empty()) {
       CdaAggregate* a = pending.back();
       pending.pop_back();
-      if (a == &r->aggregate) continue;
-      if (a->root != r->aggregate.self) {
-        // A link into another root: that root's lifetimes no longer tell what can be reached.
-        if (CdaRootData* other = CDA_F_FindRoot(a->root)) other->keepAll = true;
-        continue;
-      }
-      if (a->lifetime != CdaLifetimeNone && a->lifetime <= lifetime) continue;
-      a->lifetime = lifetime;
-      if (lifetime != CdaLifetimeWhole && !list(r, a->self, lifetime)) throw std::bad_alloc();
-      if (CdaAggregate* next = CDA_F_Find(a->next)) pending.push_back(next);
-      if (!a->holdsHandles) continue;
-      for (uint32_t i = 0; i < a->count; ++i)
-        if (CdaAggregate* named = CDA_F_Find(CDA_F_HeldHandle(a, a->items[i]))) pending.push_back(named);
+      give(r, a, lifetime);
     }
   } catch (const std::bad_alloc&) {
     // A walk cut short leaves lifetimes that may be too short: from here on the root keeps everything.
@@ -67,19 +74,19 @@ void CDA_F_Linked(CdaRootData* r, CdaAggregate* a, CdaHandle named) {
 }
 
 // Releases what is listed under lifetime and above (the higher the number, the sooner it ends); the
-// lists above it are empty by then, and are dropped all the same.
+// lists above it are empty by then, and are looked at all the same. A list keeps its room for the
+// next aggregates of its lifetime.
 static void releaseFrom(CdaRootData* r, uint32_t lifetime) {
-  while (r->byLifetime.size() > lifetime) {
-    auto listed = static_cast<uint32_t>(r->byLifetime.size() - 1);
-    std::vector<CdaHandleRun> runs = std::move(r->byLifetime.back());
-    r->byLifetime.pop_back();
-    if (r->keepAll) continue;
-    for (const CdaHandleRun& run : runs)
-      for (uint32_t i = 0; i < run.count; ++i) {
-        CdaHandle h = run.first + i;
-        const CdaAggregate* a = CDA_F_Find(h);
-        if (a && a->lifetime == listed) CDA_F_Release(h);
-      }
+  for (; r->highestListed >= lifetime && r->highestListed > CdaLifetimeWhole; --r->highestListed) {
+    uint32_t listed = r->highestListed;
+    std::vector<CdaHandleRun>& runs = r->byLifetime[listed];
+    if (!r->keepAll)
+      for (const CdaHandleRun& run : runs)
+        for (uint32_t i = 0; i < run.count; ++i) {
+          CdaAggregate* a = CDA_F_Find(run.first + i);
+          if (a && a->lifetime == listed) CDA_F_ReleaseOf(r, a);
+        }
+    runs.clear();
   }
 }
 

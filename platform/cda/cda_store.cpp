@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/cda/ddv.h"
 #include "platform/cda/cda_int.h"
@@ -22,7 +23,8 @@ static CdaHandle firstSlot = 1;       // the handle of the first slot of pages[0
 static CdaHandle nextHandle = 1;
 static unsigned long liveAggregates;
 static std::vector<CdaRootData*> roots;  // live roots, oldest first
-static CdaRootData* lastRoot;            // the root asked for last: nearly every call names the same one
+// The two roots asked for last: a conversion's calls name the front end's and the back end's.
+static CdaRootData* recentRoots[2];
 
 // Item values are kept with a NUL and padded, so that short numbers read as 4 bytes.
 enum : uint32_t { ValueMinimum = 4, HandleBytes = 4, BoolBytes = 1 };
@@ -93,11 +95,18 @@ static void clearSlot(CdaHandle handle) {
 }
 
 CdaRootData* CDA_F_FindRoot(CdaHandle handle) {
-  if (lastRoot && lastRoot->aggregate.self == handle) return lastRoot;
+  if (recentRoots[0] && recentRoots[0]->aggregate.self == handle) return recentRoots[0];
+  if (recentRoots[1] && recentRoots[1]->aggregate.self == handle) {
+    std::swap(recentRoots[0], recentRoots[1]);
+    return recentRoots[0];
+  }
   CdaAggregate* a = CDA_F_Find(handle);
   if (!a || a->root != a->self) return nullptr;
   for (CdaRootData* r : roots)
-    if (r->aggregate.self == handle) return lastRoot = r;
+    if (r->aggregate.self == handle) {
+      recentRoots[1] = recentRoots[0];
+      return recentRoots[0] = r;
+    }
   return nullptr;
 }
 
@@ -181,7 +190,8 @@ static void releaseRoot(CdaRootData* r) {
   }
   CDA_F_ArenaRelease(r->arena);
   roots.erase(std::find(roots.begin(), roots.end(), r));
-  if (lastRoot == r) lastRoot = nullptr;
+  for (CdaRootData*& recent : recentRoots)
+    if (recent == r) recent = nullptr;
   delete r;
 }
 
@@ -224,13 +234,21 @@ static void noteReleased(CdaHandle handle) {
   }
 }
 
-CdaAggregate* CDA_F_Asked(CdaHandle handle, const char* operation) {
-  CdaAggregate* a = CDA_F_Find(handle);
-  if (a || !watching || handle >= released.size() || !released[handle]) return a;
+// A handle that names nothing: counted when the watch saw it released.
+[[gnu::cold, gnu::noinline]] static void askedUnknown(CdaHandle handle, const char* operation) {
+  if (!watching || handle >= released.size() || !released[handle]) return;
   if (releasedAsked++ == 0)
     firstReleasedAsked = std::string(operation) + " named released aggregate " + std::to_string(handle);
-  return nullptr;
 }
+
+// Every call that names an aggregate finds it here.
+static inline CdaAggregate* asked(CdaHandle handle, const char* operation) {
+  CdaAggregate* a = CDA_F_Find(handle);
+  if (!a) askedUnknown(handle, operation);
+  return a;
+}
+
+CdaAggregate* CDA_F_Asked(CdaHandle handle, const char* operation) { return asked(handle, operation); }
 
 // Bytes a value of length takes in the arena.
 static size_t valueBytes(uint32_t length) { return std::max<size_t>(size_t(length) + 1, ValueMinimum); }
@@ -238,8 +256,11 @@ static size_t valueBytes(uint32_t length) { return std::max<size_t>(size_t(lengt
 void CDA_F_Release(CdaHandle handle) {
   CdaAggregate* a = CDA_F_Find(handle);
   if (!a || a->root == a->self) return;
-  CdaRootData* r = CDA_F_FindRoot(a->root);
-  if (!r) return;
+  if (CdaRootData* r = CDA_F_FindRoot(a->root)) CDA_F_ReleaseOf(r, a);
+}
+
+void CDA_F_ReleaseOf(CdaRootData* r, CdaAggregate* a) {
+  CdaHandle handle = a->self;
   for (uint32_t i = 0; i < a->count; ++i)
     CDA_F_ArenaGiveUp(r->arena, a->items[i].bytes, valueBytes(a->items[i].length));
   CDA_F_ArenaGiveUp(r->arena, a->items, a->capacity * sizeof(CdaElement));
@@ -424,7 +445,7 @@ static void keepReplaced(CdaRootData* r, CdaAggregate* a, const CdaElement& old)
 static CdaStatus storeItem(CdaHandle root, CdaHandle aggregate, uint32_t itemCode, uint32_t length,
                            const void* value, uint16_t index, uint32_t addInfo) {
   CdaRootData* r = CDA_F_FindRoot(root);
-  CdaAggregate* a = CDA_F_Asked(aggregate, "CDASTOREITEM");
+  CdaAggregate* a = asked(aggregate, "CDASTOREITEM");
   if (!r || !a || a->root != root || a == &r->aggregate) return ConvInvalidAggregate;
   const DdvRow* row = CDA_F_ItemRow(itemCode);
   if (!row || itemCode == DdifItemAggregateType || DDV_F_ItemType(itemCode) != a->type) return ConvInvalidItem;
@@ -456,7 +477,7 @@ static CdaStatus storeItem(CdaHandle root, CdaHandle aggregate, uint32_t itemCod
   a->items[at] = {bytes, length, addInfo, key};
   if (mayName) a->holdsHandles = 1;
   // A link to a released aggregate is as much a fault as asking for it.
-  if (mayName && watching) CDA_F_Asked(CDA_F_HeldHandle(a, a->items[at]), "CDASTOREITEM");
+  if (mayName && watching) asked(CDA_F_HeldHandle(a, a->items[at]), "CDASTOREITEM");
   // What a handed-out aggregate comes to name lives as long as it does; a private attribute's kind
   // decides whether its value names one.
   if (a->lifetime != CdaLifetimeNone && (mayName || itemCode == DdifItemPrivateKind)) {
@@ -478,8 +499,8 @@ extern "C" CDA_API CdaStatus CDASTOREITEM(CdaHandle root, CdaHandle aggregate, u
 }
 
 static CdaStatus insertAggregate(CdaHandle newAggregate, CdaHandle after) {
-  CdaAggregate* n = CDA_F_Asked(newAggregate, "CDAINSERTAGGREGATE");
-  CdaAggregate* a = CDA_F_Asked(after, "CDAINSERTAGGREGATE");
+  CdaAggregate* n = asked(newAggregate, "CDAINSERTAGGREGATE");
+  CdaAggregate* a = asked(after, "CDAINSERTAGGREGATE");
   if (!n || !a || n->root != a->root) return ConvInvalidAggregate;
   if (n == a || n->prev) return ConvInvalidArgument;
   // The new one may bring a chain of its own; it must not already hold the one it follows.
@@ -533,7 +554,7 @@ extern "C" CDA_API CdaStatus CDACONVERTAGGREGATE(CdaHandle root, uint32_t kernel
 static CdaStatus nextAggregate(CdaHandle aggregate, CdaHandle* next) {
   if (!next) return ConvInvalidArgument;
   *next = 0;
-  CdaAggregate* a = CDA_F_Asked(aggregate, "CDANEXTAGGREGATE");
+  CdaAggregate* a = asked(aggregate, "CDANEXTAGGREGATE");
   if (!a) return ConvInvalidAggregate;
   if (!a->next) return ConvEndOfList;
   *next = a->next;
@@ -554,7 +575,7 @@ extern "C" CDA_API CdaStatus CDANEXTAGGREGATE(CdaHandle aggregate, CdaHandle* ne
 
 static CdaStatus locateItem(CdaHandle aggregate, uint32_t itemCode, void** address, uint32_t* length, uint16_t index,
                             uint32_t* addInfo) {
-  CdaAggregate* a = CDA_F_Asked(aggregate, "CDALOCATEITEM");
+  CdaAggregate* a = asked(aggregate, "CDALOCATEITEM");
   if (!a) return ConvItemMissing;
   if (itemCode == DdifItemAggregateType) {
     if (index != 0) return ConvItemMissing;
@@ -593,7 +614,7 @@ extern "C" CDA_API CdaStatus CDALOCATEITEM(CdaHandle root, CdaHandle aggregate, 
 static CdaStatus arraySize(CdaHandle aggregate, uint32_t itemCode, uint32_t* count) {
   if (!count) return ConvInvalidArgument;
   *count = 0;
-  CdaAggregate* a = CDA_F_Asked(aggregate, "CDAGETARRAYSIZE");
+  CdaAggregate* a = asked(aggregate, "CDAGETARRAYSIZE");
   if (!a) return ConvItemMissing;
   if (itemCode == DdifItemAggregateType) {
     *count = 1;
