@@ -1,4 +1,4 @@
-// Synthesized RTF documents for the benchmarks: paragraphs as a current word processor writes them.
+// Synthesized RTF documents for the benchmarks: paragraphs as a word processor writes them, and the costly cases.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -34,6 +34,50 @@ inline std::string rtfDocument(size_t megabytes) {
   for (unsigned i = 0; b.size() < target; ++i) rtfParagraph(b, i);
   b += "}";
   return b;
+}
+
+// ---- Documents of the cases that once took time or memory out of proportion to their size ----
+
+inline std::string rtfHead() { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\\sectd "; }
+
+// count sections of one short paragraph each.
+inline std::string rtfSections(size_t count) {
+  std::string b = rtfHead();
+  for (size_t i = 0; i < count; ++i) b += "\\pard A paragraph of a section of its own.\\par\\sect\r\n";
+  return b + "}";
+}
+
+// About bytes of control words the reader does not know, no two alike.
+inline std::string rtfUnknownWords(size_t bytes) {
+  std::string b = rtfHead() + "\\pard ";
+  for (size_t i = 0; b.size() < bytes; ++i) {
+    b += "\\qq";
+    for (size_t n = i; ; n /= 26) {
+      b += static_cast<char>('a' + n % 26);
+      if (n < 26) break;
+    }
+    b += i % 8 == 7 ? "\r\n" : " ";
+  }
+  return b + "\\par}";
+}
+
+// About bytes of bookmarks, each around a word of its own.
+inline std::string rtfBookmarks(size_t bytes) {
+  std::string b = rtfHead() + "\\pard ";
+  for (size_t i = 0; b.size() < bytes; ++i) {
+    std::string name = "mark" + std::to_string(i);
+    b += "{\\*\\bkmkstart " + name + "}word{\\*\\bkmkend " + name + "} ";
+    if (i % 8 == 7) b += "\\par\r\n";
+  }
+  return b + "\\par}";
+}
+
+// count paragraphs with nothing in them.
+inline std::string rtfEmptyParagraphs(size_t count) {
+  std::string b = rtfHead();
+  b.reserve(b.size() + 4 * count + 1);
+  for (size_t i = 0; i < count; ++i) b += "\\par";
+  return b + "}";
 }
 
 }  // namespace bench

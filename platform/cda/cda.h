@@ -117,6 +117,14 @@ CDA_API CdaHandle CDA_F_HandleMark();
 // Deletes every root created at or after the mark, with all its aggregates, as the kernel does
 // after a conversion.
 CDA_API void CDA_F_DeleteRootsFrom(CdaHandle mark);
+// The watch over released aggregates: while it is on, every call that names an aggregate given up
+// before its root (by the kernel once the back end can no longer reach it, or by the stream dump) is
+// counted, as a fault of its caller. Turning it on or off starts the count again.
+CDA_API void CDA_F_WatchReleased(bool on);
+// Calls that named a released aggregate since the watch was turned on; first receives the first of them.
+CDA_API unsigned long CDA_F_ReleasedAsked(std::string* first);
+// Aggregates given up before their root since the watch was turned on.
+CDA_API unsigned long CDA_F_ReleasedWatched();
 
 // ---- Call log and injected failures ----
 

@@ -17,6 +17,7 @@ struct KernelConversion {
   CdaGetAggrRoutine getAggr;
   CdaGetPositionRoutine getPosition;
   CdaCloseRoutine close;
+  CdaStream stream;  // what the back end has pulled so far
 };
 
 static std::map<uint32_t, KernelConversion*> conversions;
@@ -72,7 +73,13 @@ CDA_API void* CDA_F_LoadSymbol(const char* library, const char* symbol, std::str
 CdaStatus CDA_F_KernelPull(uint32_t kernelContext, CdaHandle* aggregate, uint32_t* type) {
   auto it = conversions.find(kernelContext);
   if (it == conversions.end()) return ConvInvalidArgument;
-  return it->second->getAggr(&it->second->handle, aggregate, type);
+  KernelConversion& conversion = *it->second;
+  // What the back end can no longer reach goes before the front end builds the next aggregate, so
+  // that the store's memory serves it.
+  CDA_F_StreamRelease(conversion.stream);
+  CdaStatus status = conversion.getAggr(&conversion.handle, aggregate, type);
+  CDA_F_StreamHanded(conversion.stream, *aggregate, *type);
+  return status;
 }
 
 static ItemListEntry textItem(uint16_t code, const std::string& text) {

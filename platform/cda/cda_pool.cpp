@@ -14,8 +14,8 @@
 enum : size_t {
   Grain = CdaPoolGrain,
   Classes = CdaPoolLargest / Grain,
-  SlabBytes = 64 * 1024,
-  HeadBytes = 64,  // the slab's head; blocks start after it, so a size of 16 keeps 16-byte alignment
+  SlabBytes = CdaPoolSlabBytes,
+  HeadBytes = CdaPoolSlabHead,  // the slab's head; blocks start after it, so a size of 16 keeps 16-byte alignment
   GroupBytes = size_t(1) << 21,
   SlabsPerGroup = GroupBytes / SlabBytes,
 };
@@ -159,11 +159,9 @@ static Slab* newSlab(uint16_t size) {
   return s;
 }
 
-// A slab whose blocks are all back goes to the free slabs; a group whose slabs are all free goes
-// back to the system, but for one.
-static void retireSlab(SizeClass& k, Slab* s) {
-  if (s->listed) unlink(k.withFreed, s);
-  if (k.bumping == s) k.bumping = nullptr;
+// A free slab goes to the head of the free slabs, where it is taken before the fresh ones of the
+// newest group; a group whose slabs are all free goes back to the system, but for one.
+static void freeSlab(Slab* s) {
   s->size = 0;
   s->listed = 0;
   link(freeSlabs, s);
@@ -172,6 +170,20 @@ static void retireSlab(SizeClass& k, Slab* s) {
   if (emptyGroup) freeGroup(emptyGroup);
   emptyGroup = group;
 }
+
+// A slab whose blocks are all back leaves its class.
+static void retireSlab(SizeClass& k, Slab* s) {
+  if (s->listed) unlink(k.withFreed, s);
+  if (k.bumping == s) k.bumping = nullptr;
+  freeSlab(s);
+}
+
+void* CDA_F_PoolLendSlab() {
+  if (!poolOn()) return nullptr;
+  return newSlab(0);
+}
+
+void CDA_F_PoolReturnSlab(void* slab) { freeSlab(static_cast<Slab*>(slab)); }
 
 void* CDA_F_PoolTake(uint32_t size) {
   if (size > CdaPoolLargest || !poolOn()) return nullptr;

@@ -4,18 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/cda/ddv.h"
 #include "platform/cda/cda_int.h"
-
-// A root with what belongs to it: every aggregate, item array and value of the root lives in its
-// arena, so deleting the root is one walk over its handles and a free per chunk.
-struct CdaRootData {
-  CdaAggregate aggregate;  // the root itself
-  CdaArena arena;
-  unsigned long members;  // aggregates of the root alive, the root not counted
-  std::vector<CdaHandle> segments;  // segments created in it or handed to it, searched for definitions
-};
 
 // Handles are ids into this table, never reused, so a stale handle is simply unknown. It is a
 // vector of pages of slots: a page whose aggregates are all gone is freed, so the table follows
@@ -31,7 +23,8 @@ static CdaHandle firstSlot = 1;       // the handle of the first slot of pages[0
 static CdaHandle nextHandle = 1;
 static unsigned long liveAggregates;
 static std::vector<CdaRootData*> roots;  // live roots, oldest first
-static CdaRootData* lastRoot;            // the root asked for last: nearly every call names the same one
+// The two roots asked for last: a conversion's calls name the front end's and the back end's.
+static CdaRootData* recentRoots[2];
 
 // Item values are kept with a NUL and padded, so that short numbers read as 4 bytes.
 enum : uint32_t { ValueMinimum = 4, HandleBytes = 4, BoolBytes = 1 };
@@ -101,12 +94,19 @@ static void clearSlot(CdaHandle handle) {
   firstSlot += static_cast<CdaHandle>(gone * SlotsPerPage);
 }
 
-static CdaRootData* findRoot(CdaHandle handle) {
-  if (lastRoot && lastRoot->aggregate.self == handle) return lastRoot;
+CdaRootData* CDA_F_FindRoot(CdaHandle handle) {
+  if (recentRoots[0] && recentRoots[0]->aggregate.self == handle) return recentRoots[0];
+  if (recentRoots[1] && recentRoots[1]->aggregate.self == handle) {
+    std::swap(recentRoots[0], recentRoots[1]);
+    return recentRoots[0];
+  }
   CdaAggregate* a = CDA_F_Find(handle);
   if (!a || a->root != a->self) return nullptr;
   for (CdaRootData* r : roots)
-    if (r->aggregate.self == handle) return lastRoot = r;
+    if (r->aggregate.self == handle) {
+      recentRoots[1] = recentRoots[0];
+      return recentRoots[0] = r;
+    }
   return nullptr;
 }
 
@@ -190,7 +190,8 @@ static void releaseRoot(CdaRootData* r) {
   }
   CDA_F_ArenaRelease(r->arena);
   roots.erase(std::find(roots.begin(), roots.end(), r));
-  if (lastRoot == r) lastRoot = nullptr;
+  for (CdaRootData*& recent : recentRoots)
+    if (recent == r) recent = nullptr;
   delete r;
 }
 
@@ -201,17 +202,79 @@ CDA_API void CDA_F_DeleteRootsFrom(CdaHandle mark) {
   for (CdaRootData* r : doomed) releaseRoot(r);
 }
 
+// Released handles, by handle, while the watch is on: a call that names one is a fault of its caller.
+static bool watching;
+static std::vector<bool> released;
+static unsigned long releasedAsked, releasedWatched;
+static std::string firstReleasedAsked;
+
+CDA_API void CDA_F_WatchReleased(bool on) {
+  watching = on;
+  released.clear();
+  released.shrink_to_fit();
+  releasedAsked = releasedWatched = 0;
+  firstReleasedAsked.clear();
+}
+
+CDA_API unsigned long CDA_F_ReleasedWatched() { return releasedWatched; }
+
+CDA_API unsigned long CDA_F_ReleasedAsked(std::string* first) {
+  if (first) *first = firstReleasedAsked;
+  return releasedAsked;
+}
+
+static void noteReleased(CdaHandle handle) {
+  if (!watching) return;
+  ++releasedWatched;
+  try {
+    if (released.size() <= handle) released.resize(std::max<size_t>(handle + size_t(1), 2 * released.size()));
+    released[handle] = true;
+  } catch (const std::bad_alloc&) {
+    // Unwatched from here: a later ask of this handle reads as an unknown one.
+  }
+}
+
+// A handle that names nothing: counted when the watch saw it released.
+[[gnu::cold, gnu::noinline]] static void askedUnknown(CdaHandle handle, const char* operation) {
+  if (!watching || handle >= released.size() || !released[handle]) return;
+  if (releasedAsked++ == 0)
+    firstReleasedAsked = std::string(operation) + " named released aggregate " + std::to_string(handle);
+}
+
+// Every call that names an aggregate finds it here.
+static inline CdaAggregate* asked(CdaHandle handle, const char* operation) {
+  CdaAggregate* a = CDA_F_Find(handle);
+  if (!a) askedUnknown(handle, operation);
+  return a;
+}
+
+CdaAggregate* CDA_F_Asked(CdaHandle handle, const char* operation) { return asked(handle, operation); }
+
+// Bytes a value of length takes in the arena.
+static size_t valueBytes(uint32_t length) { return std::max<size_t>(size_t(length) + 1, ValueMinimum); }
+
 void CDA_F_Release(CdaHandle handle) {
   CdaAggregate* a = CDA_F_Find(handle);
   if (!a || a->root == a->self) return;
-  CdaRootData* r = findRoot(a->root);
-  if (!r) return;
-  for (uint32_t i = 0; i < a->count; ++i) CDA_F_ArenaDrop(r->arena, a->items[i].bytes);
-  CDA_F_ArenaDrop(r->arena, a->items);
+  if (CdaRootData* r = CDA_F_FindRoot(a->root)) CDA_F_ReleaseOf(r, a);
+}
+
+void CDA_F_ReleaseOf(CdaRootData* r, CdaAggregate* a) {
+  CdaHandle handle = a->self;
+  for (uint32_t i = 0; i < a->count; ++i)
+    CDA_F_ArenaGiveUp(r->arena, a->items[i].bytes, valueBytes(a->items[i].length));
+  CDA_F_ArenaGiveUp(r->arena, a->items, a->capacity * sizeof(CdaElement));
+  for (CdaReplaced* kept = a->replaced; kept;) {
+    CdaReplaced* older = kept->older;
+    CDA_F_ArenaGiveUp(r->arena, kept->bytes, valueBytes(kept->length));
+    CDA_F_ArenaGiveUp(r->arena, kept, sizeof(CdaReplaced));
+    kept = older;
+  }
   clearSlot(handle);
+  noteReleased(handle);
   --liveAggregates;
   --r->members;
-  CDA_F_ArenaDrop(r->arena, a);
+  CDA_F_ArenaGiveUp(r->arena, a, sizeof(CdaAggregate));
 }
 
 // Position of the first element whose key is not below key.
@@ -245,14 +308,40 @@ static CdaHandle handleAt(const CdaAggregate* a, uint32_t code) {
   return value;
 }
 
+bool CDA_F_DefinesTypes(const CdaAggregate* segment) {
+  if (!segment || segment->type != DdifAggSegment) return false;
+  const CdaAggregate* attributes = CDA_F_Find(handleAt(segment, DdifItemSegmentAttributes));
+  return attributes && handleAt(attributes, DdifItemSegAttrTypeDefs);
+}
+
 // A front end hands a segment out complete, so only those that define types need remembering:
 // searching every paragraph of a long document for each lookup would be quadratic.
 void CDA_F_NoteReached(CdaHandle root, CdaHandle aggregate) {
-  CdaRootData* r = findRoot(root);
+  CdaRootData* r = CDA_F_FindRoot(root);
   CdaAggregate* a = CDA_F_Find(aggregate);
-  if (!r || !a || a->type != DdifAggSegment) return;
-  const CdaAggregate* attributes = CDA_F_Find(handleAt(a, DdifItemSegmentAttributes));
-  if (attributes && handleAt(attributes, DdifItemSegAttrTypeDefs)) r->segments.push_back(aggregate);
+  if (r && CDA_F_DefinesTypes(a)) r->segments.push_back(aggregate);
+}
+
+// Kinds whose 4-byte values name aggregates; a private attribute's value does when its kind says nested.
+static bool handleKind(DdvKind kind) {
+  return kind == DdvHandle || kind == DdvHandleArray || kind == DdvHandleList || kind == DdvPrivateList ||
+         kind == DdvPrivateValue;
+}
+
+CdaHandle CDA_F_HeldHandle(const CdaAggregate* a, const CdaElement& element) {
+  if (element.length != HandleBytes) return 0;
+  const DdvRow* row = CDA_F_ItemRow(CDA_F_KeyCode(element.key));
+  if (!row || !handleKind(row->kind)) return 0;
+  if (row->kind == DdvPrivateValue) {
+    // Without its kind the value may yet be a nested list: it counts as one.
+    const CdaElement* kind = CDA_F_Element(a, DdifItemPrivateKind, 0);
+    int32_t value = DdifPrivateNested;
+    if (kind && kind->length == sizeof value) std::memcpy(&value, kind->bytes, sizeof value);
+    if (value != DdifPrivateNested) return 0;
+  }
+  uint32_t handle;
+  std::memcpy(&handle, element.bytes, sizeof handle);
+  return handle;
 }
 
 // Length a value of this kind must have, or 0 when any length fits.
@@ -298,7 +387,7 @@ extern "C" CDA_API CdaStatus CDACREATEROOTAGGREGATE(uint32_t zero1, uint32_t zer
 static CdaStatus createAggregate(CdaHandle root, uint16_t type, CdaHandle* aggregate) {
   if (!aggregate) return ConvInvalidArgument;
   *aggregate = 0;
-  CdaRootData* r = findRoot(root);
+  CdaRootData* r = CDA_F_FindRoot(root);
   if (!r) return ConvInvalidAggregate;
   const DdvRow* row = CDA_F_TypeRow(type);
   if (!row || row->kind != DdvAggregate || type == DdifAggRoot) return ConvInvalidArgument;
@@ -344,18 +433,27 @@ static bool makeRoom(CdaRootData* r, CdaAggregate* a) {
   return true;
 }
 
+// A replaced value stays where it is, so that its address stays valid as long as the aggregate; it
+// is listed for the aggregate's release, or when that cannot be, left to the root's end.
+static void keepReplaced(CdaRootData* r, CdaAggregate* a, const CdaElement& old) {
+  auto* kept = static_cast<CdaReplaced*>(CDA_F_ArenaTake(r->arena, sizeof(CdaReplaced)));
+  if (!kept) return;
+  *kept = {a->replaced, old.bytes, old.length};
+  a->replaced = kept;
+}
+
 static CdaStatus storeItem(CdaHandle root, CdaHandle aggregate, uint32_t itemCode, uint32_t length,
                            const void* value, uint16_t index, uint32_t addInfo) {
-  CdaRootData* r = findRoot(root);
-  CdaAggregate* a = CDA_F_Find(aggregate);
+  CdaRootData* r = CDA_F_FindRoot(root);
+  CdaAggregate* a = asked(aggregate, "CDASTOREITEM");
   if (!r || !a || a->root != root || a == &r->aggregate) return ConvInvalidAggregate;
   const DdvRow* row = CDA_F_ItemRow(itemCode);
   if (!row || itemCode == DdifItemAggregateType || DDV_F_ItemType(itemCode) != a->type) return ConvInvalidItem;
   uint32_t fixed = fixedLength(row->kind);
   if (fixed && length != fixed) return ConvInvalidItem;
   if (length && !value) return ConvInvalidArgument;
-  size_t size = static_cast<size_t>(length) + 1;
-  if (size < ValueMinimum) size = ValueMinimum;
+  bool mayName = handleKind(row->kind) && length == HandleBytes;
+  size_t size = valueBytes(length);
   uint32_t key = CDA_F_ItemKey(itemCode, index);
   uint32_t at = lowerBound(a, key);
   bool fresh = at == a->count || a->items[at].key != key;
@@ -370,12 +468,22 @@ static CdaStatus storeItem(CdaHandle root, CdaHandle aggregate, uint32_t itemCod
     if (length) std::memcpy(bytes, value, length);
     std::memset(bytes + length, 0, size - length);
   }
-  // A replaced value stays where it is, so its address stays valid until the root is deleted.
   if (fresh) {
     if (at < a->count) std::memmove(a->items + at + 1, a->items + at, (a->count - at) * sizeof(CdaElement));
     ++a->count;
+  } else {
+    keepReplaced(r, a, a->items[at]);
   }
   a->items[at] = {bytes, length, addInfo, key};
+  if (mayName) a->holdsHandles = 1;
+  // A link to a released aggregate is as much a fault as asking for it.
+  if (mayName && watching) asked(CDA_F_HeldHandle(a, a->items[at]), "CDASTOREITEM");
+  // What a handed-out aggregate comes to name lives as long as it does; a private attribute's kind
+  // decides whether its value names one.
+  if (a->lifetime != CdaLifetimeNone && (mayName || itemCode == DdifItemPrivateKind)) {
+    for (uint32_t i = 0; i < a->count; ++i)
+      if (CdaHandle named = CDA_F_HeldHandle(a, a->items[i])) CDA_F_Linked(r, a, named);
+  }
   return ConvNormal;
 }
 
@@ -391,8 +499,8 @@ extern "C" CDA_API CdaStatus CDASTOREITEM(CdaHandle root, CdaHandle aggregate, u
 }
 
 static CdaStatus insertAggregate(CdaHandle newAggregate, CdaHandle after) {
-  CdaAggregate* n = CDA_F_Find(newAggregate);
-  CdaAggregate* a = CDA_F_Find(after);
+  CdaAggregate* n = asked(newAggregate, "CDAINSERTAGGREGATE");
+  CdaAggregate* a = asked(after, "CDAINSERTAGGREGATE");
   if (!n || !a || n->root != a->root) return ConvInvalidAggregate;
   if (n == a || n->prev) return ConvInvalidArgument;
   // The new one may bring a chain of its own; it must not already hold the one it follows.
@@ -408,6 +516,10 @@ static CdaStatus insertAggregate(CdaHandle newAggregate, CdaHandle after) {
   if (CdaAggregate* following = CDA_F_Find(a->next)) following->prev = tail->self;
   a->next = n->self;
   n->prev = a->self;
+  if (CdaRootData* r = CDA_F_FindRoot(a->root)) {
+    if (a->lifetime != CdaLifetimeNone) CDA_F_Linked(r, a, n->self);
+    if (tail->lifetime != CdaLifetimeNone && tail->next) CDA_F_Linked(r, tail, tail->next);
+  }
   return ConvNormal;
 }
 
@@ -442,7 +554,7 @@ extern "C" CDA_API CdaStatus CDACONVERTAGGREGATE(CdaHandle root, uint32_t kernel
 static CdaStatus nextAggregate(CdaHandle aggregate, CdaHandle* next) {
   if (!next) return ConvInvalidArgument;
   *next = 0;
-  CdaAggregate* a = CDA_F_Find(aggregate);
+  CdaAggregate* a = asked(aggregate, "CDANEXTAGGREGATE");
   if (!a) return ConvInvalidAggregate;
   if (!a->next) return ConvEndOfList;
   *next = a->next;
@@ -463,7 +575,7 @@ extern "C" CDA_API CdaStatus CDANEXTAGGREGATE(CdaHandle aggregate, CdaHandle* ne
 
 static CdaStatus locateItem(CdaHandle aggregate, uint32_t itemCode, void** address, uint32_t* length, uint16_t index,
                             uint32_t* addInfo) {
-  CdaAggregate* a = CDA_F_Find(aggregate);
+  CdaAggregate* a = asked(aggregate, "CDALOCATEITEM");
   if (!a) return ConvItemMissing;
   if (itemCode == DdifItemAggregateType) {
     if (index != 0) return ConvItemMissing;
@@ -502,7 +614,7 @@ extern "C" CDA_API CdaStatus CDALOCATEITEM(CdaHandle root, CdaHandle aggregate, 
 static CdaStatus arraySize(CdaHandle aggregate, uint32_t itemCode, uint32_t* count) {
   if (!count) return ConvInvalidArgument;
   *count = 0;
-  CdaAggregate* a = CDA_F_Find(aggregate);
+  CdaAggregate* a = asked(aggregate, "CDAGETARRAYSIZE");
   if (!a) return ConvItemMissing;
   if (itemCode == DdifItemAggregateType) {
     *count = 1;
@@ -560,7 +672,7 @@ static CdaStatus findDefinition(CdaHandle root, uint16_t type, uint32_t nameLeng
                                 CdaHandle* definition) {
   if (!definition) return ConvInvalidArgument;
   *definition = 0;
-  CdaRootData* r = findRoot(root);
+  CdaRootData* r = CDA_F_FindRoot(root);
   if (!r) return ConvInvalidAggregate;
   if (nameLength && !name) return ConvInvalidArgument;
   for (CdaHandle s : r->segments) {
@@ -592,7 +704,7 @@ extern "C" CDA_API CdaStatus CDAFINDDEFINITION(CdaHandle root, uint16_t type, ui
 extern "C" CDA_API CdaStatus CDADELETEROOTAGGREGATE(CdaHandle root) {
   CdaStatus status;
   if (!CDA_F_Injected(CdaOpDeleteRoot, &status)) {
-    CdaRootData* r = findRoot(root);
+    CdaRootData* r = CDA_F_FindRoot(root);
     if (r) {
       releaseRoot(r);
       status = ConvNormal;

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/cda/cda.h"
+#include "platform/cda/ddv.h"
 #include "tests/support/message_recorder.h"
 
 namespace {
@@ -135,6 +137,42 @@ TEST_F(Memory, ManyBlocksFreedInAnyOrderKeepTheirContent) {
       taken.pop_back();
     }
   }
+}
+
+// The store's chunks are the pool's slabs: a slab that small blocks gave back serves the store before
+// fresh memory does, and the store's slab serves small blocks again once its root is gone.
+TEST_F(Memory, TheStoreAndSmallBlocksShareWhatEachGivesBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the pool is off under the address sanitizer";
+#endif
+  constexpr uintptr_t SlabBytes = 64 * 1024;
+  auto slabOf = [](const void* p) { return reinterpret_cast<uintptr_t>(p) & ~(SlabBytes - 1); };
+  std::vector<void*> blocks;
+  std::set<uintptr_t> given;
+  for (int i = 0; i < 20000; ++i) blocks.push_back(CDAMALLOC(200));
+  for (void* block : blocks) {
+    given.insert(slabOf(block));
+    CDAFREE(block);
+  }
+  CdaHandle root = 0, text = 0;
+  ASSERT_EQ(CDACREATEROOTAGGREGATE(0, 0, 0, nullptr, DdifAggRoot, &root), ConvNormal);
+  ASSERT_EQ(CDACREATEAGGREGATE(root, DdifAggText, &text), ConvNormal);
+  ASSERT_EQ(CDASTOREITEM(root, text, DdifItemTextContent, 4, "text", 0, 0), ConvNormal);
+  void* value = nullptr;
+  uint32_t length = 0, addInfo = 0;
+  ASSERT_EQ(CDALOCATEITEM(root, text, DdifItemTextContent, &value, &length, 0, &addInfo), ConvNormal);
+  uintptr_t storeSlab = slabOf(value);
+  EXPECT_EQ(given.count(storeSlab), 1u) << "the store took fresh memory while the pool held some";
+  ASSERT_EQ(CDADELETEROOTAGGREGATE(root), ConvNormal);
+  // Once the class's own slab is full, its next block comes from the slab the store gave back.
+  blocks.clear();
+  bool reused = false;
+  for (size_t i = 0; i < 2 * SlabBytes / 248 && !reused; ++i) {
+    blocks.push_back(CDAMALLOC(248));
+    reused = slabOf(blocks.back()) == storeSlab;
+  }
+  for (void* block : blocks) CDAFREE(block);
+  EXPECT_TRUE(reused) << "small blocks took fresh memory while the pool held the store's slab";
 }
 
 TEST_F(Memory, TheNthAllocationFailsWithoutCounting) {

@@ -12,6 +12,7 @@
 struct ScriptStep {
   uint16_t type;
   CdaStatus status;
+  bool plain = false;  // a segment with attributes but no type definition of its own
 };
 
 struct ScriptRecord {
@@ -26,6 +27,9 @@ struct ScriptRecord {
 // Replaces the script and clears the record; the entry answers entryStatus (a failure closes at once).
 DOUBLE_API void SCRIPTFE_F_SetScript(const std::vector<ScriptStep>& steps, CdaStatus entryStatus);
 DOUBLE_API const ScriptRecord& SCRIPTFE_F_Record();
+// The root the running script creates its aggregates in, or 0 outside a conversion; a test may add to
+// it between pulls as the front end would.
+DOUBLE_API CdaHandle SCRIPTFE_F_Root();
 
 // One CDACONVERTAGGREGATE answer as the recording back end saw it.
 struct RecordedPull {

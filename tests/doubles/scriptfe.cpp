@@ -19,6 +19,7 @@ static const std::vector<ScriptStep> defaultScript = {
 static std::vector<ScriptStep> script = defaultScript;
 static CdaStatus entryStatus = ConvNormal;
 static ScriptRecord record;
+static CdaHandle runningRoot;
 
 DOUBLE_API void SCRIPTFE_F_SetScript(const std::vector<ScriptStep>& steps, CdaStatus status) {
   script = steps;
@@ -28,27 +29,30 @@ DOUBLE_API void SCRIPTFE_F_SetScript(const std::vector<ScriptStep>& steps, CdaSt
 
 DOUBLE_API const ScriptRecord& SCRIPTFE_F_Record() { return record; }
 
+DOUBLE_API CdaHandle SCRIPTFE_F_Root() { return runningRoot; }
+
 static void storeText(CdaHandle root, CdaHandle aggregate, uint32_t item, const char* text, uint32_t addInfo) {
   CDASTOREITEM(root, aggregate, item, static_cast<uint32_t>(std::strlen(text)), text, 0, addInfo);
 }
 
-// A segment carries a type name and a definition of that name (in other case), so that a back end
-// can look it up in its own root.
-static void fillSegment(CdaHandle root, CdaHandle segment, size_t step) {
+// A segment carries a type name and, unless plain, a definition of that name (in other case), so that
+// a back end can look it up in its own root.
+static void fillSegment(CdaHandle root, CdaHandle segment, size_t step, bool plain) {
   char name[32];
   std::snprintf(name, sizeof name, "Segment %zu", step);
   storeText(root, segment, DdifItemSegmentTypeName, name, 0);
   CdaHandle attributes = 0, definition = 0;
   CDACREATEAGGREGATE(root, DdifAggSegmentAttributes, &attributes);
-  CDACREATEAGGREGATE(root, DdifAggTypeDefinition, &definition);
   CDASTOREITEM(root, segment, DdifItemSegmentAttributes, sizeof attributes, &attributes, 0, 0);
+  if (plain) return;
+  CDACREATEAGGREGATE(root, DdifAggTypeDefinition, &definition);
   CDASTOREITEM(root, attributes, DdifItemSegAttrTypeDefs, sizeof definition, &definition, 0, 0);
   for (char* p = name; *p; ++p)
     if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
   storeText(root, definition, DdifItemTypeName, name, 0);
 }
 
-static CdaHandle makeAggregate(CdaHandle root, uint16_t type, size_t step) {
+static CdaHandle makeAggregate(CdaHandle root, uint16_t type, size_t step, bool plain) {
   CdaHandle aggregate = 0;
   CDACREATEAGGREGATE(root, type, &aggregate);
   char text[32];
@@ -56,7 +60,7 @@ static CdaHandle makeAggregate(CdaHandle root, uint16_t type, size_t step) {
   switch (type) {
     case DdifAggDescriptor: storeText(root, aggregate, DdifItemDescriptorFormatTag, "DDIF$", 0); break;
     case DdifAggHeader: storeText(root, aggregate, DdifItemHeaderDate, "19990102030405", 0); break;
-    case DdifAggSegment: fillSegment(root, aggregate, step); break;
+    case DdifAggSegment: fillSegment(root, aggregate, step, plain); break;
     case DdifAggText: storeText(root, aggregate, DdifItemTextContent, text, DdifCharSetStandard); break;
     default: break;
   }
@@ -73,7 +77,7 @@ static CdaStatus getAggr(void** handle, CdaHandle* aggregate, uint32_t* type) {
   }
   size_t step = state->next++;
   const ScriptStep& s = script[step];
-  *aggregate = s.type == DdifAggEndOfSegment ? 0 : makeAggregate(state->root, s.type, step);
+  *aggregate = s.type == DdifAggEndOfSegment ? 0 : makeAggregate(state->root, s.type, step, s.plain);
   *type = s.type;
   return s.status;
 }
@@ -90,6 +94,7 @@ static CdaStatus getPosition(void**, uint32_t* position, uint32_t* size) {
 // The aggregates handed out belong to the kernel, so the root is left to it.
 static CdaStatus close(void** handle) {
   ++record.closeCalls;
+  runningRoot = 0;
   CDAFREE(*handle);
   *handle = nullptr;
   return ConvNormal;
@@ -117,6 +122,7 @@ extern "C" DOUBLE_API CdaStatus SCRIPTFE(const ItemListEntry* items, void*, void
     return status;
   }
   *handle = state;
+  runningRoot = state->root;
   return ConvNormal;
 }
 
