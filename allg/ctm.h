@@ -673,6 +673,17 @@ int16_t CTM_F_DisposeTree(CnvContext* context, CtmNode* node);
 void CTM_F_DisposeBlockNode(CnvContext* context, CtmBlock* block);
 void CTM_F_DisposeBlockObject(CnvContext* context, CtmBlock* block);
 
+// ---- Paragraphs cut at a page change ----
+
+// The Paragraph that a walk in document order (a node, a Block's entries, then its SubTree) meets next
+// after node and its subtree, when only page breaks and nodes that merely set attributes (Block, Font,
+// Enhancement, Language, CharSet, TabLayout, HeaderLevel, Empty, Null) stand between; null when anything
+// else comes first. *pageBreaks (when not null) receives the page breaks passed on the way.
+CtmNode* CTM_F_ParagraphAfter(CnvContext* context, const CtmNode* node, int32_t* pageBreaks);
+// The part that goes on with a paragraph flagged CtmParaCutAfter: the next Paragraph, flagged
+// CtmParaCutBefore, with one or more page breaks and attribute nodes alone between them; null for none.
+CtmNode* CTM_F_NextPart(CnvContext* context, const CtmNode* paragraph);
+
 // ---- State, font map and languages ----
 
 // Hangs the tree manager's state on the context and reads the FontMap option (CTM__InvFntMap for a value

@@ -80,6 +80,7 @@ enum RtbOwedKind : int16_t {
 struct RtbOwed {
   int16_t kind;   // RtbOwedKind
   int16_t value;  // RtbOwedHeading: the level captured before
+  const CtmNode* paragraph;  // RtbOwedParagraph: the Paragraph node it ends
 };
 
 // One header or footer group as written, kept to be written again (in two parts around the heading text).
@@ -153,6 +154,13 @@ struct RtbState {
   int16_t hardHyphen;   // between the two marks of a hard hyphen
   int16_t textSincePar;  // text was written since the last paragraph end
   int16_t afterTable;    // a table ended and no paragraph started since
+  // A paragraph cut at a page change: its \par waits for the paragraph after the page breaks, which goes
+  // on with it (no \par, no \pard) or, when it is another paragraph, ends it there.
+  const CtmNode* parWaitsFor;
+  RtbInForce paragraphForce;  // the character formatting the last \pard wrote, with its table
+  // Page breaks between paragraphs that go to the start of the next one, the part of a cut paragraph.
+  const CtmNode* breaksFor;
+  int32_t breaksWaiting;
 };
 
 // ---- Output (rtb.cpp) ----
@@ -201,8 +209,13 @@ const CtmNode* RTB_F_NextNode(CnvContext* context);
 // Pushes a frame of the kind for node whose entries start from start; the caller goes on with the
 // frame's first entry. Null when the memory is refused (only without a recovery point).
 RtbFrame* RTB_F_PushFrame(CnvContext* context, int16_t kind, const CtmNode* node, const RtbInForce* start);
-// Owes a closing to the end of the chain being walked.
-void RTB_F_Owe(CnvContext* context, int16_t kind, int16_t value);
+// Owes a closing to the end of the chain being walked (a paragraph's end with its Paragraph node).
+void RTB_F_Owe(CnvContext* context, int16_t kind, int16_t value, const CtmNode* paragraph = nullptr);
+// A page break outside a paragraph that goes to the start of the next one, a paragraph's part after a
+// page change: kept there and true; false when the break is written where it stands.
+bool RTB_F_BreakToNextPart(CnvContext* context, const CtmNode* node, const RtbInForce* inForce);
+// Writes the \par that waits for the paragraph after a page change, which turned out not to go on with it.
+void RTB_F_EndWaitingParagraph(CnvContext* context);
 // Frees every frame and the owed stack, also of a walk that was cut short.
 void RTB_F_FreeFrames(CnvContext* context);
 // A Block: a style sheet group around Style blocks, every block descended.

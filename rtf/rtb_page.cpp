@@ -348,6 +348,7 @@ const CtmNode* RTB_F_Break(CnvContext* context, const CtmNode* node, RtbInForce*
   if (!b) return node->subTree;
   switch (b->code) {
     case CtmBrkHardPage:
+      if (RTB_F_BreakToNextPart(context, node, inForce)) break;
       RTB_F_PutString(context, "\\page");
       RTB_F_NewLine(context);
       break;

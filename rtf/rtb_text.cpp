@@ -343,12 +343,19 @@ const CtmNode* RTB_F_HeaderLevel(CnvContext* context, const CtmNode* node, RtbIn
   // A level that numbers nothing: the heading is written as its text.
   if (level < 1 || inForce->inHeading) return node->subTree;
   if (level >= RtbHeadingLevels) level = RtbHeadingLevels - 1;
-  if (!inForce->paragraph && !inForce->inTable && !inForce->inNote && !inForce->inWindow)
-    RTB_F_ReplayCaptures(context, node, level);
-  s->headingCounters[level] += 1;
-  for (int32_t i = level + 1; i < RtbHeadingLevels; ++i) s->headingCounters[i] = 0;
-  s->headingLevel = level;
-  s->headingLength[level] = 0;
+  // The part after a page change of a heading cut there is the same heading: not counted again, and its
+  // text goes on with what the part before captured.
+  auto* waiting = s->parWaitsFor ? static_cast<const CtmParagraph*>(s->parWaitsFor->object) : nullptr;
+  bool samePart = waiting && (waiting->flags & CtmParaCutBefore);
+  if (!samePart) {
+    RTB_F_EndWaitingParagraph(context);
+    if (!inForce->paragraph && !inForce->inTable && !inForce->inNote && !inForce->inWindow)
+      RTB_F_ReplayCaptures(context, node, level);
+    s->headingCounters[level] += 1;
+    for (int32_t i = level + 1; i < RtbHeadingLevels; ++i) s->headingCounters[i] = 0;
+    s->headingLevel = level;
+    s->headingLength[level] = 0;
+  }
   RTB_F_Owe(context, RtbOwedHeading, s->capturingHeading);
   s->capturingHeading = static_cast<int16_t>(level);
   inForce->inHeading = static_cast<int16_t>(level);

@@ -145,6 +145,44 @@ static bool ownTabs(const CtmNode* paragraph) {
   return false;
 }
 
+static bool sameFont(const CtmFont* a, const CtmFont* b);
+
+// The part after a page change of the paragraph whose \par waits: the paragraph goes on, in the character
+// formatting its \pard wrote unless this part's differs.
+static void goOnWithPart(CnvContext* context, const CtmNode* node, RtbInForce* inForce) {
+  RtbState* s = RTB_F_State(context);
+  const RtbInForce& before = s->paragraphForce;
+  inForce->paragraph = static_cast<const CtmParagraph*>(node->object);
+  if (!inForce->inTable && !inForce->inNote && !inForce->inWindow) s->lastBodyParagraph = inForce->paragraph;
+  bool same = (inForce->font == before.font || sameFont(inForce->font, before.font)) &&
+              inForce->enhancements == before.enhancements && inForce->language == before.language &&
+              inForce->charSet == before.charSet;
+  if (same) {
+    inForce->table = before.table;
+  } else {
+    RTB_F_PutString(context, "\\plain");
+    RTB_F_FormattingInForce(context, inForce);
+    s->paragraphForce = *inForce;
+  }
+  RTB_F_Owe(context, RtbOwedParagraph, 0, node);
+}
+
+void RTB_F_EndWaitingParagraph(CnvContext* context) {
+  RtbState* s = RTB_F_State(context);
+  if (!s->parWaitsFor) return;
+  s->parWaitsFor = nullptr;
+  RTB_F_PutString(context, "\\par");
+}
+
+// The space after a paragraph the back end cut at page changes is that of its last part (the cut took it
+// from the others).
+static int32_t spaceAfterOf(CnvContext* context, const CtmNode* node, const CtmParagraph* p) {
+  int32_t after = p->spaceAfter;
+  for (const CtmNode* part = node; (part = CTM_F_NextPart(context, part)) != nullptr;)
+    after = static_cast<const CtmParagraph*>(part->object)->spaceAfter;
+  return after;
+}
+
 const CtmNode* RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbInForce* inForce) {
   RtbState* s = RTB_F_State(context);
   auto* p = static_cast<const CtmParagraph*>(node->object);
@@ -152,6 +190,15 @@ const CtmNode* RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbInFo
                                     CtmMissing32, CtmAlignUndefined, 0, 0, CtmParaAutoLeading};
   if (!p) p = &none;
   bool container = inForce->paragraphs != nullptr;
+  if (!container && s->parWaitsFor == node) {
+    if (p->flags & CtmParaCutBefore) {
+      s->parWaitsFor = nullptr;
+      goOnWithPart(context, node, inForce);
+      return node->subTree;
+    }
+    // The page breaks stood at the end of the paragraph before.
+    RTB_F_EndWaitingParagraph(context);
+  }
   // In a cell or note the paragraphs are separated, so that none is left empty after the last.
   if (container && (*inForce->paragraphs)++ > 0) RTB_F_PutString(context, "\\par");
   if (!container && inForce->paragraph && s->textSincePar) {
@@ -194,7 +241,8 @@ const CtmNode* RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbInFo
   if (!missing(p->rightIndent) || (s->compensation && right != 0))
     RTB_F_PutNumber(context, "\\ri", RTB_F_Twips(right));
   if (!missing(p->spaceBefore)) RTB_F_PutNumber(context, "\\sb", p->spaceBefore < 0 ? 0 : RTB_F_Twips(p->spaceBefore));
-  if (!missing(p->spaceAfter)) RTB_F_PutNumber(context, "\\sa", p->spaceAfter < 0 ? 0 : RTB_F_Twips(p->spaceAfter));
+  int32_t after = container ? p->spaceAfter : spaceAfterOf(context, node, p);
+  if (!missing(after)) RTB_F_PutNumber(context, "\\sa", after < 0 ? 0 : RTB_F_Twips(after));
   if (!(p->flags & CtmParaAutoLeading) && !missing(p->leading) && p->leading > 0) {
     bool atLeast = inForce->inTable || holdsPictureOrTable(context, node->subTree, 0);
     int32_t twips = RTB_F_Twips(p->leading);
@@ -205,8 +253,30 @@ const CtmNode* RTB_F_Paragraph(CnvContext* context, const CtmNode* node, RtbInFo
   RTB_F_NewLine(context);
   s->afterTable = 0;
   s->textSincePar = 0;
-  if (!container) RTB_F_Owe(context, RtbOwedParagraph, 0);
+  if (!container) {
+    s->paragraphForce = *inForce;
+    RTB_F_Owe(context, RtbOwedParagraph, 0, node);
+    // Page breaks that fell at the start of this paragraph.
+    if (s->breaksFor == node) {
+      for (; s->breaksWaiting > 0; --s->breaksWaiting) {
+        RTB_F_PutString(context, "\\page");
+        RTB_F_NewLine(context);
+      }
+      s->breaksFor = nullptr;
+    }
+  }
   return node->subTree;
+}
+
+bool RTB_F_BreakToNextPart(CnvContext* context, const CtmNode* node, const RtbInForce* inForce) {
+  RtbState* s = RTB_F_State(context);
+  if (inForce->paragraph || inForce->paragraphs || s->parWaitsFor) return false;
+  const CtmNode* next = CTM_F_ParagraphAfter(context, node, nullptr);
+  auto* p = next ? static_cast<const CtmParagraph*>(next->object) : nullptr;
+  if (!p || !(p->flags & CtmParaCutBefore)) return false;
+  s->breaksFor = next;
+  ++s->breaksWaiting;
+  return true;
 }
 
 // ---- The walk ----
@@ -232,7 +302,7 @@ RtbFrame* RTB_F_PushFrame(CnvContext* context, int16_t kind, const CtmNode* node
   return f;
 }
 
-void RTB_F_Owe(CnvContext* context, int16_t kind, int16_t value) {
+void RTB_F_Owe(CnvContext* context, int16_t kind, int16_t value, const CtmNode* paragraph) {
   RtbState* s = RTB_F_State(context);
   if (s->owedCount == s->owedCapacity) {
     uint32_t grown = s->owedCapacity ? s->owedCapacity * 2 : 64;
@@ -243,7 +313,19 @@ void RTB_F_Owe(CnvContext* context, int16_t kind, int16_t value) {
     s->owed = static_cast<RtbOwed*>(moved);
     s->owedCapacity = grown;
   }
-  s->owed[s->owedCount++] = RtbOwed{kind, value};
+  s->owed[s->owedCount++] = RtbOwed{kind, value, paragraph};
+}
+
+// A paragraph cut at a page change keeps its \par for the paragraph after the page breaks, which may go on
+// with it; the breaks are written inside it meanwhile.
+static bool waitsForNextPart(CnvContext* context, const CtmNode* paragraph) {
+  auto* p = paragraph ? static_cast<const CtmParagraph*>(paragraph->object) : nullptr;
+  if (!p || !(p->flags & CtmParaCutAfter)) return false;
+  int32_t breaks = 0;
+  const CtmNode* next = CTM_F_ParagraphAfter(context, paragraph, &breaks);
+  if (!next || breaks == 0) return false;
+  RTB_F_State(context)->parWaitsFor = next;
+  return true;
 }
 
 // Writes what the nodes of the frame's entry still owe, innermost first.
@@ -254,7 +336,7 @@ static void payOwed(CnvContext* context, const RtbFrame* f) {
     switch (owed.kind) {
       case RtbOwedParagraph:
         // A table that closed the paragraph ended its last row: a \par would add an empty paragraph.
-        if (!s->afterTable) RTB_F_PutString(context, "\\par");
+        if (!s->afterTable && !waitsForNextPart(context, owed.paragraph)) RTB_F_PutString(context, "\\par");
         s->textSincePar = 0;
         s->afterTable = 0;
         break;

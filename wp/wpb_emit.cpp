@@ -116,11 +116,29 @@ void WPB_F_SpaceBefore(CnvContext* context, WpbState* state, CtmNode* node) {
   spaceLine(context, state, orZero(p->spaceBefore));
 }
 
+// The frame's alignment flags from the paragraph's alignment; with codes, the justification code too.
+static void takeAlignment(CnvContext* context, WpbState* state, const CtmParagraph* p, bool codes) {
+  WpbFrame* f = state->frame;
+  f->unjustified = 1;
+  f->centring = f->flushRight = 0;
+  switch (p->alignment) {
+    case CtmAlignLeft:
+      if (codes) WPB_F_PutByte(context, state, WpCodeJustifyOff);
+      break;
+    case CtmAlignRight: f->flushRight = 1; break;
+    case CtmAlignCentred: f->centring = 1; break;
+    case CtmAlignJustified:
+      if (codes) WPB_F_PutByte(context, state, WpCodeJustifyOn);
+      f->unjustified = 0;
+      break;
+    default: break;
+  }
+}
+
 void WPB_F_DoParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
   WpbFrame* f = state->frame;
   auto* p = static_cast<CtmParagraph*>(node->object);
   if (!p) return;
-  f->unjustified = 1;
   WpbMarginRecord* kept = state->margins;
   WpbMargins m{static_cast<uint16_t>(kept->lastLeft), static_cast<uint16_t>(kept->lastRight),
                static_cast<uint16_t>(orZero(p->leftIndent) / WpUnit + kept->pageLeft),
@@ -129,26 +147,28 @@ void WPB_F_DoParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
   WPB_F_PutOwned(context, state, WPB_F_PutMargins(context, &m, &length), &length);
   // The old values of the next margin code are these new ones.
   kept->lastLeft = m.newLeft, kept->lastRight = m.newRight;
-  f->centring = f->flushRight = 0;
   state->lineAligned = 0;
-  switch (p->alignment) {
-    case CtmAlignLeft: WPB_F_PutByte(context, state, WpCodeJustifyOff); break;
-    case CtmAlignRight: f->flushRight = 1; break;
-    case CtmAlignCentred: f->centring = 1; break;
-    case CtmAlignJustified:
-      WPB_F_PutByte(context, state, WpCodeJustifyOn);
-      f->unjustified = 0;
-      break;
-    default: break;
-  }
+  takeAlignment(context, state, p, true);
   int32_t leading = p->leading;
   if (missing(leading)) leading = f->font && !missing(f->font->size) ? f->font->size : 12000;
   lineHeightTo(context, state, leading, (p->flags & CtmParaAutoLeading) != 0);
 }
 
+void WPB_F_GoOnWithPart(WpbState* state, CtmNode* node) {
+  state->nextPart = nullptr;
+  if (auto* p = static_cast<CtmParagraph*>(node->object)) takeAlignment(nullptr, state, p, false);
+}
+
+// A paragraph cut at a page change goes on after the page code with its next part: it ends only there.
+static bool goesOn(CnvContext* context, WpbState* state, const CtmNode* paragraph) {
+  state->nextPart = CTM_F_NextPart(context, paragraph);
+  return state->nextPart != nullptr;
+}
+
 void WPB_F_EndParagraph(CnvContext* context, WpbState* state, CtmNode* node) {
   WpbFrame* f = state->frame;
   if (f->parent && f->parent->headerLevel) return;
+  if (goesOn(context, state, node)) return;
   WPB_F_PutByte(context, state, WpCodeHardReturn);
   if (f->unjustified || f->centring) WPB_F_PutByte(context, state, WpCodeEndAlign);
   state->lineAligned = 0;
@@ -407,6 +427,24 @@ void WPB_F_DoBreak(CnvContext* context, WpbState* state, int16_t code) {
   }
 }
 
+bool WPB_F_PageToNextPart(CnvContext* context, WpbState* state, CtmNode* node) {
+  int16_t code = static_cast<CtmBreak*>(node->object)->code;
+  if ((code != CtmBrkHardPage && code != CtmBrkSoftPage) || state->frame->paragraph || state->nextPart) return false;
+  CtmNode* next = CTM_F_ParagraphAfter(context, node, nullptr);
+  auto* p = next ? static_cast<CtmParagraph*>(next->object) : nullptr;
+  if (!p || !(p->flags & CtmParaCutBefore)) return false;
+  state->pagesFor = next;
+  ++(code == CtmBrkHardPage ? state->hardPagesWaiting : state->softPagesWaiting);
+  return true;
+}
+
+void WPB_F_WaitingPages(CnvContext* context, WpbState* state, const CtmNode* paragraph) {
+  if (paragraph != state->pagesFor) return;
+  state->pagesFor = nullptr;
+  for (; state->softPagesWaiting > 0; --state->softPagesWaiting) WPB_F_DoBreak(context, state, CtmBrkSoftPage);
+  for (; state->hardPagesWaiting > 0; --state->hardPagesWaiting) WPB_F_DoBreak(context, state, CtmBrkHardPage);
+}
+
 const char* WPB_F_LanguageLetters(int16_t code) {
   switch (code) {
     case CtmLangGerman: return "DE";
@@ -591,6 +629,9 @@ void WPB_F_DoHeaderLevel(CnvContext* context, WpbState* state, CtmNode* node) {
   }
   CtmNode* para = firstParagraph(node);
   f->levelParagraph = para;
+  // A heading met while a part waits to go on with the paragraph before is that heading's part after a
+  // page change: the same heading, not counted again.
+  if (state->nextPart) return;
   if (para && para->object) spaceLine(context, state, orZero(static_cast<CtmParagraph*>(para->object)->spaceBefore));
   int32_t level = h->level;
   if (level > state->lastLevel) {
@@ -607,6 +648,7 @@ void WPB_F_DoHeaderLevel(CnvContext* context, WpbState* state, CtmNode* node) {
 
 void WPB_F_EndHeaderLevel(CnvContext* context, WpbState* state, CtmNode* paragraph) {
   WpbFrame* f = state->frame;
+  if (goesOn(context, state, paragraph)) return;
   WpbMark mark{WpSubHeadingEnd, 0};
   auto* h = f->headerLevel ? static_cast<CtmHeaderLevel*>(f->headerLevel->object) : nullptr;
   if (h && h->level > 0) mark.level = static_cast<uint8_t>(h->level - 1);

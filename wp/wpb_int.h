@@ -112,6 +112,12 @@ struct WpbState {
   int8_t deferredAttrs[WpbAttributeSlots];  // attributes turned on inside the deferred body and still on
   uint8_t lineAligned;   // the current line has its centring or flush-right code; its later texts write none
   uint8_t windowSlots;   // header and footer slots (bit per WpSlot) the current page layout has written
+  CtmNode* nextPart;     // the part after a page change of the paragraph left open there, which goes on with it
+  // Page codes between paragraphs that go to the start of the next one, a paragraph's part after a page
+  // change: written after its opening codes.
+  CtmNode* pagesFor;
+  int32_t hardPagesWaiting;
+  int32_t softPagesWaiting;
   CtmFont defaultFont;
   CtmCharSet defaultCharSet;
   CtmFootnote defaultFootnote;
@@ -251,6 +257,9 @@ WpbPageMargins WPB_F_PageMargins(CnvContext* context, WpbState* state, CtmNode* 
 void WPB_F_SpaceBefore(CnvContext* context, WpbState* state, CtmNode* node);
 // Writes a paragraph's margins, justification and line height, and sets the frame's alignment.
 void WPB_F_DoParagraph(CnvContext* context, WpbState* state, CtmNode* node);
+// The part after a page change that goes on with the paragraph left open there: the frame takes its
+// alignment, and nothing is written.
+void WPB_F_GoOnWithPart(WpbState* state, CtmNode* node);
 // Writes a paragraph's end and its space after, outside headings.
 void WPB_F_EndParagraph(CnvContext* context, WpbState* state, CtmNode* node);
 // Builds the tab set of the layout and writes it when it differs from the current template's.
@@ -272,6 +281,11 @@ void WPB_F_RestoreAttributes(CnvContext* context, WpbState* state);
 void WPB_F_AttributeCode(CnvContext* context, WpbState* state, uint8_t attribute, int16_t on);
 // Writes the code of a break: page, line, tab, hyphen or hard space.
 void WPB_F_DoBreak(CnvContext* context, WpbState* state, int16_t code);
+// A page break outside a paragraph that goes to the start of the next one, a paragraph's part after a
+// page change: kept for it and true; false when the break is written where it stands.
+bool WPB_F_PageToNextPart(CnvContext* context, WpbState* state, CtmNode* node);
+// Writes the page codes kept for the paragraph just opened.
+void WPB_F_WaitingPages(CnvContext* context, WpbState* state, const CtmNode* paragraph);
 // Writes the language code from the last language to this one.
 void WPB_F_DoLanguage(CnvContext* context, WpbState* state, const CtmLanguage* language);
 // Starts the footnote's deferred body, in the frame's font.

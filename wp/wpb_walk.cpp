@@ -97,8 +97,13 @@ static void dispatch(CnvContext* context, WpbState* state, CtmNode* node, int32_
   switch (node->opcode) {
     case CtmOpParagraph:
       f->paragraph = node;
+      if (node == state->nextPart) {
+        WPB_F_GoOnWithPart(state, node);
+        break;
+      }
       WPB_F_SpaceBefore(context, state, node);
       WPB_F_DoParagraph(context, state, node);
+      WPB_F_WaitingPages(context, state, node);
       break;
     case CtmOpBlock:
       // The length is read again before every step, so entries appended meanwhile are walked too.
@@ -120,7 +125,8 @@ static void dispatch(CnvContext* context, WpbState* state, CtmNode* node, int32_
       WPB_F_DoEnhancement(context, state, node);
       break;
     case CtmOpBreak:
-      if (object) WPB_F_DoBreak(context, state, static_cast<CtmBreak*>(object)->code);
+      if (object && !WPB_F_PageToNextPart(context, state, node))
+        WPB_F_DoBreak(context, state, static_cast<CtmBreak*>(object)->code);
       break;
     case CtmOpFootnote:
       f->footnote = object ? static_cast<CtmFootnote*>(object) : &state->defaultFootnote;

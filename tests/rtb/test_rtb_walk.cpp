@@ -277,6 +277,90 @@ TEST(RtbWalk, Breaks) {
   EXPECT_EQ(written(w, p), "\\pard\\plain a\\page b\\column c\\_d\\-e\\~f\\line g-h\\par}");
 }
 
+// A paragraph's part as the back end hands it out where a page change cut the paragraph.
+CtmNode* part(CtmNode* paragraph, uint16_t sides) {
+  paraOf(paragraph)->flags |= sides;
+  return paragraph;
+}
+CtmNode* pageBreak(CnvContext* c) { return CTM_F_CreateBreak(c, CtmBrkHardPage); }
+CtmNode* heading(CnvContext* c, CtmNode* paragraph) { return CTM_F_CreateHeaderLevel(c, paragraph, 1); }
+
+// The parts of a paragraph cut at page changes are one paragraph again, with the page breaks inside it; a
+// page break at the start or the end of a paragraph stays there, one between paragraphs between them.
+TEST(RtbWalk, PageBreaksStayWhereThePagesChanged) {
+  expectBodies({
+      // This gave "a\par\page" and a second \pard of the cut's \fi0\sb0 with the \sa120.
+      {"inside a paragraph: its first part's indent and space before, its last part's space after",
+       [](CnvContext* c) {
+         CtmNode* a = part(para(c, {text(c, "a")}), CtmParaCutAfter);
+         paraOf(a)->firstIndent = 18000, paraOf(a)->spaceBefore = 12000, paraOf(a)->spaceAfter = 0;
+         CtmNode* b = part(para(c, {text(c, "b")}), CtmParaCutBefore);
+         paraOf(b)->firstIndent = 0, paraOf(b)->spaceBefore = 0, paraOf(b)->spaceAfter = 6000;
+         return block(c, {a, pageBreak(c), b});
+       },
+       "\\pard\\plain\\fi360\\sb240\\sa120 a\\page b\\par}"},
+      // This gave three paragraphs: the soft page change, which writes nothing, split the paragraph too.
+      {"three parts, through a soft and a hard page change, each part in blocks of its own",
+       [](CnvContext* c) {
+         return block(c, {part(para(c, {text(c, "a ")}), CtmParaCutAfter), CTM_F_CreateBreak(c, CtmBrkSoftPage),
+                          block(c, {part(para(c, {text(c, "b")}), CtmParaCutBefore | CtmParaCutAfter)}), pageBreak(c),
+                          block(c, {part(para(c, {text(c, "c")}), CtmParaCutBefore), para(c, {text(c, "d")})})});
+       },
+       "\\pard\\plain a b\\page c\\par\\pard\\plain d\\par}"},
+      // This gave a second \pard.
+      {"a part in another font writes it again after \\plain, not after a \\pard",
+       [](CnvContext* c) {
+         return block(
+             c, {CTM_F_CreateFontCopy(c, part(para(c, {text(c, "a")}), CtmParaCutAfter), 12000, "Courier", 0, 0),
+                 pageBreak(c),
+                 CTM_F_CreateFontCopy(c, part(para(c, {text(c, "b")}), CtmParaCutBefore), 12000, "Courier", 1, 0)});
+       },
+       "\\pard\\plain\\b0\\i0\\f2\\fs24 a\\page\\plain\\b\\i0\\f2\\fs24 b\\par}"},
+      // The second part was counted as a heading of its own: the next heading was numbered 3.
+      {"a heading cut in two is one heading, counted once",
+       [](CnvContext* c) {
+         CtmNode* number = CTM_F_CreateVarRef(c, nullptr, 0, CtmVarHeaderLevelNumber, CtmNumArabic, 0);
+         return block(c, {heading(c, part(para(c, {text(c, "a")}), CtmParaCutAfter)), pageBreak(c),
+                          heading(c, part(para(c, {text(c, "b")}), CtmParaCutBefore)),
+                          heading(c, para(c, {number, text(c, " c")}))});
+       },
+       "\\pard\\plain\\outlinelevel0\\level1 a\\page b\\par\\pard\\plain\\outlinelevel0\\level1 2 c\\par}"},
+      // This gave "a\par\page" before the \pard: the same place in RTF, but not at the paragraph's start.
+      {"at the start of a paragraph: after its \\pard",
+       [](CnvContext* c) {
+         return block(
+             c, {para(c, {text(c, "a")}), pageBreak(c), pageBreak(c), part(para(c, {text(c, "b")}), CtmParaCutBefore)});
+       },
+       "\\pard\\plain a\\par\\pard\\plain\\page\\page b\\par}"},
+      // This gave "a\par\page": the break at the start of the next paragraph.
+      {"at the end of a paragraph: before its \\par",
+       [](CnvContext* c) {
+         return block(c, {part(para(c, {text(c, "a")}), CtmParaCutAfter), pageBreak(c), para(c, {text(c, "b")})});
+       },
+       "\\pard\\plain a\\page\\par\\pard\\plain b\\par}"},
+      {"between whole paragraphs: between them",
+       [](CnvContext* c) {
+         return block(c, {para(c, {text(c, "a")}), pageBreak(c), para(c, {text(c, "b")})});
+       },
+       "\\pard\\plain a\\par\\page\\pard\\plain b\\par}"},
+      {"parts with no page break between them stay two paragraphs",
+       [](CnvContext* c) {
+         return block(
+             c, {part(para(c, {text(c, "a")}), CtmParaCutAfter), part(para(c, {text(c, "b")}), CtmParaCutBefore)});
+       },
+       "\\pard\\plain a\\par\\pard\\plain b\\par}"},
+      {"parts in two page layouts stay two paragraphs: a section does not start inside one",
+       [](CnvContext* c) {
+         return block(c, {page(c, part(para(c, {text(c, "a")}), CtmParaCutAfter)),
+                          page(c, part(para(c, {text(c, "b")}), CtmParaCutBefore))});
+       },
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\linemod0\\sbkpage"
+       "\\headery720\\footery720\\endnhere\\pard\\plain a\\par\\sect\\sectd\\sbkpage\\pgwsxn12240\\pghsxn15840"
+       "\\marglsxn1440\\margrsxn1440\\margtsxn1440\\margbsxn1440\\linemod0\\headery720\\footery720\\endnhere"
+       "\\pard\\plain b\\par}"},
+  });
+}
+
 TEST(RtbWalk, LineBreaksInCentredParagraphs) {
   for (bool option : {false, true}) {
     RtbWrite w(option ? std::vector<std::string>{"NoAlignLineBreak"} : std::vector<std::string>{});

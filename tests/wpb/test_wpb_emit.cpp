@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/wp/wp_codes.h"
 #include "tests/wpb/wpb_fixture.h"
 
 namespace {
@@ -606,6 +607,103 @@ TEST(WpbEmit, NamedVariablesByTheirStandardNumber) {
     if (k.absent) {
       EXPECT_EQ(got.find(k.absent), std::string::npos) << got;
     }
+  }
+}
+
+// A paragraph's part as the back end hands it out where a page change cut the paragraph, with the space
+// before and after (1/1000 pt) the cut left it.
+CtmNode* part(CnvContext* c, const char* t, uint16_t sides, int32_t before = 0, int32_t after = 0) {
+  CtmNode* p = CTM_F_CreateParagraph(c, text(c, t));
+  auto* o = static_cast<CtmParagraph*>(p->object);
+  o->flags |= sides;
+  o->spaceBefore = before, o->spaceAfter = after;
+  return p;
+}
+CtmNode* pageBreak(CnvContext* c, int16_t code = CtmBrkHardPage) { return CTM_F_CreateBreak(c, code); }
+
+// The parts of a paragraph cut at page changes are one paragraph again, the page codes inside it with no
+// hard return before them; a page break at the start of a paragraph comes after its opening codes and
+// its space-before line, one between paragraphs between them. Shown as wpw::shortCodes shows the file.
+TEST(WpbEmit, PageBreaksStayWhereThePagesChanged) {
+  struct Row {
+    const char* name;
+    Build build;
+    const char* codes;
+  };
+  const Row rows[] = {
+      // This gave "¶[m]a¶<page>[m]b¶¶": a hard return and a margins code between the parts.
+      {"inside a paragraph: its first part's space before, its last part's space after, once",
+       [](CnvContext* c) {
+         return block(c, {part(c, "a", CtmParaCutAfter, 12000), pageBreak(c), part(c, "b", CtmParaCutBefore, 0, 6000)});
+       },
+       "¶[m]a<page>b¶¶"},
+      // This gave "[m]a ¶<soft page>[m]b¶<page>[m]c¶[m]d¶".
+      {"three parts, through a soft and a hard page change, each part in blocks of its own",
+       [](CnvContext* c) {
+         return block(c, {part(c, "a ", CtmParaCutAfter), pageBreak(c, CtmBrkSoftPage),
+                          block(c, {part(c, "b", CtmParaCutBefore | CtmParaCutAfter)}), pageBreak(c),
+                          block(c, {part(c, "c", CtmParaCutBefore), part(c, "d", 0)})});
+       },
+       "[m]a <soft page>b<page>c¶[m]d¶"},
+      // Each line of a centred paragraph takes the centring code: the part after the page code too. This
+      // gave "[m][c]a¶<page>[m][c]b¶".
+      {"a centred paragraph",
+       [](CnvContext* c) {
+         CtmNode* a = part(c, "a", CtmParaCutAfter);
+         CtmNode* b = part(c, "b", CtmParaCutBefore);
+         static_cast<CtmParagraph*>(a->object)->alignment = static_cast<CtmParagraph*>(b->object)->alignment =
+             CtmAlignCentred;
+         return block(c, {a, pageBreak(c), b});
+       },
+       "[m][c]a<page>[c]b¶"},
+      // This gave "[h][m]a[/h]¶<page>[h][m]b[/h]¶[h][m]3 c[/h]¶".
+      {"a heading cut in two is one heading, counted once",
+       [](CnvContext* c) {
+         CtmNode* number = CTM_F_CreateVarRef(c, nullptr, 0, CtmVarHeaderLevelNumber, CtmNumArabic, 0);
+         CtmNode* third = CTM_F_CreateParagraph(c, block(c, {number, text(c, " c")}));
+         return block(
+             c, {CTM_F_CreateHeaderLevel(c, part(c, "a", CtmParaCutAfter), 1), pageBreak(c),
+                 CTM_F_CreateHeaderLevel(c, part(c, "b", CtmParaCutBefore), 1), CTM_F_CreateHeaderLevel(c, third, 1)});
+       },
+       "[h][m]a<page>b[/h]¶[h][m]2 c[/h]¶"},
+      // This gave "[m]a¶<page><page>¶[m]b¶": read back, the page codes and the space line after them made an
+      // empty paragraph, which the reader leaves out with its break.
+      {"at the start of a paragraph: after its space-before line and its codes",
+       [](CnvContext* c) {
+         return block(c, {part(c, "a", 0), pageBreak(c), pageBreak(c), part(c, "b", CtmParaCutBefore, 12000)});
+       },
+       "[m]a¶¶[m]<page><page>b¶"},
+      {"at the end of a paragraph: after its hard return, as WordPerfect has no other place for it",
+       [](CnvContext* c) {
+         return block(c, {part(c, "a", CtmParaCutAfter), pageBreak(c), part(c, "b", 0)});
+       },
+       "[m]a¶<page>[m]b¶"},
+      {"between whole paragraphs: between them",
+       [](CnvContext* c) {
+         return block(c, {part(c, "a", 0), pageBreak(c), part(c, "b", 0)});
+       },
+       "[m]a¶<page>[m]b¶"},
+      {"parts with no page break between them stay two paragraphs",
+       [](CnvContext* c) {
+         return block(c, {part(c, "a", CtmParaCutAfter), part(c, "b", CtmParaCutBefore)});
+       },
+       "[m]a¶[m]b¶"},
+      {"parts in two page layouts stay two paragraphs: the second layout's codes stand between them",
+       [](CnvContext* c) {
+         CtmNode* one =
+             CTM_F_CreatePageLayout(c, part(c, "a", CtmParaCutAfter), 792000, 612000, 72000, 72000, 648000, 468000);
+         CtmNode* two =
+             CTM_F_CreatePageLayout(c, part(c, "b", CtmParaCutBefore), 792000, 612000, 72000, 72000, 648000, 468000);
+         return block(c, {one, two});
+       },
+       "[m]a¶<page>[m]b¶"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WpbWrite w;
+    Bytes file = w.write(r.build(w.context));
+    EXPECT_EQ(w.result, 0);
+    EXPECT_EQ(wpw::shortCodes(std::string(file.begin(), file.end())), r.codes);
   }
 }
 
